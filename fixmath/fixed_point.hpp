@@ -1,0 +1,50 @@
+#pragma once
+// Fixed-point arithmetic of the service: 1.0 = 1024 for vector components, matrix elements,
+// sines and cosines. Every operation whose rounding or width matters has a name here, so the
+// reader sees at each use which one applies:
+//   divide_1024_truncating  signed division by 1024, toward zero   (-1023 -> 0)
+//   divide_1024_flooring    arithmetic shift right by 10, floors   (-1023 -> -1)
+//   narrow16                keep the low 16 bits of a 32-bit value, as a signed word
+//   wrapping_add/sub/mul    signed 32-bit arithmetic that wraps silently on overflow
+// Divisions by a variable go through the platform (idiv32), which raises the divide error.
+
+#include <cstdint>
+
+namespace lumo3d {
+
+constexpr std::int32_t fixed_one = 1024;
+
+constexpr std::int16_t narrow16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+constexpr std::int16_t narrow16(std::uint32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+constexpr std::uint16_t narrow16_unsigned(std::int32_t v) { return static_cast<std::uint16_t>(v); }
+constexpr std::int8_t narrow8(std::int32_t v) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(v)); }
+
+constexpr std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t wrapping_mul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t wrapping_neg(std::int32_t a) { return wrapping_sub(0, a); }
+
+// 16-bit sums and differences that wrap, as the 16-bit registers compute them.
+constexpr std::int16_t add16(std::int32_t a, std::int32_t b) { return narrow16(wrapping_add(a, b)); }
+constexpr std::int16_t sub16(std::int32_t a, std::int32_t b) { return narrow16(wrapping_sub(a, b)); }
+
+// Arithmetic right shift: rounds toward minus infinity.
+constexpr std::int32_t shift_right_flooring(std::int32_t v, int bits) { return v >> bits; }
+// Left shift in 32 bits, wrapping like the processor's SHL.
+constexpr std::int32_t shift_left(std::int32_t v, int bits) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << bits);
+}
+
+// Division by a constant other than 0 and -1 can neither fault nor overflow.
+constexpr std::int32_t divide_truncating(std::int32_t v, std::int32_t constant_divisor) { return v / constant_divisor; }
+
+constexpr std::int32_t divide_1024_truncating(std::int32_t v) { return divide_truncating(v, fixed_one); }
+constexpr std::int32_t divide_1024_flooring(std::int32_t v) { return shift_right_flooring(v, 10); }
+
+}  // namespace lumo3d

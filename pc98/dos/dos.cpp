@@ -1,0 +1,307 @@
+#include "pc98/dos/dos.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "pc98/machine.hpp"
+#include "pc98/memory_map.hpp"
+
+namespace lumo3d::pc98 {
+
+namespace {
+
+namespace psp_field {
+inline constexpr std::uint16_t int20 = 0x00;
+inline constexpr std::uint16_t memory_top = 0x02;
+inline constexpr std::uint16_t terminate_vector = 0x0A;  // INT 22h, 23h, 24h as at load time
+inline constexpr std::uint16_t parent = 0x16;
+inline constexpr std::uint16_t handles = 0x18;
+inline constexpr std::uint16_t environment = 0x2C;
+inline constexpr std::uint16_t handle_count = 0x32;
+inline constexpr std::uint16_t handle_table = 0x34;
+inline constexpr std::uint16_t dos_call = 0x50;
+inline constexpr std::uint16_t tail = 0x80;
+}  // namespace psp_field
+
+constexpr std::uint16_t psp_paragraphs = 0x10;
+constexpr std::uint16_t shell_paragraphs = 0x200;  // PSP and an 8 KB stack
+constexpr std::uint16_t stack_floor = 0x100;  // a program's stack ends just above its PSP
+constexpr std::uint16_t environment_paragraphs = 0x10;
+constexpr std::uint16_t host_program_paragraphs = 0x200;  // PSP and an 8 KB stack
+constexpr std::string_view environment_strings{"PATH=A:\\\0COMSPEC=A:\\COMMAND.COM\0\0", 33};
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+}  // namespace
+
+Dos::Dos(Machine& machine)
+    : m_machine(machine), m_arena(machine.memory(), memory_map::first_mcb_segment, memory_map::arena_end_segment) {
+    m_unused_vector = machine.add_system_routine({"unused vector", ReturnBy::iret, RoutineRole::program, {}});
+    for (int n = 0; n < 256; ++n) {
+        machine.set_vector(static_cast<std::uint8_t>(n), m_unused_vector);
+    }
+    machine.set_vector(0x00, machine.add_system_routine({"divide overflow", ReturnBy::iret, RoutineRole::program,
+                                                         [this](Machine&) {
+                                                             write_stdout("\r\nDivide overflow\r\n");
+                                                             terminate(divide_overflow_exit_code,
+                                                                       Termination::divide_error);
+                                                         }}));
+    machine.set_vector(0x20, machine.add_system_routine({"DOS terminate", ReturnBy::iret,
+                                                         RoutineRole::system_service,
+                                                         [this](Machine&) { terminate(0, Termination::normal); }}));
+    machine.set_vector(0x21, machine.add_system_routine({"DOS", ReturnBy::iret, RoutineRole::system_service,
+                                                         [this](Machine&) { int21(); }}));
+
+    // The command shell: the parent of every program and the owner of the first stack.
+    const std::uint16_t environment = make_environment("COMMAND");
+    const ArenaResult shell = m_arena.allocate(shell_paragraphs, 0);
+    m_arena.set_owner(shell.segment, shell.segment);
+    m_arena.set_owner(environment, shell.segment);
+    write_psp(shell.segment, static_cast<std::uint16_t>(shell.segment + shell_paragraphs), environment, "");
+    m_current_psp = shell.segment;
+    Registers& r = machine.cpu();
+    r.cs = r.ds = r.es = r.ss = shell.segment;
+    r.sp = static_cast<std::uint16_t>(shell_paragraphs * 16u);
+    machine.set_stack_limit({shell.segment, stack_floor});
+}
+
+void Dos::add_program(const std::string& name, ProgramBody body) { m_programs[upper(name)] = std::move(body); }
+
+void Dos::write_stdout(std::string_view bytes) {
+    m_machine.console().write(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::optional<ExitStatus> Dos::run_command(std::string_view line) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        return ExitStatus{};
+    }
+    line.remove_prefix(start);
+    const std::size_t end = std::min(line.find_first_of(" /\t"), line.size());
+    std::string name = upper(line.substr(0, end));
+    if (name.size() > 4 && name.ends_with(".COM")) {
+        name.resize(name.size() - 4);
+    }
+    const auto program = m_programs.find(name);
+    if (program == m_programs.end()) {
+        write_stdout("Bad command or file name\r\n");
+        return std::nullopt;
+    }
+    return execute(name, std::string(line.substr(end)), program->second);
+}
+
+ExitStatus Dos::run_host_program(const std::string& name, const std::function<void()>& body) {
+    return execute(upper(name), "", [&body](Machine&, const ProgramStart&) { body(); }, host_program_paragraphs);
+}
+
+std::uint16_t Dos::make_environment(const std::string& name) {
+    const ArenaResult block = m_arena.allocate(environment_paragraphs, 0);
+    if (block.error != 0) {
+        return 0;
+    }
+    std::string text(environment_strings);
+    text += std::string("\x01\x00", 2) + "A:\\" + name + ".COM" + '\0';
+    text.resize(std::min<std::size_t>(text.size(), environment_paragraphs * 16u));
+    m_machine.memory().fill(FarPtr{0, block.segment}, environment_paragraphs * 16u, 0);
+    m_machine.memory().write_block(FarPtr{0, block.segment},
+                                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return block.segment;
+}
+
+void Dos::write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t environment, const std::string& tail) {
+    Memory& mem = m_machine.memory();
+    mem.fill(FarPtr{0, psp}, psp_paragraphs * 16u, 0);
+    mem.write16(FarPtr{psp_field::int20, psp}, 0x20CD);
+    mem.write16(FarPtr{psp_field::memory_top, psp}, block_end);
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        mem.write_far(FarPtr{static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i), psp},
+                      m_machine.vector(static_cast<std::uint8_t>(0x22 + i)));
+    }
+    mem.write16(FarPtr{psp_field::parent, psp}, m_current_psp == 0 ? psp : m_current_psp);
+    constexpr std::uint8_t standard_handles[20] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    mem.write_block(FarPtr{psp_field::handles, psp}, standard_handles);
+    mem.write16(FarPtr{psp_field::environment, psp}, environment);
+    mem.write16(FarPtr{psp_field::handle_count, psp}, 20);
+    mem.write_far(FarPtr{psp_field::handle_table, psp}, FarPtr{psp_field::handles, psp});
+    constexpr std::uint8_t dos_call[3] = {0xCD, 0x21, 0xCB};
+    mem.write_block(FarPtr{psp_field::dos_call, psp}, dos_call);
+    const std::size_t length = std::min<std::size_t>(tail.size(), 126);
+    mem.write8(FarPtr{psp_field::tail, psp}, static_cast<std::uint8_t>(length));
+    mem.write_block(FarPtr{psp_field::tail + 1, psp},
+                    std::span(reinterpret_cast<const std::uint8_t*>(tail.data()), length));
+    mem.write8(FarPtr{static_cast<std::uint16_t>(psp_field::tail + 1 + length), psp}, 0x0D);
+}
+
+ExitStatus Dos::execute(const std::string& name, const std::string& tail, const ProgramBody& body,
+                        std::optional<std::uint16_t> paragraphs_wanted) {
+    const std::uint16_t environment = make_environment(name);
+    const ArenaResult block = environment == 0 ? ArenaResult{dos_error::not_enough_memory, 0, 0}
+                              : paragraphs_wanted ? m_arena.allocate(*paragraphs_wanted, 0)
+                                                  : m_arena.allocate_largest(0);
+    if (block.error != 0 || m_arena.size_of(block.segment) < psp_paragraphs + 1) {
+        if (environment != 0) {
+            m_arena.free(environment);
+        }
+        if (block.error == 0) {
+            m_arena.free(block.segment);
+        }
+        write_stdout("Program too big to fit in memory\r\n");
+        return ExitStatus{dos_error::not_enough_memory, Termination::normal};
+    }
+    const std::uint16_t psp = block.segment;
+    const std::uint16_t paragraphs = m_arena.size_of(psp);
+    m_arena.set_owner(psp, psp);
+    m_arena.set_owner(environment, psp);
+    write_psp(psp, static_cast<std::uint16_t>(psp + paragraphs), environment, tail);
+
+    Registers& r = m_machine.cpu();
+    const Registers parent = r;
+    const std::uint16_t parent_psp = m_current_psp;
+    const Machine::StackLimit parent_stack = m_machine.stack_limit();
+    m_current_psp = psp;
+    r.cs = r.ds = r.es = r.ss = psp;
+    r.sp = static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFE, paragraphs * 16u - 2));
+    m_machine.set_stack_limit({psp, stack_floor});
+
+    ExitStatus status;
+    try {
+        body(m_machine, ProgramStart{psp, paragraphs, name, tail});
+    } catch (const ProgramExit& exit) {
+        if (exit.psp != psp) {
+            throw;
+        }
+        status = exit.status;
+    }
+
+    if (status.how != Termination::resident) {
+        release_program(psp);
+    }
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        m_machine.set_vector(static_cast<std::uint8_t>(0x22 + i),
+                             m_machine.memory().read_far(
+                                 FarPtr{static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i), psp}));
+    }
+    m_current_psp = parent_psp;
+    r = parent;
+    m_machine.set_stack_limit(parent_stack);
+    return status;
+}
+
+void Dos::release_program(std::uint16_t psp) {
+    m_arena.free_owned_by(psp, [this](std::uint16_t segment, std::uint16_t paragraphs) {
+        m_machine.remove_routines(FarPtr{0, segment}.linear(), paragraphs * 16u);
+    });
+}
+
+void Dos::terminate(std::uint8_t code, Termination how) { throw ProgramExit{m_current_psp, {code, how}}; }
+
+void Dos::int21() {
+    Registers& r = m_machine.cpu();
+    Memory& mem = m_machine.memory();
+    switch (r.ah()) {
+        case 0x02: {  // character output
+            const char c = static_cast<char>(r.dl());
+            write_stdout(std::string_view(&c, 1));
+            r.set_al(r.dl());
+            break;
+        }
+        case 0x09: {  // string output up to '$'
+            std::string text;
+            for (std::uint32_t i = 0; i < 0x10000; ++i) {
+                const std::uint8_t c = mem.read8(FarPtr{r.dx, r.ds} + i);
+                if (c == '$') {
+                    break;
+                }
+                text += static_cast<char>(c);
+            }
+            write_stdout(text);
+            r.set_al('$');
+            break;
+        }
+        case 0x25:  // set interrupt vector
+            m_machine.set_vector(r.al(), FarPtr{r.dx, r.ds});
+            break;
+        case 0x30:  // version: 3.30
+            r.ax = 0x1E03;
+            r.bx = 0;
+            r.cx = 0;
+            break;
+        case 0x31:  // terminate and stay resident, keeping DX paragraphs
+            m_arena.resize(m_current_psp, std::max<std::uint16_t>(r.dx, 6));
+            terminate(r.al(), Termination::resident);
+        case 0x35: {  // get interrupt vector
+            const FarPtr v = m_machine.vector(r.al());
+            r.es = v.segment;
+            r.bx = v.offset;
+            break;
+        }
+        case 0x40:
+            write_handle();
+            break;
+        case 0x48:
+            allocate();
+            break;
+        case 0x49: {  // free memory block
+            const std::uint16_t error = m_arena.free(r.es);
+            r.set_carry(error != 0);
+            if (error != 0) {
+                r.ax = error;
+            }
+            break;
+        }
+        case 0x4A: {  // resize memory block
+            const ArenaResult result = m_arena.resize(r.es, r.bx);
+            r.set_carry(result.error != 0);
+            if (result.error != 0) {
+                r.ax = result.error;
+                r.bx = result.largest;
+            }
+            break;
+        }
+        case 0x4C:  // terminate with exit code
+            terminate(r.al(), Termination::normal);
+        case 0x51:
+        case 0x62:  // current PSP
+            r.bx = m_current_psp;
+            break;
+        default:  // functions this DOS does not have return AL = 0, as MS-DOS does
+            r.set_al(0);
+            break;
+    }
+}
+
+void Dos::write_handle() {
+    Registers& r = m_machine.cpu();
+    if (r.bx != 1 && r.bx != 2) {
+        r.set_carry(true);
+        r.ax = dos_error::invalid_handle;
+        return;
+    }
+    std::vector<std::uint8_t> bytes(r.cx);
+    m_machine.memory().read_block(FarPtr{r.dx, r.ds}, bytes);
+    m_machine.console().write(bytes);
+    r.ax = r.cx;
+    r.set_carry(false);
+}
+
+void Dos::allocate() {
+    Registers& r = m_machine.cpu();
+    const ArenaResult result = m_arena.allocate(r.bx, m_current_psp);
+    r.set_carry(result.error != 0);
+    if (result.error != 0) {
+        r.ax = result.error;
+        r.bx = result.largest;
+    } else {
+        r.ax = result.segment;
+    }
+}
+
+}  // namespace lumo3d::pc98

@@ -1,0 +1,89 @@
+#pragma once
+// The machine's MS-DOS: interrupt 21h with the functions programs of this machine use, the
+// memory arena, program loading with a PSP and an environment, termination (also staying
+// resident) and the divide-overflow handler on vector 0. Programs are either native (C++
+// bodies registered by name) or host code run as a program of its own (a client application
+// driven from the host, such as a script).
+//
+// Termination unwinds: the DOS functions that end a program throw ProgramExit, which the
+// loader of that program catches, so a terminating call never returns into the program.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "pc98/address.hpp"
+#include "pc98/dos/memory_arena.hpp"
+
+namespace lumo3d::pc98 {
+
+class Machine;
+
+enum class Termination : std::uint8_t { normal, resident, divide_error };
+
+struct ExitStatus {
+    std::uint8_t code = 0;
+    Termination how = Termination::normal;
+    bool operator==(const ExitStatus&) const = default;
+};
+
+// Thrown by the terminating DOS functions; caught by whoever loaded program `psp`.
+struct ProgramExit {
+    std::uint16_t psp = 0;
+    ExitStatus status;
+};
+
+struct ProgramStart {
+    std::uint16_t psp = 0;
+    std::uint16_t block_paragraphs = 0;  // the program's memory block, from its PSP on
+    std::string name;
+    std::string tail;  // the command tail as DOS stores it: everything after the name
+};
+
+using ProgramBody = std::function<void(Machine&, const ProgramStart&)>;
+
+// The exit code DOS's divide-overflow handler ends a program with.
+inline constexpr std::uint8_t divide_overflow_exit_code = 0xFF;
+
+class Dos {
+public:
+    explicit Dos(Machine& machine);
+
+    void add_program(const std::string& name, ProgramBody body);
+    // Runs a command line at the prompt, "LUMO3D R"; nullopt when no such program exists (DOS
+    // prints its message then).
+    std::optional<ExitStatus> run_command(std::string_view line);
+    // Runs host code as a program of its own, with a PSP, an environment and a stack.
+    ExitStatus run_host_program(const std::string& name, const std::function<void()>& body);
+
+    std::uint16_t current_psp() const { return m_current_psp; }
+    MemoryArena& arena() { return m_arena; }
+    // The routine every otherwise unused vector points at: it returns at once.
+    FarPtr unused_vector_routine() const { return m_unused_vector; }
+    void write_stdout(std::string_view bytes);
+
+private:
+    // A program gets the largest free block, as a .COM does, unless it asks for less.
+    ExitStatus execute(const std::string& name, const std::string& tail, const ProgramBody& body,
+                       std::optional<std::uint16_t> paragraphs = std::nullopt);
+    std::uint16_t make_environment(const std::string& name);
+    void write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t environment,
+                   const std::string& tail);
+    void release_program(std::uint16_t psp);
+    [[noreturn]] void terminate(std::uint8_t code, Termination how);
+
+    void int21();
+    void write_handle();
+    void allocate();
+
+    Machine& m_machine;
+    MemoryArena m_arena;
+    std::map<std::string, ProgramBody> m_programs;
+    std::uint16_t m_current_psp = 0;
+    FarPtr m_unused_vector;
+};
+
+}  // namespace lumo3d::pc98

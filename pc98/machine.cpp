@@ -1,0 +1,145 @@
+#include "pc98/machine.hpp"
+
+#include <cstdio>
+
+#include "pc98/dos/dos.hpp"
+#include "pc98/machine_fault.hpp"
+#include "pc98/memory_map.hpp"
+
+namespace lumo3d::pc98 {
+
+namespace {
+
+constexpr std::uint16_t status_flags = flag::carry | flag::zero;
+
+std::string address_text(FarPtr p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
+    return text;
+}
+
+}  // namespace
+
+Machine::Machine() {
+    m_host_return = add_system_routine({"return to the host", ReturnBy::retf, RoutineRole::program, {}});
+    m_dos = std::make_unique<Dos>(*this);
+}
+
+Machine::~Machine() = default;
+
+void Machine::out8(std::uint16_t port, std::uint8_t value) {
+    if (m_trace) {
+        m_trace(PortOutput{port, value, PortWidth::byte, m_cpu.interrupts_enabled()});
+    }
+    m_ports.out8(port, value);
+}
+
+void Machine::out16(std::uint16_t port, std::uint16_t value) {
+    if (m_trace) {
+        m_trace(PortOutput{port, value, PortWidth::word, m_cpu.interrupts_enabled()});
+    }
+    m_ports.out16(port, value);
+}
+
+FarPtr Machine::vector(std::uint8_t n) const {
+    return m_memory.read_far(FarPtr{static_cast<std::uint16_t>(n * 4u), memory_map::vector_table_segment});
+}
+
+void Machine::set_vector(std::uint8_t n, FarPtr target) {
+    m_memory.write_far(FarPtr{static_cast<std::uint16_t>(n * 4u), memory_map::vector_table_segment}, target);
+}
+
+FarPtr Machine::add_system_routine(NativeRoutine routine) {
+    if (m_next_system_stub >= memory_map::system_stub_bytes) {
+        throw MachineFault("no room left for another system routine");
+    }
+    const FarPtr at{m_next_system_stub++, memory_map::system_stub_segment};
+    add_routine(at, std::move(routine));
+    return at;
+}
+
+void Machine::add_routine(FarPtr at, NativeRoutine routine) {
+    m_memory.write8(at, routine.return_by == ReturnBy::iret ? iret_opcode : retf_opcode);
+    m_routines.add(at.linear(), std::move(routine));
+}
+
+void Machine::interrupt(std::uint8_t n) {
+    const FarPtr target = vector(n);
+    if (m_trace) {
+        const NativeRoutine* native = m_routines.find(target.linear());
+        if (native && native->role == RoutineRole::system_service) {
+            m_trace(ServiceCall{n, m_cpu});
+        }
+    }
+    push16(m_cpu.flags);
+    push16(m_host_return.segment);
+    push16(m_host_return.offset);
+    m_cpu.flags &= static_cast<std::uint16_t>(~(flag::interrupt | flag::trap));
+    run_routine(target);
+}
+
+void Machine::call_far(FarPtr routine) {
+    push16(m_host_return.segment);
+    push16(m_host_return.offset);
+    run_routine(routine);
+}
+
+void Machine::raise_divide_error() {
+    interrupt(0);
+    throw MachineFault("divide error: the routine on vector 0 returned, and the division would fault again");
+}
+
+void Machine::run_routine(FarPtr entry) {
+    const NativeRoutine* native = m_routines.find(entry.linear());
+    if (!native) {
+        if (m_code_runner && m_code_runner(*this, entry)) {
+            return;
+        }
+        throw MachineFault("call to " + address_text(entry) + ", where there is no routine");
+    }
+    // The body may add or remove routines, so nothing of the table entry is used after it.
+    const ReturnBy return_by = native->return_by;
+    const RoutineRole role = native->role;
+    if (native->body) {
+        const auto body = native->body;
+        m_cpu.cs = entry.segment;
+        m_cpu.ip = entry.offset;
+        body(*this);
+    }
+    m_cpu.ip = pop16();
+    m_cpu.cs = pop16();
+    if (return_by == ReturnBy::iret) {
+        const std::uint16_t saved = pop16();
+        m_cpu.flags = role == RoutineRole::system_service
+                          ? static_cast<std::uint16_t>((saved & ~status_flags) | (m_cpu.flags & status_flags))
+                          : saved;
+    }
+}
+
+void Machine::check_stack(std::uint16_t bytes) const {
+    const bool wraps = m_cpu.sp < bytes;
+    const bool below_floor = m_cpu.ss == m_stack_limit.ss && m_cpu.sp - bytes < m_stack_limit.floor;
+    if (wraps || below_floor) {
+        throw MachineFault("stack overflow: " + std::to_string(bytes) + " more bytes at " +
+                           address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack");
+    }
+}
+
+void Machine::push16(std::uint16_t value) {
+    check_stack(2);
+    m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - 2);
+    m_memory.write16(FarPtr{m_cpu.sp, m_cpu.ss}, value);
+}
+
+std::uint16_t Machine::pop16() {
+    const std::uint16_t value = m_memory.read16(FarPtr{m_cpu.sp, m_cpu.ss});
+    m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + 2);
+    return value;
+}
+
+void Machine::reserve_stack(std::uint16_t bytes) {
+    check_stack(bytes);
+    m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - bytes);
+}
+
+}  // namespace lumo3d::pc98

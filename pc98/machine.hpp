@@ -1,0 +1,104 @@
+#pragma once
+// A PC-9801 with MS-DOS, as far as the service and its clients can tell: memory, the vector
+// table and the routines behind it, the port bus, the register file and the system software.
+// A Machine is an object, never a global; every test builds its own.
+//
+// Native routines run on the one register file (cpu()). The processor operations below
+// (interrupt, call_far, push16, ...) act on it as the instructions of the same names do.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pc98/address.hpp"
+#include "pc98/console.hpp"
+#include "pc98/memory.hpp"
+#include "pc98/native_routine.hpp"
+#include "pc98/port_bus.hpp"
+#include "pc98/registers.hpp"
+#include "pc98/trace.hpp"
+
+namespace lumo3d::pc98 {
+
+class Dos;
+
+class Machine {
+public:
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Memory& memory() { return m_memory; }
+    const Memory& memory() const { return m_memory; }
+    PortBus& ports() { return m_ports; }
+    Registers& cpu() { return m_cpu; }
+    Console& console() { return m_console; }
+    Dos& dos() { return *m_dos; }
+
+    // Port I/O, recorded in the trace with the interrupt flag of the moment.
+    void out8(std::uint16_t port, std::uint8_t value);
+    void out16(std::uint16_t port, std::uint16_t value);
+    std::uint8_t in8(std::uint16_t port) { return m_ports.in8(port); }
+    void disable_interrupts() { m_cpu.flags &= static_cast<std::uint16_t>(~flag::interrupt); }
+    void enable_interrupts() { m_cpu.flags |= flag::interrupt; }
+
+    FarPtr vector(std::uint8_t n) const;
+    void set_vector(std::uint8_t n, FarPtr target);
+
+    // A native routine with its stub in the machine's ROM; returns the stub's address.
+    FarPtr add_system_routine(NativeRoutine routine);
+    // A native routine with its stub at `at`, in memory that a program owns.
+    void add_routine(FarPtr at, NativeRoutine routine);
+    void remove_routines(LinearAddress first, std::uint32_t size) { m_routines.remove_range(first, size); }
+    bool has_routine(FarPtr at) const { return m_routines.find(at.linear()) != nullptr; }
+
+    // INT n: flags and a return address are pushed, interrupts and tracing are disabled, the
+    // routine behind vector n runs and its IRET pops the frame again.
+    void interrupt(std::uint8_t n);
+    // CALL FAR: a return address is pushed and the routine's RETF pops it.
+    void call_far(FarPtr routine);
+    // A 386 raises the divide error (INT 0) for a zero divisor or a quotient that does not fit.
+    // Whatever is behind vector 0 runs; DOS's handler ends the program and does not come back.
+    [[noreturn]] void raise_divide_error();
+
+    void push16(std::uint16_t value);
+    std::uint16_t pop16();
+    // Space for a frame of `bytes` on the current stack, as a routine's locals take it.
+    void reserve_stack(std::uint16_t bytes);
+    void release_stack(std::uint16_t bytes) { m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + bytes); }
+    // The lowest offset the stack in segment `ss` may grow down to; below it is a fault.
+    struct StackLimit {
+        std::uint16_t ss = 0;
+        std::uint16_t floor = 0;
+    };
+    void set_stack_limit(StackLimit limit) { m_stack_limit = limit; }
+    StackLimit stack_limit() const { return m_stack_limit; }
+
+    // Runs code at an address that has no native routine (the x86 processor, when the machine
+    // has one). Returns false when it cannot run there either.
+    using CodeRunner = std::function<bool(Machine&, FarPtr entry)>;
+    void set_code_runner(CodeRunner runner) { m_code_runner = std::move(runner); }
+
+    using TraceListener = std::function<void(const TraceEvent&)>;
+    void set_trace_listener(TraceListener listener) { m_trace = std::move(listener); }
+    bool tracing() const { return static_cast<bool>(m_trace); }
+
+private:
+    void run_routine(FarPtr entry);
+    void check_stack(std::uint16_t bytes) const;
+
+    Memory m_memory;
+    PortBus m_ports;
+    Registers m_cpu;
+    Console m_console;
+    NativeRoutines m_routines;
+    StackLimit m_stack_limit;
+    std::uint16_t m_next_system_stub = 0;
+    FarPtr m_host_return;  // return address pushed for calls made by host code
+    CodeRunner m_code_runner;
+    TraceListener m_trace;
+    std::unique_ptr<Dos> m_dos;
+};
+
+}  // namespace lumo3d::pc98

@@ -1,0 +1,97 @@
+#include "pc98/memory.hpp"
+
+#include <algorithm>
+
+namespace lumo3d::pc98 {
+
+namespace {
+
+// The bytes of [start, start + count) that stay inside one page and inside the segment.
+std::uint32_t run_length(FarPtr start, std::uint32_t count) {
+    const std::uint32_t to_page_end = Memory::page_size - (start.linear().value & (Memory::page_size - 1));
+    const std::uint32_t to_segment_end = 0x10000u - start.offset;
+    return std::min({count, to_page_end, to_segment_end});
+}
+
+}  // namespace
+
+Memory::Memory() : m_ram(new std::uint8_t[size]()) {
+    map_ram(0, page_count);
+}
+
+void Memory::map_host(std::uint32_t first_page, std::uint32_t count, std::uint8_t* host) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        m_pages[(first_page + i) & (page_count - 1)] = Page{host + i * page_size, nullptr};
+    }
+    changed(first_page, count);
+}
+
+void Memory::map_device(std::uint32_t first_page, std::uint32_t count, MemoryDevice& device) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        m_pages[(first_page + i) & (page_count - 1)] = Page{nullptr, &device};
+    }
+    changed(first_page, count);
+}
+
+void Memory::map_ram(std::uint32_t first_page, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t index = (first_page + i) & (page_count - 1);
+        m_pages[index] = Page{m_ram.get() + index * page_size, nullptr};
+    }
+    changed(first_page, count);
+}
+
+void Memory::changed(std::uint32_t first_page, std::uint32_t count) {
+    if (m_on_remap) {
+        m_on_remap(first_page, count);
+    }
+}
+
+void Memory::fill(FarPtr start, std::uint32_t count, std::uint8_t value) {
+    while (count > 0) {
+        const std::uint32_t n = run_length(start, count);
+        if (std::uint8_t* h = contiguous(start, n)) {
+            std::memset(h, value, n);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                write8(start + i, value);
+            }
+        }
+        start += n;
+        count -= n;
+    }
+}
+
+void Memory::read_block(FarPtr start, std::span<std::uint8_t> out) const {
+    std::uint32_t done = 0;
+    while (done < out.size()) {
+        const std::uint32_t n = run_length(start, static_cast<std::uint32_t>(out.size() - done));
+        if (const std::uint8_t* h = contiguous(start, n)) {
+            std::memcpy(out.data() + done, h, n);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                out[done + i] = read8(start + i);
+            }
+        }
+        start += n;
+        done += n;
+    }
+}
+
+void Memory::write_block(FarPtr start, std::span<const std::uint8_t> data) {
+    std::uint32_t done = 0;
+    while (done < data.size()) {
+        const std::uint32_t n = run_length(start, static_cast<std::uint32_t>(data.size() - done));
+        if (std::uint8_t* h = contiguous(start, n)) {
+            std::memcpy(h, data.data() + done, n);
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                write8(start + i, data[done + i]);
+            }
+        }
+        start += n;
+        done += n;
+    }
+}
+
+}  // namespace lumo3d::pc98

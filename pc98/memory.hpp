@@ -1,0 +1,136 @@
+#pragma once
+// The 1 MiB real-mode address space as a table of 4 KB pages. A plain page points straight at
+// host bytes (the fast path); a device page sends every byte to a handler (graphic charger,
+// open bus). Devices that move memory around (plane banks, the expanded-memory page frame)
+// rewrite table entries and copy nothing. Every address is cut to 20 bits before it is used,
+// so no input can reach host memory outside the machine.
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "pc98/address.hpp"
+
+namespace lumo3d::pc98 {
+
+class MemoryDevice {
+public:
+    virtual ~MemoryDevice() = default;
+    virtual std::uint8_t read8(LinearAddress address) = 0;
+    virtual void write8(LinearAddress address, std::uint8_t value) = 0;
+};
+
+// Reads FFh and ignores writes, as an address with nothing behind it does.
+class OpenBus final : public MemoryDevice {
+public:
+    std::uint8_t read8(LinearAddress) override { return 0xFF; }
+    void write8(LinearAddress, std::uint8_t) override {}
+};
+
+class Memory {
+public:
+    static constexpr std::uint32_t size = 0x100000;
+    static constexpr std::uint32_t page_size = 0x1000;
+    static constexpr std::uint32_t page_shift = 12;
+    static constexpr std::uint32_t page_count = size / page_size;
+
+    struct Page {
+        std::uint8_t* host = nullptr;  // first byte of the page, when plain
+        MemoryDevice* device = nullptr;
+    };
+
+    // Called with the first page and the count after entries of the table change.
+    using RemapListener = std::function<void(std::uint32_t first_page, std::uint32_t count)>;
+
+    Memory();
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
+
+    // Mapping. `host` must stay valid while mapped and hold `count` * page_size bytes.
+    void map_host(std::uint32_t first_page, std::uint32_t count, std::uint8_t* host);
+    void map_device(std::uint32_t first_page, std::uint32_t count, MemoryDevice& device);
+    void map_ram(std::uint32_t first_page, std::uint32_t count);  // back to the machine's RAM
+    const Page& page(std::uint32_t index) const { return m_pages[index & (page_count - 1)]; }
+    void set_remap_listener(RemapListener listener) { m_on_remap = std::move(listener); }
+
+    // The RAM behind every page that is not remapped, 1 MiB, at a fixed host address.
+    std::uint8_t* ram() { return m_ram.get(); }
+
+    std::uint8_t read8(LinearAddress a) const {
+        const Page& p = m_pages[a.value >> page_shift];
+        return p.host ? p.host[a.value & (page_size - 1)] : p.device->read8(a);
+    }
+    void write8(LinearAddress a, std::uint8_t v) {
+        const Page& p = m_pages[a.value >> page_shift];
+        if (p.host) {
+            p.host[a.value & (page_size - 1)] = v;
+        } else {
+            p.device->write8(a, v);
+        }
+    }
+
+    // Multi-byte values are little-endian; their bytes wrap within the segment.
+    std::uint8_t read8(FarPtr p) const { return read8(p.linear()); }
+    void write8(FarPtr p, std::uint8_t v) { write8(p.linear(), v); }
+    std::uint16_t read16(FarPtr p) const {
+        if (std::uint8_t* h = contiguous(p, 2)) {
+            std::uint16_t v;
+            std::memcpy(&v, h, 2);
+            return v;
+        }
+        return static_cast<std::uint16_t>(read8(p) | read8(p + 1) << 8);
+    }
+    void write16(FarPtr p, std::uint16_t v) {
+        if (std::uint8_t* h = contiguous(p, 2)) {
+            std::memcpy(h, &v, 2);
+            return;
+        }
+        write8(p, static_cast<std::uint8_t>(v));
+        write8(p + 1, static_cast<std::uint8_t>(v >> 8));
+    }
+    std::uint32_t read32(FarPtr p) const {
+        if (std::uint8_t* h = contiguous(p, 4)) {
+            std::uint32_t v;
+            std::memcpy(&v, h, 4);
+            return v;
+        }
+        return read16(p) | static_cast<std::uint32_t>(read16(p + 2)) << 16;
+    }
+    void write32(FarPtr p, std::uint32_t v) {
+        if (std::uint8_t* h = contiguous(p, 4)) {
+            std::memcpy(h, &v, 4);
+            return;
+        }
+        write16(p, static_cast<std::uint16_t>(v));
+        write16(p + 2, static_cast<std::uint16_t>(v >> 16));
+    }
+    FarPtr read_far(FarPtr p) const { return FarPtr::from_u32(read32(p)); }
+    void write_far(FarPtr p, FarPtr v) { write32(p, v.as_u32()); }
+
+    // Block operations over `count` bytes from `start`, offsets wrapping within the segment.
+    void fill(FarPtr start, std::uint32_t count, std::uint8_t value);
+    void read_block(FarPtr start, std::span<std::uint8_t> out) const;
+    void write_block(FarPtr start, std::span<const std::uint8_t> data);
+
+    // Host bytes for [p, p + n) when they lie in one plain page and do not wrap the segment.
+    std::uint8_t* contiguous(FarPtr p, std::uint32_t n) const {
+        const std::uint32_t lin = p.linear().value;
+        const std::uint32_t in_page = lin & (page_size - 1);
+        if (in_page + n > page_size || p.offset + n > 0x10000u) {
+            return nullptr;
+        }
+        const Page& pg = m_pages[lin >> page_shift];
+        return pg.host ? pg.host + in_page : nullptr;
+    }
+
+private:
+    void changed(std::uint32_t first_page, std::uint32_t count);
+
+    std::unique_ptr<std::uint8_t[]> m_ram;
+    Page m_pages[page_count];
+    RemapListener m_on_remap;
+};
+
+}  // namespace lumo3d::pc98

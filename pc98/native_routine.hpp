@@ -1,0 +1,50 @@
+#pragma once
+// Routines written in C++ that the machine runs as if they were code in its memory. Each one
+// owns a one-byte trap stub at a real address: IRET (CFh) for an interrupt routine, RETF (CBh)
+// for a far routine. Vectors and far code pointers hold the stub's address, so they are saved,
+// chained, compared and restored exactly as on the real machine.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "pc98/address.hpp"
+
+namespace lumo3d::pc98 {
+
+class Machine;
+
+enum class ReturnBy : std::uint8_t { iret, retf };
+
+// A system service (BIOS, DOS, expanded memory) shows in the call trace and hands its status
+// flags (carry, zero) back to the caller; any other routine returns the flags it was given.
+enum class RoutineRole : std::uint8_t { system_service, program };
+
+struct NativeRoutine {
+    std::string name;
+    ReturnBy return_by = ReturnBy::iret;
+    RoutineRole role = RoutineRole::program;
+    std::function<void(Machine&)> body;
+};
+
+inline constexpr std::uint8_t iret_opcode = 0xCF;
+inline constexpr std::uint8_t retf_opcode = 0xCB;
+
+class NativeRoutines {
+public:
+    void add(LinearAddress at, NativeRoutine routine) { m_routines[at.value] = std::move(routine); }
+    const NativeRoutine* find(LinearAddress at) const {
+        auto it = m_routines.find(at.value);
+        return it == m_routines.end() ? nullptr : &it->second;
+    }
+    // Forget the routines whose stubs lie in [first, first + size): their memory was released.
+    void remove_range(LinearAddress first, std::uint32_t size) {
+        m_routines.erase(m_routines.lower_bound(first.value), m_routines.lower_bound(first.value + size));
+    }
+
+private:
+    std::map<std::uint32_t, NativeRoutine> m_routines;
+};
+
+}  // namespace lumo3d::pc98

@@ -1,0 +1,125 @@
+#pragma once
+// Host backend of the platform layer: the service runs on the machine model of pc98/.
+// Memory accesses go straight to the machine's page table (host bytes on plain pages), port
+// outputs through the machine's bus and trace, interrupts and far calls through its vector
+// table and routines. Faults of the machine unwind from here as C++ exceptions.
+
+#include <cstdint>
+#include <limits>
+
+#include "pc98/machine.hpp"
+#include "platform/routine.hpp"
+
+namespace lumo3d {
+
+struct ServiceState;
+
+namespace platform {
+
+// Where one copy of the service lives in the machine: its data segment with the resident
+// record and the state inside it, its stack segment and its routines.
+struct ServiceHome {
+    std::uint16_t data_segment = 0;
+    std::uint16_t resident_data_offset = 0;
+    std::uint16_t state_offset = 0;
+    std::uint16_t stack_segment = 0;
+    pc98::FarPtr routines[routine_count] = {};
+};
+
+class HostPlatform {
+public:
+    HostPlatform(pc98::Machine& machine, const ServiceHome& home)
+        : m_machine(machine), m_memory(machine.memory()), m_home(home) {}
+
+    std::uint8_t peek8(pc98::FarPtr p) const { return m_memory.read8(p); }
+    std::uint16_t peek16(pc98::FarPtr p) const { return m_memory.read16(p); }
+    std::uint32_t peek32(pc98::FarPtr p) const { return m_memory.read32(p); }
+    pc98::FarPtr peek_far(pc98::FarPtr p) const { return m_memory.read_far(p); }
+    void poke8(pc98::FarPtr p, std::uint8_t v) { m_memory.write8(p, v); }
+    void poke16(pc98::FarPtr p, std::uint16_t v) { m_memory.write16(p, v); }
+    void poke32(pc98::FarPtr p, std::uint32_t v) { m_memory.write32(p, v); }
+    void poke_far(pc98::FarPtr p, pc98::FarPtr v) { m_memory.write_far(p, v); }
+    // A block store of `count` bytes; a whole page at a time where the memory is plain.
+    void fill(pc98::FarPtr start, std::uint32_t count, std::uint8_t value) { m_memory.fill(start, count, value); }
+
+    void out8(std::uint16_t port, std::uint8_t value) { m_machine.out8(port, value); }
+    void out16(std::uint16_t port, std::uint16_t value) { m_machine.out16(port, value); }
+    void disable_interrupts() { m_machine.disable_interrupts(); }
+    void enable_interrupts() { m_machine.enable_interrupts(); }
+
+    // A software interrupt with the general and data segment registers of `regs`; afterwards
+    // `regs` holds what the routine returned, flags included. The caller's own register file
+    // is as it was, as C code around an int86() call sees it.
+    void int86(std::uint8_t n, pc98::Registers& regs) {
+        pc98::Registers& cpu = m_machine.cpu();
+        const pc98::Registers saved = cpu;
+        load_general(cpu, regs);
+        m_machine.interrupt(n);
+        load_general(regs, cpu);
+        regs.flags = cpu.flags;
+        cpu = saved;
+    }
+
+    void far_call(pc98::FarPtr routine) { m_machine.call_far(routine); }
+    // The filler convention: two far pointers on the stack, the first pushed last, removed by
+    // the caller after the return.
+    void far_call(pc98::FarPtr routine, pc98::FarPtr first, pc98::FarPtr second) {
+        m_machine.push16(second.segment);
+        m_machine.push16(second.offset);
+        m_machine.push16(first.segment);
+        m_machine.push16(first.offset);
+        m_machine.call_far(routine);
+        m_machine.release_stack(8);
+    }
+    pc98::FarPtr routine_address(Routine r) const { return m_home.routines[static_cast<std::uint8_t>(r)]; }
+
+    std::int32_t idiv32(std::int32_t dividend, std::int32_t divisor) {
+        if (divisor == 0 || (dividend == std::numeric_limits<std::int32_t>::min() && divisor == -1)) {
+            m_machine.raise_divide_error();
+        }
+        return dividend / divisor;
+    }
+    std::uint32_t udiv32(std::uint32_t dividend, std::uint32_t divisor) {
+        if (divisor == 0) {
+            m_machine.raise_divide_error();
+        }
+        return dividend / divisor;
+    }
+
+    void reserve_stack(std::uint16_t bytes) { m_machine.reserve_stack(bytes); }
+    void release_stack(std::uint16_t bytes) { m_machine.release_stack(bytes); }
+
+    ServiceState& state() {
+        return *reinterpret_cast<ServiceState*>(
+            m_memory.ram() + pc98::FarPtr{m_home.state_offset, m_home.data_segment}.linear().value);
+    }
+    std::uint16_t data_segment() const { return m_home.data_segment; }
+    pc98::FarPtr resident_data() const { return pc98::FarPtr{m_home.resident_data_offset, m_home.data_segment}; }
+    std::uint16_t stack_segment() const { return m_home.stack_segment; }
+
+    pc98::Machine& machine() { return m_machine; }
+    const ServiceHome& home() const { return m_home; }
+
+private:
+    static void load_general(pc98::Registers& to, const pc98::Registers& from) {
+        to.ax = from.ax;
+        to.bx = from.bx;
+        to.cx = from.cx;
+        to.dx = from.dx;
+        to.si = from.si;
+        to.di = from.di;
+        to.bp = from.bp;
+        to.ds = from.ds;
+        to.es = from.es;
+    }
+
+    pc98::Machine& m_machine;
+    pc98::Memory& m_memory;
+    ServiceHome m_home;
+};
+
+}  // namespace platform
+
+using Platform = platform::HostPlatform;
+
+}  // namespace lumo3d

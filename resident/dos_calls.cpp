@@ -1,0 +1,53 @@
+#include "resident/dos_calls.hpp"
+
+namespace lumo3d {
+
+namespace {
+
+constexpr std::uint8_t dos_interrupt = 0x21;
+
+Registers call(Platform& p, std::uint8_t function, std::uint8_t al, Registers r = {}) {
+    r.ax = static_cast<std::uint16_t>(function << 8 | al);
+    p.int86(dos_interrupt, r);
+    return r;
+}
+
+}  // namespace
+
+FarPtr dos_get_vector(Platform& p, std::uint8_t vector) {
+    const Registers r = call(p, 0x35, vector);
+    return FarPtr{r.bx, r.es};
+}
+
+void dos_set_vector(Platform& p, std::uint8_t vector, FarPtr routine) {
+    Registers r;
+    r.ds = routine.segment;
+    r.dx = routine.offset;
+    call(p, 0x25, vector, r);
+}
+
+std::uint16_t dos_free_block(Platform& p, std::uint16_t segment) {
+    Registers r;
+    r.es = segment;
+    r = call(p, 0x49, 0, r);
+    return r.carry() ? r.ax : 0;
+}
+
+void dos_write_stdout(Platform& p, FarPtr bytes, std::uint16_t count) {
+    Registers r;
+    r.bx = 1;
+    r.cx = count;
+    r.ds = bytes.segment;
+    r.dx = bytes.offset;
+    call(p, 0x40, 0, r);
+}
+
+void dos_keep_resident(Platform& p, std::uint8_t exit_code, std::uint16_t paragraphs) {
+    Registers r;
+    r.dx = paragraphs;
+    call(p, 0x31, exit_code, r);
+}
+
+void dos_exit(Platform& p, std::uint8_t exit_code) { call(p, 0x4C, exit_code); }
+
+}  // namespace lumo3d

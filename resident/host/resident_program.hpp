@@ -1,0 +1,13 @@
+#pragma once
+// LUMO3D as a native program of the machine: its image lives in the memory block DOS gives it
+// (PSP, a paragraph of code stubs, the data segment with the resident record, a stack), so a
+// second copy finds the first through vector 7Ah and removal really frees it.
+
+#include "pc98/machine.hpp"
+
+namespace lumo3d {
+
+// Makes "LUMO3D" a program of the machine's DOS.
+void add_resident_program(pc98::Machine& machine);
+
+}  // namespace lumo3d

@@ -1,0 +1,21 @@
+#include "resident/service_table.hpp"
+
+#include "fixmath/services.hpp"
+#include "resident/services.hpp"
+
+namespace lumo3d {
+
+namespace {
+
+constexpr ServiceTable make_service_table() {
+    ServiceTable table;
+    resident_services::add_to(table);
+    fixmath_services::add_to(table);
+    return table;
+}
+
+}  // namespace
+
+constinit const ServiceTable service_table = make_service_table();
+
+}  // namespace lumo3d

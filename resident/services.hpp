@@ -1,0 +1,14 @@
+#pragma once
+// The dispatcher's own service: function 13.
+
+#include "resident/service_environment.hpp"
+#include "resident/service_table.hpp"
+
+namespace lumo3d::resident_services {
+
+// 13: +0 ServiceEnvironment.
+inline void set_environment(Platform& p, FarPtr block) { lumo3d::set_environment(p, p.peek_far(block)); }
+
+constexpr void add_to(ServiceTable& table) { table.entries[13] = &set_environment; }
+
+}  // namespace lumo3d::resident_services

@@ -1,0 +1,23 @@
+#pragma once
+// The console options shared by the subcommands: --color=auto|always|never, as GNU tools
+// take it ("auto" colours only when standard output is a terminal), and --raw.
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "pc98/console_renderer.hpp"
+
+namespace lumo3d::tools {
+
+struct ConsoleOptions {
+    std::string color = "auto";
+    bool raw = false;
+
+    void add_color(CLI::App& app);
+    void add_raw(CLI::App& app);
+    pc98::ColorMode color_mode() const;
+    pc98::ConsoleOutput output() const { return raw ? pc98::ConsoleOutput::raw : pc98::ConsoleOutput::text; }
+};
+
+}  // namespace lumo3d::tools

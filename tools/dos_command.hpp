@@ -1,0 +1,11 @@
+#pragma once
+// lumo3d dos [ARGS...]: runs "LUMO3D ARGS" on a fresh machine, shows its console output and
+// exits with its exit code.
+
+#include <CLI/CLI.hpp>
+
+namespace lumo3d::tools {
+
+void add_dos_command(CLI::App& app, int& exit_code);
+
+}  // namespace lumo3d::tools
