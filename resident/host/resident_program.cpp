@@ -25,6 +25,42 @@ constexpr std::uint16_t image_paragraphs = stack_paragraph + stack_paragraphs;
 
 constexpr std::uint16_t frame_bytes = 16;
 
+// The routines behind the two hooks. An object drawer takes no arguments; a polygon filler
+// takes two far pointers on the stack (the polygon, then its colour), above the return
+// address. A routine that is not built yet returns at once.
+using DrawerBody = void (*)(Platform& p);
+using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
+
+constexpr DrawerBody draw_object_body = nullptr;
+constexpr DrawerBody draw_object_outlines_body = nullptr;
+constexpr FillerBody fill_flat_polygon_body = nullptr;
+constexpr FillerBody draw_plane_polygon_outline_body = nullptr;
+
+pc98::NativeRoutine drawer_routine(const char* name, DrawerBody body, const ServiceHome& home) {
+    pc98::NativeRoutine routine{name, pc98::ReturnBy::retf, pc98::RoutineRole::program, {}};
+    if (body) {
+        routine.body = [body, home](pc98::Machine& m) {
+            Platform p(m, home);
+            body(p);
+        };
+    }
+    return routine;
+}
+
+pc98::NativeRoutine filler_routine(const char* name, FillerBody body, const ServiceHome& home) {
+    pc98::NativeRoutine routine{name, pc98::ReturnBy::retf, pc98::RoutineRole::program, {}};
+    if (body) {
+        routine.body = [body, home](pc98::Machine& m) {
+            const pc98::Registers& r = m.cpu();
+            const FarPtr polygon = m.memory().read_far(FarPtr{static_cast<std::uint16_t>(r.sp + 4), r.ss});
+            const FarPtr colour = m.memory().read_far(FarPtr{static_cast<std::uint16_t>(r.sp + 8), r.ss});
+            Platform p(m, home);
+            body(p, polygon, colour);
+        };
+    }
+    return routine;
+}
+
 // Interrupt 7Ah: the caller's registers go on the caller's stack, DS becomes the resident's
 // data segment, a frame is opened and interrupts are enabled for the operation.
 void enter_service(pc98::Machine& m, const ServiceHome& home) {
@@ -65,14 +101,13 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
     const auto at = [&](Routine r) { return home.routines[static_cast<std::uint8_t>(r)]; };
     m.add_routine(at(Routine::service_entry), {"LUMO3D service entry", pc98::ReturnBy::iret, pc98::RoutineRole::program,
                                                [home](pc98::Machine& machine) { enter_service(machine, home); }});
-    // The drawers and fillers the hooks can select; each returns at once until it is built.
-    m.add_routine(at(Routine::draw_object), {"LUMO3D draw_object", pc98::ReturnBy::retf, pc98::RoutineRole::program, {}});
+    m.add_routine(at(Routine::draw_object), drawer_routine("LUMO3D draw_object", draw_object_body, home));
     m.add_routine(at(Routine::draw_object_outlines),
-                  {"LUMO3D draw_object_outlines", pc98::ReturnBy::retf, pc98::RoutineRole::program, {}});
+                  drawer_routine("LUMO3D draw_object_outlines", draw_object_outlines_body, home));
     m.add_routine(at(Routine::fill_flat_polygon),
-                  {"LUMO3D fill_flat_polygon", pc98::ReturnBy::retf, pc98::RoutineRole::program, {}});
+                  filler_routine("LUMO3D fill_flat_polygon", fill_flat_polygon_body, home));
     m.add_routine(at(Routine::draw_plane_polygon_outline),
-                  {"LUMO3D draw_plane_polygon_outline", pc98::ReturnBy::retf, pc98::RoutineRole::program, {}});
+                  filler_routine("LUMO3D draw_plane_polygon_outline", draw_plane_polygon_outline_body, home));
 
     // The start-up code clears the uninitialised data and records the identifier and the PSP.
     m.memory().fill(FarPtr{0, home.data_segment}, data_paragraphs * 16u, 0);
