@@ -34,6 +34,7 @@ public:
     PortBus& ports() { return m_ports; }
     Registers& cpu() { return m_cpu; }
     Console& console() { return m_console; }
+    const Console& console() const { return m_console; }
     Dos& dos() { return *m_dos; }
 
     // Port I/O, recorded in the trace with the interrupt flag of the moment.

@@ -25,6 +25,8 @@ inline constexpr std::uint16_t tail = 0x80;
 }  // namespace psp_field
 
 constexpr std::uint16_t psp_paragraphs = 0x10;
+// Owner of blocks DOS holds for a program that does not have its PSP yet (8, as DOS marks its own).
+constexpr std::uint16_t dos_owner = 0x0008;
 constexpr std::uint16_t shell_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::uint16_t stack_floor = 0x100;  // a program's stack ends just above its PSP
 constexpr std::uint16_t environment_paragraphs = 0x10;
@@ -60,7 +62,7 @@ Dos::Dos(Machine& machine)
 
     // The command shell: the parent of every program and the owner of the first stack.
     const std::uint16_t environment = make_environment("COMMAND");
-    const ArenaResult shell = m_arena.allocate(shell_paragraphs, 0);
+    const ArenaResult shell = m_arena.allocate(shell_paragraphs, dos_owner);
     m_arena.set_owner(shell.segment, shell.segment);
     m_arena.set_owner(environment, shell.segment);
     write_psp(shell.segment, static_cast<std::uint16_t>(shell.segment + shell_paragraphs), environment, "");
@@ -102,7 +104,7 @@ ExitStatus Dos::run_host_program(const std::string& name, const std::function<vo
 }
 
 std::uint16_t Dos::make_environment(const std::string& name) {
-    const ArenaResult block = m_arena.allocate(environment_paragraphs, 0);
+    const ArenaResult block = m_arena.allocate(environment_paragraphs, dos_owner);
     if (block.error != 0) {
         return 0;
     }
@@ -144,8 +146,8 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
                         std::optional<std::uint16_t> paragraphs_wanted) {
     const std::uint16_t environment = make_environment(name);
     const ArenaResult block = environment == 0 ? ArenaResult{dos_error::not_enough_memory, 0, 0}
-                              : paragraphs_wanted ? m_arena.allocate(*paragraphs_wanted, 0)
-                                                  : m_arena.allocate_largest(0);
+                              : paragraphs_wanted ? m_arena.allocate(*paragraphs_wanted, dos_owner)
+                                                  : m_arena.allocate_largest(dos_owner);
     if (block.error != 0 || m_arena.size_of(block.segment) < psp_paragraphs + 1) {
         if (environment != 0) {
             m_arena.free(environment);
