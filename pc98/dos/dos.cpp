@@ -199,8 +199,12 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
 
 void Dos::release_program(std::uint16_t psp) {
     m_arena.free_owned_by(psp, [this](std::uint16_t segment, std::uint16_t paragraphs) {
-        m_machine.remove_routines(FarPtr{0, segment}.linear(), paragraphs * 16u);
+        forget_routines(segment, 0, paragraphs);
     });
+}
+
+void Dos::forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to) {
+    m_machine.remove_routines(FarPtr{0, static_cast<std::uint16_t>(segment + from)}.linear(), (to - from) * 16u);
 }
 
 void Dos::terminate(std::uint8_t code, Termination how) { throw ProgramExit{m_current_psp, {code, how}}; }
@@ -236,9 +240,14 @@ void Dos::int21() {
             r.bx = 0;
             r.cx = 0;
             break;
-        case 0x31:  // terminate and stay resident, keeping DX paragraphs
-            m_arena.resize(m_current_psp, std::max<std::uint16_t>(r.dx, 6));
+        case 0x31: {  // terminate and stay resident, keeping DX paragraphs
+            const std::uint16_t paragraphs = m_arena.size_of(m_current_psp);
+            const std::uint16_t kept = std::max<std::uint16_t>(r.dx, 6);
+            if (m_arena.resize(m_current_psp, kept).error == 0 && kept < paragraphs) {
+                forget_routines(m_current_psp, kept, paragraphs);
+            }
             terminate(r.al(), Termination::resident);
+        }
         case 0x35: {  // get interrupt vector
             const FarPtr v = m_machine.vector(r.al());
             r.es = v.segment;
@@ -252,19 +261,25 @@ void Dos::int21() {
             allocate();
             break;
         case 0x49: {  // free memory block
+            const std::uint16_t paragraphs = m_arena.size_of(r.es);
             const std::uint16_t error = m_arena.free(r.es);
             r.set_carry(error != 0);
             if (error != 0) {
                 r.ax = error;
+            } else {
+                forget_routines(r.es, 0, paragraphs);
             }
             break;
         }
         case 0x4A: {  // resize memory block
+            const std::uint16_t paragraphs = m_arena.size_of(r.es);
             const ArenaResult result = m_arena.resize(r.es, r.bx);
             r.set_carry(result.error != 0);
             if (result.error != 0) {
                 r.ax = result.error;
                 r.bx = result.largest;
+            } else if (r.bx < paragraphs) {
+                forget_routines(r.es, r.bx, paragraphs);
             }
             break;
         }
