@@ -83,16 +83,30 @@ void Machine::call_far(FarPtr routine) {
 
 void Machine::raise_divide_error() {
     interrupt(0);
-    throw MachineFault("divide error: the routine on vector 0 returned, and the division would fault again");
+    throw MachineFault(divide_handler_returned);
 }
 
 void Machine::run_routine(FarPtr entry) {
+    if (enter_native_routine(entry)) {
+        return;
+    }
+    if (m_code_runner && m_code_runner->run(*this, entry, CodeEntry::call)) {
+        return;
+    }
+    throw MachineFault("call to " + address_text(entry) + ", where there is no routine");
+}
+
+void Machine::jump(FarPtr entry) {
+    if (!m_code_runner || !m_code_runner->run(*this, entry, CodeEntry::jump)) {
+        throw MachineFault("jump to " + address_text(entry) + ", where no processor runs code");
+    }
+    throw MachineFault("the code at " + address_text(entry) + " came back from a jump");
+}
+
+bool Machine::enter_native_routine(FarPtr entry) {
     const NativeRoutine* native = m_routines.find(entry.linear());
     if (!native) {
-        if (m_code_runner && m_code_runner(*this, entry)) {
-            return;
-        }
-        throw MachineFault("call to " + address_text(entry) + ", where there is no routine");
+        return false;
     }
     // The body may add or remove routines, so nothing of the table entry is used after it.
     const ReturnBy return_by = native->return_by;
@@ -111,6 +125,7 @@ void Machine::run_routine(FarPtr entry) {
                           ? static_cast<std::uint16_t>((saved & ~status_flags) | (m_cpu.flags & status_flags))
                           : saved;
     }
+    return true;
 }
 
 void Machine::check_stack(std::uint16_t bytes) const {

@@ -4,6 +4,7 @@
 
 #include "pc98/dos/dos.hpp"
 #include "platform/platform.hpp"
+#include "resident/hook_routines.hpp"
 #include "resident/installer.hpp"
 #include "resident/resident_data.hpp"
 #include "resident/service_table.hpp"
@@ -24,17 +25,6 @@ constexpr std::uint16_t stack_paragraphs = 0x40;
 constexpr std::uint16_t image_paragraphs = stack_paragraph + stack_paragraphs;
 
 constexpr std::uint16_t frame_bytes = 16;
-
-// The routines behind the two hooks. An object drawer takes no arguments; a polygon filler
-// takes two far pointers on the stack (the polygon, then its colour), above the return
-// address. A routine that is not built yet returns at once.
-using DrawerBody = void (*)(Platform& p);
-using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
-
-constexpr DrawerBody draw_object_body = nullptr;
-constexpr DrawerBody draw_object_outlines_body = nullptr;
-constexpr FillerBody fill_flat_polygon_body = nullptr;
-constexpr FillerBody draw_plane_polygon_outline_body = nullptr;
 
 pc98::NativeRoutine drawer_routine(const char* name, DrawerBody body, const ServiceHome& home) {
     pc98::NativeRoutine routine{name, pc98::ReturnBy::retf, pc98::RoutineRole::program, {}};

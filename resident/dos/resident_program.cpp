@@ -1,0 +1,109 @@
+// LUMO3D.COM's C++ side: the resident record in the data segment, the start that runs the
+// installer, the C++ bodies of the entries in service_entry.asm, and the parts of the DOS
+// backend that live in the program (its state, its record, its stack).
+
+#include "platform/platform.hpp"
+#include "resident/hook_routines.hpp"
+#include "resident/installer.hpp"
+#include "resident/resident_data.hpp"
+#include "resident/service_table.hpp"
+
+// Symbols of the linker script (lumo3d.ld): their addresses are data-segment offsets.
+extern "C" char lumo3d_stack_floor[];
+extern "C" char lumo3d_stack_top[];
+
+namespace lumo3d {
+
+namespace {
+
+using platform::Routine;
+
+constexpr ResidentData initial_resident_data() {
+    ResidentData data{};
+    for (std::uint8_t i = 0; i < identifier_bytes; ++i) {
+        data.identifier[i] = resident_identifier[i];
+    }
+    return data;
+}
+
+// The one resident record, at offset 0 of the data segment (its own section, which the linker
+// script puts first), as in every copy of the program.
+[[gnu::section(".resident_data")]] constinit ResidentData resident_record = initial_resident_data();
+
+// Room the deepest chain of calls below a recursion level needs, beyond the level's own frame.
+constexpr std::uint16_t stack_headroom = 512;
+
+std::uint16_t data_offset(const void* p) { return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+std::uint32_t stack_pointer() {
+    std::uint32_t esp;
+    asm volatile("movl %%esp, %0" : "=r"(esp));
+    return esp;
+}
+
+template <DrawerBody body>
+void run_drawer() {
+    if constexpr (body != nullptr) {
+        Platform p;
+        body(p);
+    }
+}
+
+template <FillerBody body>
+void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour) {
+    if constexpr (body != nullptr) {
+        Platform p;
+        body(p, polygon, colour);
+    }
+}
+
+}  // namespace
+
+namespace platform {
+
+ServiceState& DosPlatform::state() { return resident_record.state; }
+
+FarPtr DosPlatform::resident_data() const { return FarPtr{data_offset(&resident_record), data_segment()}; }
+
+std::uint16_t DosPlatform::stack_segment() const {
+    return static_cast<std::uint16_t>(data_segment() + (data_offset(lumo3d_stack_top) >> 4) - 16);
+}
+
+// A frame that the stack cannot hold stops the machine (CLI, HLT) rather than letting the
+// stack run down into the service's data.
+void DosPlatform::reserve_stack(std::uint16_t bytes) {
+    if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
+        for (;;) {
+            asm volatile("cli\n\thlt");
+        }
+    }
+}
+
+}  // namespace platform
+
+// The program's start (startup.asm): DS, ES and SS are the data segment, the stack is the
+// service's own. A .COM program's code segment is its PSP.
+extern "C" void lumo3d_start() {
+    Platform p;
+    resident_record.own_psp = p.routine_address(Routine::service_entry).segment;
+    reset_service_state(p.state(), p.routine_address(Routine::fill_flat_polygon),
+                        p.routine_address(Routine::draw_object));
+    run_installer(p);
+}
+
+// Interrupt 7Ah after the entry has saved the caller's registers (service_entry.asm).
+extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block) {
+    Platform p;
+    dispatch_service_call(p, static_cast<std::uint16_t>(function), block);
+}
+
+extern "C" void lumo3d_draw_object_body() { run_drawer<draw_object_body>(); }
+extern "C" void lumo3d_draw_object_outlines_body() { run_drawer<draw_object_outlines_body>(); }
+extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour) {
+    run_filler<fill_flat_polygon_body>(polygon, colour);
+}
+extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour) {
+    run_filler<draw_plane_polygon_outline_body>(polygon, colour);
+}
+
+}  // namespace lumo3d
