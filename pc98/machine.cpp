@@ -47,7 +47,7 @@ void Machine::set_vector(std::uint8_t n, FarPtr target) {
 }
 
 FarPtr Machine::add_system_routine(NativeRoutine routine) {
-    if (m_next_system_stub >= memory_map::system_stub_bytes) {
+    if (m_next_system_stub >= memory_map::x86_interrupt_trap) {
         throw MachineFault("no room left for another system routine");
     }
     const FarPtr at{m_next_system_stub++, memory_map::system_stub_segment};

@@ -33,10 +33,12 @@ class CodeRunner {
 public:
     virtual ~CodeRunner() = default;
     // Runs the code at `entry` until it returns through the pushed return address (a call) or
-    // ends its program (a jump). False when there is no code it can run there.
+    // ends its program (a jump). False when no code was loaded there.
     virtual bool run(Machine& machine, FarPtr entry, CodeEntry how) = 0;
-    // The host wrote new bytes over [first, first + size), where code may have run before.
-    virtual void forget_code(LinearAddress first, std::uint32_t size) = 0;
+    // Code was loaded into [first, first + size): the memory block of a program from a file.
+    virtual void add_code(LinearAddress first, std::uint32_t size) = 0;
+    // [first, first + size) went back to DOS and holds no code any more.
+    virtual void remove_code(LinearAddress first, std::uint32_t size) = 0;
 };
 
 class Machine {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "pc98/machine_fault.hpp"
+#include "pc98/memory_map.hpp"
 
 namespace lumo3d::pc98 {
 
@@ -59,7 +61,8 @@ public:
     X86Processor& operator=(const X86Processor&) = delete;
 
     bool run(Machine& machine, FarPtr entry, CodeEntry how) override;
-    void forget_code(LinearAddress first, std::uint32_t size) override;
+    void add_code(LinearAddress first, std::uint32_t size) override;
+    void remove_code(LinearAddress first, std::uint32_t size) override;
 
 private:
     // Where a call into x86 code ends: its return address, with the stack as it is once the
@@ -95,6 +98,8 @@ private:
     };
 
     void check(uc_err error, const char* what) const;
+    void forget_code(std::uint32_t first, std::uint32_t size);
+    bool holds_code(std::uint32_t address) const;
     void map_page(std::uint32_t page);
     void remapped(std::uint32_t first, std::uint32_t count);
     void watch(std::uint32_t address);
@@ -104,7 +109,7 @@ private:
     void store_registers(Registers& r);
     void clear_exception_state();
     void take_interrupt(Registers& cpu);
-    void stop(Stop why);
+    void stop(Stop why, std::uint64_t address);
 
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     static void on_interrupt(uc_engine* uc, std::uint32_t number, void* user);
@@ -123,10 +128,12 @@ private:
     std::uint32_t m_stub_generation = 0;
     bool m_stubs_known = false;
     std::vector<ReturnPoint> m_returns;  // the innermost call last
+    std::map<std::uint32_t, std::uint32_t> m_code;  // loaded code: first address, end
     std::uint32_t m_interrupt_trap = 0;
 
     // What ended the last run of the emulator.
     Stop m_stop = Stop::none;
+    std::uint32_t m_stop_address = 0;  // the linear address of the instruction it stopped at
     bool m_interrupt_pending = false;
     std::uint8_t m_interrupt = 0;
     FarPtr m_interrupt_return;
@@ -147,13 +154,10 @@ X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
           "hooking OUT");
     check(uc_hook_add(m_uc, &m_in_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_in), this, 1, 0, UC_X86_INS_IN),
           "hooking IN");
-    // An interrupt raised by x86 code continues at this stub, where the emulator stops and the
-    // machine takes the interrupt through its vector table.
-    m_interrupt_trap = machine
-                           .add_system_routine({"x86 interrupt trap", ReturnBy::iret, RoutineRole::program,
-                                                [](Machine&) { throw MachineFault("the x86 interrupt trap was called"); }})
-                           .linear()
-                           .value;
+    // An interrupt raised by x86 code continues at this address, where the emulator stops and
+    // the machine takes the interrupt through its vector table.
+    m_interrupt_trap = FarPtr{memory_map::x86_interrupt_trap, memory_map::system_stub_segment}.linear().value;
+    watch(m_interrupt_trap);
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
 }
@@ -199,9 +203,38 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
     }
 }
 
-void X86Processor::forget_code(LinearAddress first, std::uint32_t size) {
-    check(uc_ctl_remove_cache(m_uc, first.value, static_cast<std::uint64_t>(first.value) + size),
-          "forgetting translated code");
+void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
+    check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size), "forgetting translated code");
+}
+
+// New code replaces whatever the emulator translated there before.
+void X86Processor::add_code(LinearAddress first, std::uint32_t size) {
+    remove_code(first, size);
+    m_code[first.value] = first.value + size;
+    forget_code(first.value, size);
+}
+
+void X86Processor::remove_code(LinearAddress first, std::uint32_t size) {
+    const std::uint32_t end = first.value + size;
+    std::map<std::uint32_t, std::uint32_t> kept;
+    for (const auto& [from, to] : m_code) {
+        if (to <= first.value || from >= end) {
+            kept[from] = to;
+            continue;
+        }
+        if (from < first.value) {
+            kept[from] = first.value;
+        }
+        if (to > end) {
+            kept[end] = to;
+        }
+    }
+    m_code = std::move(kept);
+}
+
+bool X86Processor::holds_code(std::uint32_t address) const {
+    auto it = m_code.upper_bound(address);
+    return it != m_code.begin() && address < std::prev(it)->second;
 }
 
 void X86Processor::watch(std::uint32_t address) {
@@ -211,7 +244,7 @@ void X86Processor::watch(std::uint32_t address) {
                           address),
               "watching an address");
         // Code translated before the hook existed would run past it.
-        forget_code(LinearAddress(address), 1);
+        forget_code(address, 1);
     }
     ++it->second.second;
 }
@@ -223,7 +256,7 @@ void X86Processor::unwatch(std::uint32_t address) {
     }
     uc_hook_del(m_uc, it->second.first);
     m_watched.erase(it);
-    forget_code(LinearAddress(address), 1);
+    forget_code(address, 1);
 }
 
 // Every native routine's stub is watched, so that x86 code reaching it runs the C++ body.
@@ -280,13 +313,14 @@ void X86Processor::clear_exception_state() {
     check(uc_reg_write_batch(m_uc, ids.data(), pointers.data(), 8), "loading the registers");
 }
 
-void X86Processor::stop(Stop why) {
+void X86Processor::stop(Stop why, std::uint64_t address) {
     m_stop = why;
+    m_stop_address = static_cast<std::uint32_t>(address);
     uc_emu_stop(m_uc);
 }
 
 bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
-    if (&machine != &m_machine) {
+    if (&machine != &m_machine || !holds_code(entry.linear().value)) {
         return false;
     }
     watch_stubs();
@@ -309,6 +343,10 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
             std::rethrow_exception(e);
         }
         store_registers(cpu);
+        if (m_stop != Stop::none) {
+            // The emulator's IP is not brought up to date at a code hook: the hook's address is.
+            cpu.ip = static_cast<std::uint16_t>(m_stop_address - cpu.cs * 16u);
+        }
         const FarPtr at{cpu.ip, cpu.cs};
         if (error != UC_ERR_OK) {
             throw MachineFault("x86 processor: " + std::string(uc_strerror(error)) + " at " + address_text(at));
@@ -358,7 +396,7 @@ void X86Processor::take_interrupt(Registers& cpu) {
 void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
     if (self.m_interrupt_pending && address == self.m_interrupt_trap) {
-        self.stop(Stop::interrupt);
+        self.stop(Stop::interrupt, address);
         return;
     }
     if (!self.m_returns.empty() && address == self.m_returns.back().address) {
@@ -367,12 +405,12 @@ void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, 
         uc_reg_read(uc, UC_X86_REG_SS, &ss);
         uc_reg_read(uc, UC_X86_REG_SP, &sp);
         if (ss == point.ss && (sp == point.sp_after_retf || sp == point.sp_after_iret)) {
-            self.stop(Stop::returned);
+            self.stop(Stop::returned, address);
             return;
         }
     }
     if (self.m_stubs.contains(static_cast<std::uint32_t>(address))) {
-        self.stop(Stop::native_routine);
+        self.stop(Stop::native_routine, address);
     }
 }
 
@@ -384,8 +422,7 @@ void X86Processor::on_interrupt(uc_engine* uc, std::uint32_t number, void* user)
     self.m_interrupt = static_cast<std::uint8_t>(number);
     self.m_interrupt_return = FarPtr{ip, cs};
     self.m_interrupt_pending = true;
-    const FarPtr trap = FarPtr{static_cast<std::uint16_t>(self.m_interrupt_trap & 0xF),
-                               static_cast<std::uint16_t>(self.m_interrupt_trap >> 4)};
+    constexpr FarPtr trap{memory_map::x86_interrupt_trap, memory_map::system_stub_segment};
     uc_reg_write(uc, UC_X86_REG_CS, &trap.segment);
     uc_reg_write(uc, UC_X86_REG_IP, &trap.offset);
 }

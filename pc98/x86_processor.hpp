@@ -11,6 +11,8 @@
 //   - x86 code that reaches a native routine's stub (a far call to a native filler, say) runs
 //     the C++ body; native code that calls or interrupts into x86 code runs it here until it
 //     returns through the frame the caller pushed.
+// Native code may call into x86 code only where DOS loaded a program (add_code); a call to any
+// other address without a native routine stays a machine fault, as without the processor.
 // Native bodies run outside the emulator, between its runs, so a DOS function that ends the
 // program unwinds through here as it does through native code.
 

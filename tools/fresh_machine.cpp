@@ -9,8 +9,10 @@ namespace lumo3d::tools {
 std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options) {
     auto machine = std::make_unique<pc98::Machine>();
     add_resident_program(*machine);
-    if (options.program_folder) {
+    if (options.program_folder || options.x86_processor) {
         pc98::install_x86_processor(*machine);
+    }
+    if (options.program_folder) {
         machine->dos().set_program_folder(*options.program_folder);
     }
     return machine;

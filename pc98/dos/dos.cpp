@@ -138,7 +138,7 @@ void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector
     const FarPtr load{com_start, start.psp};
     m.memory().write_block(load, image);
     if (CodeRunner* processor = m.code_runner()) {
-        processor->forget_code(load.linear(), static_cast<std::uint32_t>(image.size()));
+        processor->add_code(FarPtr{0, start.psp}.linear(), start.block_paragraphs * 16u);
     }
     m.push16(0);
     Registers& r = m.cpu();
@@ -253,7 +253,12 @@ void Dos::release_program(std::uint16_t psp) {
 }
 
 void Dos::forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to) {
-    m_machine.remove_routines(FarPtr{0, static_cast<std::uint16_t>(segment + from)}.linear(), (to - from) * 16u);
+    const LinearAddress first = FarPtr{0, static_cast<std::uint16_t>(segment + from)}.linear();
+    const std::uint32_t size = (to - from) * 16u;
+    m_machine.remove_routines(first, size);
+    if (CodeRunner* processor = m_machine.code_runner()) {
+        processor->remove_code(first, size);
+    }
 }
 
 void Dos::terminate(std::uint8_t code, Termination how) { throw ProgramExit{m_current_psp, {code, how}}; }

@@ -1,6 +1,6 @@
 # Runs one golden script with the lumo3d executable and compares what it prints.
 #
-#   cmake -DLUMO3D=<lumo3d> -DSCRIPTS=<tests/scripts> -DNAME=<name> [-DINPUT=stdin]
+#   cmake -DLUMO3D=<lumo3d> -DSCRIPTS=<tests/scripts> -DNAME=<name> [-DINPUT=stdin] [-DPROGRAMS=<dir>]
 #         -DACTUAL=<directory for the output of a failing run> -P run_golden_script.cmake
 #
 # NAME.l3d opens with the line "# exit: N", the exit status the run must have. NAME.out holds the
@@ -8,7 +8,8 @@
 # With INPUT=stdin the script is given as "-" on standard input, and "<stdin>" in the error text
 # stands for the file name. With the environment variable LUMO3D_REWRITE_GOLDEN=1 the run
 # rewrites NAME.out (and an existing NAME.err) instead of comparing; review the diff before
-# keeping it.
+# keeping it. With PROGRAMS the run passes --path PROGRAMS, so that LUMO3D is LUMO3D.COM from
+# there on the machine's x86 processor: it must print exactly the same.
 
 set(script "${SCRIPTS}/${NAME}.l3d")
 file(STRINGS "${script}" first_line LIMIT_COUNT 1)
@@ -17,18 +18,23 @@ if(NOT first_line MATCHES "^# exit: ([0-9]+)$")
 endif()
 set(expected_exit "${CMAKE_MATCH_1}")
 
+set(program_folder "")
+if(DEFINED PROGRAMS)
+    set(program_folder --path "${PROGRAMS}")
+endif()
+
 if(INPUT STREQUAL "stdin")
-    execute_process(COMMAND "${LUMO3D}" run --color=never -
+    execute_process(COMMAND "${LUMO3D}" run --color=never ${program_folder} -
                     INPUT_FILE "${script}" WORKING_DIRECTORY "${SCRIPTS}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
     string(REPLACE "<stdin>" "${NAME}.l3d" err "${err}")
 else()
-    execute_process(COMMAND "${LUMO3D}" run --color=never "${NAME}.l3d"
+    execute_process(COMMAND "${LUMO3D}" run --color=never ${program_folder} "${NAME}.l3d"
                     WORKING_DIRECTORY "${SCRIPTS}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
 endif()
 
-if("$ENV{LUMO3D_REWRITE_GOLDEN}" STREQUAL "1")
+if("$ENV{LUMO3D_REWRITE_GOLDEN}" STREQUAL "1" AND NOT DEFINED PROGRAMS)
     file(WRITE "${SCRIPTS}/${NAME}.out" "${out}")
     if(EXISTS "${SCRIPTS}/${NAME}.err")
         file(WRITE "${SCRIPTS}/${NAME}.err" "${err}")
