@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "pc98/dos/dos.hpp"
+#include "resident/resident_data.hpp"
 #include "tools/fresh_machine.hpp"
 
 namespace lumo3d::testing {
@@ -68,6 +69,15 @@ void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std
         write16(block_memory + static_cast<std::uint32_t>(2 * i), words[i]);
     }
     call(function, block_memory);
+}
+
+FarPtr ServiceMachine::resident_data() const {
+    // The native resident keeps its data one paragraph above the service entry's stub.
+    return FarPtr{0, static_cast<std::uint16_t>(m_machine->vector(0x7A).segment + 1)};
+}
+
+std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
+    return read_block(resident_data(), sizeof(ResidentData));
 }
 
 void ServiceMachine::start_trace() {
