@@ -1,7 +1,9 @@
 #include "tests/support/service_machine.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "pc98/display/display_picture.hpp"
 #include "pc98/dos/dos.hpp"
 #include "resident/resident_data.hpp"
 #include "tools/fresh_machine.hpp"
@@ -79,6 +81,35 @@ FarPtr ServiceMachine::resident_data() const {
 std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
     return read_block(resident_data(), sizeof(ResidentData));
 }
+
+void ServiceMachine::add_filler_routine(FarPtr at, FillerBody body) {
+    m_machine->add_routine(at, {"test filler", pc98::ReturnBy::retf, pc98::RoutineRole::program,
+                                [body = std::move(body)](pc98::Machine& m) {
+                                    const pc98::Registers& r = m.cpu();
+                                    const FarPtr args{static_cast<std::uint16_t>(r.sp + 4), r.ss};
+                                    body(m.memory().read_far(args), m.memory().read_far(args + 4));
+                                }});
+}
+
+void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
+    for (const std::uint16_t word : {second.segment, second.offset, first.segment, first.offset}) {
+        m_machine->push16(word);
+    }
+    m_machine->call_far(routine);
+    m_machine->release_stack(8);
+}
+
+std::vector<std::uint8_t> ServiceMachine::plane(std::uint8_t bank, std::uint8_t plane) const {
+    const auto bytes = m_machine->display().graphics().plane(bank, plane);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes) {
+    const auto target = m_machine->display().graphics().plane(bank, plane);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
+}
+
+pc98::RgbImage ServiceMachine::displayed_picture() const { return pc98::render_displayed_page(m_machine->display()); }
 
 void ServiceMachine::start_trace() {
     m_trace.clear();

@@ -6,12 +6,14 @@
 // reads, calls, the trace), so the same test can run against every build of the resident.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "client/service_client.hpp"
+#include "pc98/display/rgb_image.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/trace.hpp"
 
@@ -63,6 +65,20 @@ public:
     // that look at the service's state.
     FarPtr resident_data() const;
     std::vector<std::uint8_t> resident_bytes() const;
+
+    // A far routine of the client at `at`, called as a polygon filler is: its two far pointer
+    // arguments (the polygon, then the colour) are handed to `body`.
+    using FillerBody = std::function<void(FarPtr polygon, FarPtr colour)>;
+    void add_filler_routine(FarPtr at, FillerBody body);
+    // A far call from the client to `routine` with two far pointer arguments, the first
+    // pushed last, removed again after the return.
+    void call_far(FarPtr routine, FarPtr first, FarPtr second);
+
+    // The display hardware: the bytes of one plane of a bank (page), 32 KB, whatever the
+    // drawing page and the charger; and the picture the monitor shows.
+    std::vector<std::uint8_t> plane(std::uint8_t bank, std::uint8_t plane) const;
+    void write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes);
+    pc98::RgbImage displayed_picture() const;
 
     pc98::Registers& registers() { return m_machine->cpu(); }
     pc98::Machine& machine() { return *m_machine; }
