@@ -58,6 +58,8 @@ TEST_F(DisplayHardware, PlaneWindowsReachTheDrawingBankThroughPlainPages) {
     for (const std::uint32_t page : {0xA8u, 0xAFu, 0xB0u, 0xBFu, 0xE0u, 0xE7u}) {
         EXPECT_NE(machine.memory().page(page).host, nullptr) << std::hex << page;
     }
+    // Each window is one run of host bytes, so loops over a plane take the direct path.
+    EXPECT_EQ(machine.memory().host_run(FarPtr{0, 0xB000}, 0x8000), vram().plane(0, 1).data());
 
     machine.out8(0xA6, 0x01);  // drawing page 1: the same windows, the other bank
     machine.memory().write8(plane1, 0x99);
@@ -100,6 +102,7 @@ TEST_F(DisplayHardware, TileWriteStoresTheTilesWhateverTheData) {
     EXPECT_EQ(byte_of(0, 2, offset + 0x100), 0x56);
     EXPECT_EQ(byte_of(0, 2, offset + 0x101), 0x56);
     EXPECT_EQ(machine.memory().page(0xB0).device, static_cast<MemoryDevice*>(&machine.display().charger()));
+    EXPECT_EQ(machine.memory().host_run(FarPtr{0, 0xB000}, 2), nullptr);
 }
 
 TEST_F(DisplayHardware, ReadModifyWriteSetsTheTileBitsWhereTheDataHasOnes) {
