@@ -20,6 +20,15 @@ struct PlanePoint {
     std::int16_t row = 0;
 };
 
+// Exchanges the two values if the first is the greater (a signed comparison).
+inline void put_in_order(std::int16_t& low, std::int16_t& high) {
+    if (low > high) {
+        const std::int16_t t = low;
+        low = high;
+        high = t;
+    }
+}
+
 inline std::int16_t halve_flooring(std::int16_t v) { return narrow16(shift_right_flooring(v, 1)); }
 
 inline PlanePoint map_to_plane(const ClipWindow& c, ScreenPoint v) {

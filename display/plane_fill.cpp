@@ -12,15 +12,6 @@ namespace lumo3d {
 
 namespace {
 
-template <typename T>
-void order(T& low, T& high) {
-    if (low > high) {
-        const T t = low;
-        low = high;
-        high = t;
-    }
-}
-
 constexpr std::uint16_t strip_end_marker = 0x00FF;
 
 // start + (end - start) t / 8, as the gradient computes each coordinate of P[t] and Q[t].
@@ -48,8 +39,8 @@ void fill_plane_rectangle(Platform& p, std::int16_t x0, std::int16_t y0, std::in
     const ClipWindow& clip = p.state().clip;
     PlanePoint a = map_to_plane(clip, ScreenPoint{x0, y0});
     PlanePoint b = map_to_plane(clip, ScreenPoint{x1, y1});
-    order(a.x, b.x);
-    order(a.row, b.row);
+    put_in_order(a.x, b.x);
+    put_in_order(a.row, b.row);
 
     const std::int16_t top = plane_top_row(clip);
     const std::int16_t bottom = plane_bottom_row(clip);

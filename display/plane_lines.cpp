@@ -124,7 +124,8 @@ void draw_plane_line_tiled(Platform& p, std::int16_t x0, std::int16_t y0, std::i
     const PlanePoint a = map_to_plane(clip, ScreenPoint{x0, y0});
     const PlanePoint b = map_to_plane(clip, ScreenPoint{x1, y1});
     out_charger_mode(p, charger_mode::read_modify_write);
-    for (const std::uint16_t tile : {tile0, tile1, tile2, tile3}) {
+    const std::uint16_t tiles[4] = {tile0, tile1, tile2, tile3};
+    for (const std::uint16_t tile : tiles) {
         p.out16(display_port::charger_tile, tile);
     }
     draw_plane_line(p, a.x, a.row, b.x, b.row);

@@ -1,5 +1,6 @@
 #include "display/set_clip_window.hpp"
 
+#include "display/plane_coordinates.hpp"
 #include "fixmath/fixed_point.hpp"
 #include "resident/service_state.hpp"
 
@@ -7,23 +8,14 @@ namespace lumo3d {
 
 namespace {
 
-template <typename T>
-void order(T& low, T& high) {
-    if (low > high) {
-        const T t = low;
-        low = high;
-        high = t;
-    }
-}
-
 std::int16_t halve_truncating(std::int16_t v) { return narrow16(divide_truncating(v, 2)); }
 
 }  // namespace
 
 void set_clip_window(Platform& p, std::int16_t x_a, std::int16_t y_a, std::int16_t x_b, std::int16_t y_b) {
     ClipWindow& c = p.state().clip;
-    order(x_a, x_b);
-    order(y_a, y_b);
+    put_in_order(x_a, x_b);
+    put_in_order(y_a, y_b);
     c.window_left = x_a;
     c.window_right = x_b;
     c.window_top = y_a;

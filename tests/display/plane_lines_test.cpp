@@ -43,7 +43,7 @@ TEST_F(PlaneLines, TiledLineLoadsFourWordsBetweenTheChargerOutputs) {
     EXPECT_EQ(dots_set(plane(0)) + dots_set(plane(3)), 0u);
 }
 
-TEST_F(PlaneLines, SteepLineOfTheWorkedExample) {
+TEST_F(PlaneLines, SteepLineStepsOneRowAtATime) {
     red_line(0, 0, 10, 100);  // screen (330, row 50) to (320, row 100), step -204
     const std::map<int, int> rows = dot_per_row(plane(1));
     ASSERT_EQ(rows.size(), 51u);
