@@ -1,0 +1,91 @@
+#include "tests/support/service_machine.hpp"
+
+#include <stdexcept>
+
+#include "pc98/dos/dos.hpp"
+#include "tools/fresh_machine.hpp"
+
+namespace lumo3d::testing {
+
+ServiceMachine::ServiceMachine() : m_machine(tools::make_fresh_machine()) {
+    const auto status = m_machine->dos().run_command("LUMO3D");
+    if (!status || status->code != 0 || status->how != pc98::Termination::resident) {
+        throw std::runtime_error("LUMO3D did not install");
+    }
+    m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
+    m_console_start = m_machine->console().bytes().size();
+}
+
+ServiceMachine::~ServiceMachine() = default;
+
+void ServiceMachine::write8(FarPtr at, std::uint8_t v) { m_machine->memory().write8(at, v); }
+void ServiceMachine::write16(FarPtr at, std::uint16_t v) { m_machine->memory().write16(at, v); }
+void ServiceMachine::write32(FarPtr at, std::uint32_t v) { m_machine->memory().write32(at, v); }
+void ServiceMachine::write_far(FarPtr at, FarPtr v) { m_machine->memory().write_far(at, v); }
+void ServiceMachine::write_block(FarPtr at, std::span<const std::uint8_t> bytes) {
+    m_machine->memory().write_block(at, bytes);
+}
+void ServiceMachine::write_words(FarPtr at, std::span<const std::int16_t> words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        write16(at + static_cast<std::uint32_t>(2 * i), static_cast<std::uint16_t>(words[i]));
+    }
+}
+void ServiceMachine::fill(FarPtr at, std::uint32_t count, std::uint8_t value) {
+    m_machine->memory().fill(at, count, value);
+}
+std::uint8_t ServiceMachine::read8(FarPtr at) const { return m_machine->memory().read8(at); }
+std::uint16_t ServiceMachine::read16(FarPtr at) const { return m_machine->memory().read16(at); }
+std::uint32_t ServiceMachine::read32(FarPtr at) const { return m_machine->memory().read32(at); }
+FarPtr ServiceMachine::read_far(FarPtr at) const { return m_machine->memory().read_far(at); }
+std::vector<std::uint8_t> ServiceMachine::read_block(FarPtr at, std::uint32_t count) const {
+    std::vector<std::uint8_t> bytes(count);
+    m_machine->memory().read_block(at, bytes);
+    return bytes;
+}
+std::vector<std::int16_t> ServiceMachine::read_words(FarPtr at, std::uint16_t count) const {
+    std::vector<std::int16_t> words(count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        words[i] = static_cast<std::int16_t>(read16(at + 2u * i));
+    }
+    return words;
+}
+
+FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
+    const std::uint32_t linear = client_memory.linear().value + m_next_free;
+    m_next_free += (bytes + 15) & ~15u;
+    if (client_memory.linear().value + m_next_free > 0xA0000) {
+        throw std::runtime_error("client memory exhausted");
+    }
+    const FarPtr at{static_cast<std::uint16_t>(linear & 15), static_cast<std::uint16_t>(linear >> 4)};
+    fill(at, bytes, 0);
+    return at;
+}
+
+void ServiceMachine::call(std::uint16_t function, FarPtr block) { m_client->call(function, block); }
+
+void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std::uint16_t> words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        write16(block_memory + static_cast<std::uint32_t>(2 * i), words[i]);
+    }
+    call(function, block_memory);
+}
+
+void ServiceMachine::start_trace() {
+    m_trace.clear();
+    m_machine->set_trace_listener([this](const pc98::TraceEvent& e) { m_trace.push_back(e); });
+}
+
+std::vector<std::string> ServiceMachine::trace_lines() const {
+    std::vector<std::string> lines;
+    for (const auto& e : m_trace) {
+        lines.push_back(pc98::format_trace_event(e));
+    }
+    return lines;
+}
+
+std::vector<std::uint8_t> ServiceMachine::console_bytes() const {
+    const auto& all = m_machine->console().bytes();
+    return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_console_start), all.end());
+}
+
+}  // namespace lumo3d::testing

@@ -1,0 +1,73 @@
+#pragma once
+// A fresh machine with the service installed by running LUMO3D at the DOS prompt, seen from a
+// client program: the calls below run as that client, on its stack, through interrupt 7Ah.
+//
+// Tests that drive the service through INT 7Ah go through this class only (memory writes and
+// reads, calls, the trace), so the same test can run against every build of the resident.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "client/service_client.hpp"
+#include "pc98/machine.hpp"
+#include "pc98/trace.hpp"
+
+namespace lumo3d::testing {
+
+using pc98::FarPtr;
+
+class ServiceMachine {
+public:
+    // Parameter blocks go at 2000:0000; allocate() hands out client memory from 2010:0000 on.
+    static constexpr FarPtr block_memory{0x0000, 0x2000};
+    static constexpr FarPtr client_memory{0x0000, 0x2010};
+
+    ServiceMachine();
+    ~ServiceMachine();
+
+    // Memory of the client, as bytes, words, doublewords and far pointers.
+    void write8(FarPtr at, std::uint8_t v);
+    void write16(FarPtr at, std::uint16_t v);
+    void write32(FarPtr at, std::uint32_t v);
+    void write_far(FarPtr at, FarPtr v);
+    void write_block(FarPtr at, std::span<const std::uint8_t> bytes);
+    void write_words(FarPtr at, std::span<const std::int16_t> words);
+    void fill(FarPtr at, std::uint32_t count, std::uint8_t value);
+    std::uint8_t read8(FarPtr at) const;
+    std::uint16_t read16(FarPtr at) const;
+    std::uint32_t read32(FarPtr at) const;
+    FarPtr read_far(FarPtr at) const;
+    std::vector<std::uint8_t> read_block(FarPtr at, std::uint32_t count) const;
+    std::vector<std::int16_t> read_words(FarPtr at, std::uint16_t count) const;
+
+    // `bytes` of fresh client memory, paragraph-aligned, zero-filled.
+    FarPtr allocate(std::uint32_t bytes);
+
+    // INT 7Ah with AX = function and BX:CX = block.
+    void call(std::uint16_t function, FarPtr block = FarPtr{});
+    // Lays out a block of words at block_memory and calls the function with it.
+    void call_with_words(std::uint16_t function, std::span<const std::uint16_t> words);
+    client::ServiceClient& client() { return *m_client; }
+
+    // Recording of port outputs and BIOS/DOS calls from now on.
+    void start_trace();
+    const std::vector<pc98::TraceEvent>& trace() const { return m_trace; }
+    std::vector<std::string> trace_lines() const;
+    // Console bytes written since the service was installed.
+    std::vector<std::uint8_t> console_bytes() const;
+
+    pc98::Registers& registers() { return m_machine->cpu(); }
+    pc98::Machine& machine() { return *m_machine; }
+
+private:
+    std::unique_ptr<pc98::Machine> m_machine;
+    std::unique_ptr<client::ServiceClient> m_client;
+    std::vector<pc98::TraceEvent> m_trace;
+    std::size_t m_console_start = 0;
+    std::uint32_t m_next_free = 0;
+};
+
+}  // namespace lumo3d::testing
