@@ -29,50 +29,50 @@ struct TexCoord {
 struct PolygonDescription {
     std::int8_t colour = 0;
     std::uint8_t flags = 0;
-    std::vector<std::int16_t> vertex_numbers;  // at most 4 when textured, 10 when flat
-    std::optional<std::int8_t> last_vertex;    // when it should not be the count - 1
+    std::vector<std::int16_t> vertex_numbers{};  // at most 4 when textured, 10 when flat
+    std::optional<std::int8_t> last_vertex{};    // when it should not be the count - 1
     FarPtr texture = FarPtr::none();           // written for textured polygons only
-    std::vector<TexCoord> texcoords;           // likewise
-    Vector3 reference_point;
-    Vector3 normal;
+    std::vector<TexCoord> texcoords{};           // likewise
+    Vector3 reference_point{};
+    Vector3 normal{};
 };
 
 struct ModelDescription {
     std::int32_t radius = 0;
     std::int16_t depth_sort = 0;
-    std::vector<Vector3> vertices;
-    std::vector<PolygonDescription> polygons;
+    std::vector<Vector3> vertices{};
+    std::vector<PolygonDescription> polygons{};
 };
 
 struct NodeDescription {
-    LongVector3 local_position;
+    LongVector3 local_position{};
     Matrix3 local_rotation = identity_matrix;
-    LongVector3 centre_offset;
-    LongVector3 view_centre_offset;  // its value until function 52 turns centre_offset
+    LongVector3 centre_offset{};
+    LongVector3 view_centre_offset{};  // its value until function 52 turns centre_offset
     FarPtr draw_gate = FarPtr::none();
     std::int16_t depth_sort = 0;
-    std::vector<FarPtr> models;               // at most three; the rest are FFFFFFFFh
-    std::optional<std::int16_t> last_model;   // when it should not be models.size() - 1
-    std::vector<Vector3> model_offsets;       // at most three; the rest are zero
-    std::vector<NodeDescription> children;
+    std::vector<FarPtr> models{};               // at most three; the rest are FFFFFFFFh
+    std::optional<std::int16_t> last_model{};   // when it should not be models.size() - 1
+    std::vector<Vector3> model_offsets{};       // at most three; the rest are zero
+    std::vector<NodeDescription> children{};
 };
 
 struct SceneDescription {
-    LongVector3 camera_position;
+    LongVector3 camera_position{};
     Matrix3 view_rotation = identity_matrix;
     Matrix3 world_rotation = identity_matrix;
-    std::vector<NodeDescription> roots;
+    std::vector<NodeDescription> roots{};
 };
 
 // Where the records of a built tree went.
 struct BuiltNode {
-    FarPtr at;
-    std::vector<BuiltNode> children;
+    FarPtr at{};
+    std::vector<BuiltNode> children{};
 };
 
 struct BuiltScene {
-    FarPtr at;
-    std::vector<BuiltNode> roots;
+    FarPtr at{};
+    std::vector<BuiltNode> roots{};
 };
 
 // Room in the work buffers of an environment.
@@ -83,18 +83,18 @@ struct EnvironmentCapacity {
 };
 
 struct BuiltEnvironment {
-    FarPtr record;  // the 56-byte ServiceEnvironment
-    FarPtr view_vertex_buffer;
-    FarPtr polygon_point_buffer;
-    FarPtr polygon_normal_buffer;
-    FarPtr sine_table;
-    FarPtr cosine_table;
-    FarPtr node_key_buffer;
-    FarPtr node_list_buffer;
-    FarPtr polygon_key_buffer;
-    FarPtr polygon_index_buffer;
-    FarPtr frame_buffer;
-    FarPtr texture_window;
+    FarPtr record{};  // the 56-byte ServiceEnvironment
+    FarPtr view_vertex_buffer{};
+    FarPtr polygon_point_buffer{};
+    FarPtr polygon_normal_buffer{};
+    FarPtr sine_table{};
+    FarPtr cosine_table{};
+    FarPtr node_key_buffer{};
+    FarPtr node_list_buffer{};
+    FarPtr polygon_key_buffer{};
+    FarPtr polygon_index_buffer{};
+    FarPtr frame_buffer{};
+    FarPtr texture_window{};
     std::int16_t texture_handle = 0;
 };
 
