@@ -20,10 +20,7 @@ std::string address_text(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() {
-    m_host_return = add_system_routine({"return to the host", ReturnBy::retf, RoutineRole::program, {}});
-    m_dos = std::make_unique<Dos>(*this);
-}
+Machine::Machine() { m_dos = std::make_unique<Dos>(*this); }
 
 Machine::~Machine() = default;
 
@@ -72,15 +69,15 @@ void Machine::interrupt(std::uint8_t n) {
         }
     }
     push16(m_cpu.flags);
-    push16(m_host_return.segment);
-    push16(m_host_return.offset);
+    push16(m_cpu.cs);
+    push16(m_cpu.ip);
     m_cpu.flags &= static_cast<std::uint16_t>(~(flag::interrupt | flag::trap));
     run_routine(target);
 }
 
 void Machine::call_far(FarPtr routine) {
-    push16(m_host_return.segment);
-    push16(m_host_return.offset);
+    push16(m_cpu.cs);
+    push16(m_cpu.ip);
     run_routine(routine);
 }
 

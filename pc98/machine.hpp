@@ -34,6 +34,7 @@ public:
     PortBus& ports() { return m_ports; }
     Registers& cpu() { return m_cpu; }
     Console& console() { return m_console; }
+    const Console& console() const { return m_console; }
     Dos& dos() { return *m_dos; }
 
     // Port I/O, recorded in the trace with the interrupt flag of the moment.
@@ -53,10 +54,10 @@ public:
     void remove_routines(LinearAddress first, std::uint32_t size) { m_routines.remove_range(first, size); }
     bool has_routine(FarPtr at) const { return m_routines.find(at.linear()) != nullptr; }
 
-    // INT n: flags and a return address are pushed, interrupts and tracing are disabled, the
+    // INT n: the flags and CS:IP are pushed, interrupts and single steps are disabled, the
     // routine behind vector n runs and its IRET pops the frame again.
     void interrupt(std::uint8_t n);
-    // CALL FAR: a return address is pushed and the routine's RETF pops it.
+    // CALL FAR: CS:IP is pushed and the routine's RETF pops it.
     void call_far(FarPtr routine);
     // A 386 raises the divide error (INT 0) for a zero divisor or a quotient that does not fit.
     // Whatever is behind vector 0 runs; DOS's handler ends the program and does not come back.
@@ -96,7 +97,6 @@ private:
     NativeRoutines m_routines;
     StackLimit m_stack_limit;
     std::uint16_t m_next_system_stub = 0;
-    FarPtr m_host_return;  // return address pushed for calls made by host code
     CodeRunner m_code_runner;
     TraceListener m_trace;
     std::unique_ptr<Dos> m_dos;

@@ -25,6 +25,8 @@ inline constexpr std::uint16_t tail = 0x80;
 }  // namespace psp_field
 
 constexpr std::uint16_t psp_paragraphs = 0x10;
+// Owner of blocks DOS holds for a program that does not have its PSP yet (8, as DOS marks its own).
+constexpr std::uint16_t dos_owner = 0x0008;
 constexpr std::uint16_t shell_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::uint16_t stack_floor = 0x100;  // a program's stack ends just above its PSP
 constexpr std::uint16_t environment_paragraphs = 0x10;
@@ -60,7 +62,7 @@ Dos::Dos(Machine& machine)
 
     // The command shell: the parent of every program and the owner of the first stack.
     const std::uint16_t environment = make_environment("COMMAND");
-    const ArenaResult shell = m_arena.allocate(shell_paragraphs, 0);
+    const ArenaResult shell = m_arena.allocate(shell_paragraphs, dos_owner);
     m_arena.set_owner(shell.segment, shell.segment);
     m_arena.set_owner(environment, shell.segment);
     write_psp(shell.segment, static_cast<std::uint16_t>(shell.segment + shell_paragraphs), environment, "");
@@ -102,7 +104,7 @@ ExitStatus Dos::run_host_program(const std::string& name, const std::function<vo
 }
 
 std::uint16_t Dos::make_environment(const std::string& name) {
-    const ArenaResult block = m_arena.allocate(environment_paragraphs, 0);
+    const ArenaResult block = m_arena.allocate(environment_paragraphs, dos_owner);
     if (block.error != 0) {
         return 0;
     }
@@ -144,8 +146,8 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
                         std::optional<std::uint16_t> paragraphs_wanted) {
     const std::uint16_t environment = make_environment(name);
     const ArenaResult block = environment == 0 ? ArenaResult{dos_error::not_enough_memory, 0, 0}
-                              : paragraphs_wanted ? m_arena.allocate(*paragraphs_wanted, 0)
-                                                  : m_arena.allocate_largest(0);
+                              : paragraphs_wanted ? m_arena.allocate(*paragraphs_wanted, dos_owner)
+                                                  : m_arena.allocate_largest(dos_owner);
     if (block.error != 0 || m_arena.size_of(block.segment) < psp_paragraphs + 1) {
         if (environment != 0) {
             m_arena.free(environment);
@@ -197,8 +199,12 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
 
 void Dos::release_program(std::uint16_t psp) {
     m_arena.free_owned_by(psp, [this](std::uint16_t segment, std::uint16_t paragraphs) {
-        m_machine.remove_routines(FarPtr{0, segment}.linear(), paragraphs * 16u);
+        forget_routines(segment, 0, paragraphs);
     });
+}
+
+void Dos::forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to) {
+    m_machine.remove_routines(FarPtr{0, static_cast<std::uint16_t>(segment + from)}.linear(), (to - from) * 16u);
 }
 
 void Dos::terminate(std::uint8_t code, Termination how) { throw ProgramExit{m_current_psp, {code, how}}; }
@@ -234,9 +240,14 @@ void Dos::int21() {
             r.bx = 0;
             r.cx = 0;
             break;
-        case 0x31:  // terminate and stay resident, keeping DX paragraphs
-            m_arena.resize(m_current_psp, std::max<std::uint16_t>(r.dx, 6));
+        case 0x31: {  // terminate and stay resident, keeping DX paragraphs
+            const std::uint16_t paragraphs = m_arena.size_of(m_current_psp);
+            const std::uint16_t kept = std::max<std::uint16_t>(r.dx, 6);
+            if (m_arena.resize(m_current_psp, kept).error == 0 && kept < paragraphs) {
+                forget_routines(m_current_psp, kept, paragraphs);
+            }
             terminate(r.al(), Termination::resident);
+        }
         case 0x35: {  // get interrupt vector
             const FarPtr v = m_machine.vector(r.al());
             r.es = v.segment;
@@ -250,19 +261,25 @@ void Dos::int21() {
             allocate();
             break;
         case 0x49: {  // free memory block
+            const std::uint16_t paragraphs = m_arena.size_of(r.es);
             const std::uint16_t error = m_arena.free(r.es);
             r.set_carry(error != 0);
             if (error != 0) {
                 r.ax = error;
+            } else {
+                forget_routines(r.es, 0, paragraphs);
             }
             break;
         }
         case 0x4A: {  // resize memory block
+            const std::uint16_t paragraphs = m_arena.size_of(r.es);
             const ArenaResult result = m_arena.resize(r.es, r.bx);
             r.set_carry(result.error != 0);
             if (result.error != 0) {
                 r.ax = result.error;
                 r.bx = result.largest;
+            } else if (r.bx < paragraphs) {
+                forget_routines(r.es, r.bx, paragraphs);
             }
             break;
         }

@@ -73,6 +73,9 @@ private:
     void write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t environment,
                    const std::string& tail);
     void release_program(std::uint16_t psp);
+    // Memory given back to DOS takes the routines whose stubs lie in it along: paragraphs
+    // [from, to) of the block at `segment`.
+    void forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to);
     [[noreturn]] void terminate(std::uint8_t code, Termination how);
 
     void int21();

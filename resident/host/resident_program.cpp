@@ -130,9 +130,4 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
 
 void add_resident_program(pc98::Machine& machine) { machine.dos().add_program("LUMO3D", &run_resident); }
 
-pc98::FarPtr installed_service_state(const pc98::Machine& machine) {
-    const std::uint16_t code_segment = machine.vector(0x7A).segment;
-    return FarPtr{resident_field::state, static_cast<std::uint16_t>(code_segment + (data_paragraph - code_paragraph))};
-}
-
 }  // namespace lumo3d

@@ -10,8 +10,4 @@ namespace lumo3d {
 // Makes "LUMO3D" a program of the machine's DOS.
 void add_resident_program(pc98::Machine& machine);
 
-// Where the installed copy keeps its ServiceState, found through vector 7Ah as a later copy
-// finds the resident one.
-pc98::FarPtr installed_service_state(const pc98::Machine& machine);
-
 }  // namespace lumo3d

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "pc98/dos/dos.hpp"
-#include "resident/host/resident_program.hpp"
+#include "resident/resident_data.hpp"
 #include "tools/fresh_machine.hpp"
 
 namespace lumo3d::testing {
@@ -92,7 +92,7 @@ client::BuiltEnvironment ServiceMachine::set_standard_environment(const client::
     return environment;
 }
 
-FarPtr ServiceMachine::state_address() const { return installed_service_state(*m_machine); }
+FarPtr ServiceMachine::state_address() const { return resident_data() + resident_field::state; }
 
 void ServiceMachine::set_far_routine(FarPtr at, const std::string& name, std::function<void()> body) {
     m_machine->add_routine(at, {name, pc98::ReturnBy::retf, pc98::RoutineRole::program,
@@ -106,6 +106,15 @@ void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std
         write16(block_memory + static_cast<std::uint32_t>(2 * i), words[i]);
     }
     call(function, block_memory);
+}
+
+FarPtr ServiceMachine::resident_data() const {
+    // The native resident keeps its data one paragraph above the service entry's stub.
+    return FarPtr{0, static_cast<std::uint16_t>(m_machine->vector(0x7A).segment + 1)};
+}
+
+std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
+    return read_block(resident_data(), sizeof(ResidentData));
 }
 
 void ServiceMachine::start_trace() {

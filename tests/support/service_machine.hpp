@@ -82,6 +82,11 @@ public:
     // Console bytes written since the service was installed.
     std::vector<std::uint8_t> console_bytes() const;
 
+    // The resident's data record (identifier, own_psp, output buffer, ServiceState), for tests
+    // that look at the service's state.
+    FarPtr resident_data() const;
+    std::vector<std::uint8_t> resident_bytes() const;
+
     pc98::Registers& registers() { return m_machine->cpu(); }
     pc98::Machine& machine() { return *m_machine; }
 

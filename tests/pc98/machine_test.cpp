@@ -1,0 +1,134 @@
+#include "pc98/machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include "pc98/dos/dos.hpp"
+#include "pc98/machine_fault.hpp"
+
+namespace lumo3d::pc98 {
+namespace {
+
+class MachineTest : public ::testing::Test {
+protected:
+    Machine m;
+};
+
+TEST_F(MachineTest, EveryVectorLeadsToARoutine) {
+    for (int n = 0; n < 256; ++n) {
+        const FarPtr v = m.vector(static_cast<std::uint8_t>(n));
+        EXPECT_FALSE(v.is_null()) << "vector " << n;
+        EXPECT_TRUE(m.has_routine(v)) << "vector " << n;
+    }
+    // An unused vector returns at once and leaves the registers as they were.
+    const Registers before = m.cpu();
+    m.interrupt(0x7A);
+    EXPECT_EQ(m.cpu().ax, before.ax);
+    EXPECT_EQ(m.cpu().sp, before.sp);
+    EXPECT_EQ(m.cpu().flags, before.flags);
+}
+
+TEST_F(MachineTest, InterruptPushesAFrameAndIretRestoresTheFlags) {
+    Registers seen;
+    std::uint16_t pushed_flags = 0;
+    const FarPtr routine = m.add_system_routine({"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
+                                                     seen = machine.cpu();
+                                                     pushed_flags = machine.memory().read16(
+                                                         FarPtr{static_cast<std::uint16_t>(seen.sp + 4), seen.ss});
+                                                     machine.cpu().flags |= flag::carry;  // not kept: IRET restores
+                                                 }});
+    m.set_vector(0x60, routine);
+    m.cpu().flags = flag::reserved_one | flag::interrupt;
+    const std::uint16_t sp = m.cpu().sp;
+    m.interrupt(0x60);
+    EXPECT_EQ(seen.sp, sp - 6);
+    EXPECT_FALSE(seen.interrupts_enabled());
+    EXPECT_EQ(pushed_flags, flag::reserved_one | flag::interrupt);
+    EXPECT_EQ(seen.cs, routine.segment);
+    EXPECT_EQ(m.cpu().sp, sp);
+    EXPECT_TRUE(m.cpu().interrupts_enabled());
+    EXPECT_FALSE(m.cpu().carry());
+}
+
+TEST_F(MachineTest, SystemServicesHandBackTheirStatusFlags) {
+    m.set_vector(0x60, m.add_system_routine({"status", ReturnBy::iret, RoutineRole::system_service,
+                                             [](Machine& machine) { machine.cpu().set_carry(true); }}));
+    m.interrupt(0x60);
+    EXPECT_TRUE(m.cpu().carry());
+    EXPECT_TRUE(m.cpu().interrupts_enabled());
+}
+
+TEST_F(MachineTest, AVectorWithNothingBehindItIsAMachineFault) {
+    m.set_vector(0x60, FarPtr{0x1234, 0x5000});
+    try {
+        m.interrupt(0x60);
+        FAIL();
+    } catch (const MachineFault& fault) {
+        EXPECT_STREQ(fault.what(), "call to 5000:1234, where there is no routine");
+    }
+    EXPECT_THROW(m.call_far(FarPtr{0, 0x6000}), MachineFault);
+}
+
+TEST_F(MachineTest, FarCallRunsTheRoutineAndItsRetfPopsTheReturnAddress) {
+    int calls = 0;
+    m.add_routine(FarPtr{0x0010, 0x3000}, {"far", ReturnBy::retf, RoutineRole::program, [&](Machine&) { ++calls; }});
+    EXPECT_EQ(m.memory().read8(FarPtr{0x0010, 0x3000}), retf_opcode);
+    const std::uint16_t sp = m.cpu().sp;
+    m.call_far(FarPtr{0x0010, 0x3000});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m.cpu().sp, sp);
+    m.remove_routines(FarPtr{0, 0x3000}.linear(), 0x100);
+    EXPECT_THROW(m.call_far(FarPtr{0x0010, 0x3000}), MachineFault);
+}
+
+TEST_F(MachineTest, TheStackRunsOutAtItsFloorWithAFault) {
+    m.cpu().ss = 0x3000;
+    m.cpu().sp = 0x0104;
+    m.set_stack_limit({0x3000, 0x0100});
+    m.push16(1);
+    m.push16(2);
+    EXPECT_THROW(m.push16(3), MachineFault);
+    EXPECT_THROW(m.reserve_stack(2), MachineFault);
+    m.release_stack(4);
+    EXPECT_EQ(m.cpu().sp, 0x0104);
+    m.cpu().sp = 0x0001;  // another segment: only the wrap below offset 0 is a fault
+    m.cpu().ss = 0x4000;
+    EXPECT_THROW(m.push16(0), MachineFault);
+}
+
+TEST_F(MachineTest, TraceShowsPortOutputsWithTheInterruptFlagAndSystemCalls) {
+    std::vector<std::string> lines;
+    m.set_trace_listener([&](const TraceEvent& e) { lines.push_back(format_trace_event(e)); });
+    m.out8(0x7C, 0x80);
+    m.disable_interrupts();
+    m.out8(0x7C, 0xC0);
+    m.enable_interrupts();
+    m.out16(0x7E, 0x00FF);
+    m.cpu().ax = 0x3000;
+    m.cpu().bx = 0x1234;
+    m.interrupt(0x21);  // DOS: traced
+    m.interrupt(0x7A);  // nothing there but the unused-vector routine: not a system call
+    m.set_trace_listener({});
+    m.out8(0xA4, 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"out 007C 80", "out 007C C0 cli", "out 007E 00FF",
+                                               "int 21 ax=3000 bx=1234 cx=0000 dx=0000"}));
+}
+
+TEST_F(MachineTest, DivideErrorRunsVectorZeroAndDosEndsTheProgram) {
+    try {
+        m.raise_divide_error();
+        FAIL();
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.psp, m.dos().current_psp());
+        EXPECT_EQ(exit.status.how, Termination::divide_error);
+    }
+    const auto& bytes = m.console().bytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\r\nDivide overflow\r\n");
+}
+
+TEST_F(MachineTest, ADivideHandlerThatReturnsIsAFaultNotALoop) {
+    m.set_vector(0x00, m.add_system_routine({"returns", ReturnBy::iret, RoutineRole::program, {}}));
+    EXPECT_THROW(m.raise_divide_error(), MachineFault);
+}
+
+}  // namespace
+}  // namespace lumo3d::pc98

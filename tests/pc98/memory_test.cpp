@@ -1,0 +1,120 @@
+#include "pc98/memory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumo3d::pc98 {
+namespace {
+
+// Counts what reaches a device page, to tell the fast path from the handler.
+class RecordingDevice final : public MemoryDevice {
+public:
+    std::uint8_t read8(LinearAddress a) override {
+        reads.push_back(a.value);
+        return 0x5A;
+    }
+    void write8(LinearAddress a, std::uint8_t v) override { writes.push_back({a.value, v}); }
+
+    std::vector<std::uint32_t> reads;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
+};
+
+TEST(FarPtr, LinearAddressIsSegmentTimesSixteenPlusOffsetOnTwentyLines) {
+    EXPECT_EQ((FarPtr{0x0100, 0x2000}).linear().value, 0x20100u);
+    EXPECT_EQ((FarPtr{0x01E8, 0x0000}).linear().value, 0x001E8u);
+    EXPECT_EQ((FarPtr{0xFFFF, 0xFFFF}).linear().value, 0x0FFEFu);  // wraps past 1 MiB
+    EXPECT_EQ((FarPtr{0x0010, 0xFFFF}).linear().value, 0x00000u);
+}
+
+TEST(FarPtr, OffsetArithmeticWrapsWithinTheSegment) {
+    const FarPtr p{0xFFFE, 0x3000};
+    EXPECT_EQ(p + 4, (FarPtr{0x0002, 0x3000}));
+    EXPECT_EQ(FarPtr::from_u32(0x12345678u), (FarPtr{0x5678, 0x1234}));
+    EXPECT_TRUE(FarPtr::none().is_none());
+    EXPECT_TRUE(FarPtr{}.is_null());
+}
+
+TEST(Memory, WordsAreLittleEndianAndWrapWithinTheSegment) {
+    Memory m;
+    m.write32(FarPtr{0x0100, 0x2000}, 0x11223344u);
+    EXPECT_EQ(m.read8(FarPtr{0x0100, 0x2000}), 0x44);
+    EXPECT_EQ(m.read16(FarPtr{0x0102, 0x2000}), 0x1122);
+
+    // A doubleword at FFFEh: the last two bytes land at offsets 0 and 1 of the same segment.
+    m.write32(FarPtr{0xFFFE, 0x2000}, 0xAABBCCDDu);
+    EXPECT_EQ(m.read8(FarPtr{0xFFFE, 0x2000}), 0xDD);
+    EXPECT_EQ(m.read8(FarPtr{0xFFFF, 0x2000}), 0xCC);
+    EXPECT_EQ(m.read8(FarPtr{0x0000, 0x2000}), 0xBB);
+    EXPECT_EQ(m.read8(FarPtr{0x0001, 0x2000}), 0xAA);
+    EXPECT_EQ(m.read8(FarPtr{0x0000, 0x3000}), 0x00);  // the next segment is untouched
+    EXPECT_EQ(m.read32(FarPtr{0xFFFE, 0x2000}), 0xAABBCCDDu);
+}
+
+TEST(Memory, ValuesAcrossAPageBoundaryKeepTheirBytes) {
+    Memory m;
+    const FarPtr across{0x0FFF, 0x2000};  // linear 20FFFh: the word spans two pages
+    m.write16(across, 0xBEEF);
+    EXPECT_EQ(m.read8(across), 0xEF);
+    EXPECT_EQ(m.read8(across + 1), 0xBE);
+    EXPECT_EQ(m.read16(across), 0xBEEF);
+}
+
+TEST(Memory, DevicePagesSeeEveryByteAndPlainPagesNone) {
+    Memory m;
+    RecordingDevice device;
+    m.map_device(0xA8, 1, device);  // A8000h-A8FFFh
+    m.write16(FarPtr{0x0FFF, 0xA700}, 0x1234);  // A7FFFh plain, A8000h the device
+    EXPECT_EQ(m.read8(FarPtr{0x0FFF, 0xA700}), 0x34);
+    ASSERT_EQ(device.writes.size(), 1u);
+    EXPECT_EQ(device.writes[0], (std::pair<std::uint32_t, std::uint8_t>{0xA8000, 0x12}));
+    EXPECT_EQ(m.read16(FarPtr{0x0000, 0xA800}), 0x5A5A);
+    EXPECT_EQ(device.reads.size(), 2u);
+
+    m.map_ram(0xA8, 1);
+    m.write8(FarPtr{0x0000, 0xA800}, 7);
+    EXPECT_EQ(m.read8(FarPtr{0x0000, 0xA800}), 7);
+    EXPECT_EQ(device.writes.size(), 1u);
+}
+
+TEST(Memory, RemappingPointsPagesElsewhereWithoutCopying) {
+    Memory m;
+    std::vector<std::uint8_t> bank(2 * Memory::page_size, 0x66);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> remaps;
+    m.set_remap_listener([&](std::uint32_t first, std::uint32_t count) { remaps.push_back({first, count}); });
+
+    m.map_host(0xC0, 2, bank.data());
+    EXPECT_EQ(m.read8(FarPtr{0x1FFF, 0xC000}), 0x66);
+    m.write8(FarPtr{0x1000, 0xC000}, 0x01);
+    EXPECT_EQ(bank[Memory::page_size], 0x01);
+    EXPECT_EQ(remaps, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0xC0, 2}}));
+}
+
+TEST(Memory, FillAndBlocksWrapWithinTheSegmentAndCrossPages) {
+    Memory m;
+    m.fill(FarPtr{0xFFF0, 0x2000}, 0x20, 0xAB);  // 16 bytes at the top, 16 at the bottom
+    EXPECT_EQ(m.read8(FarPtr{0xFFF0, 0x2000}), 0xAB);
+    EXPECT_EQ(m.read8(FarPtr{0x000F, 0x2000}), 0xAB);
+    EXPECT_EQ(m.read8(FarPtr{0x0010, 0x2000}), 0x00);
+    EXPECT_EQ(m.read8(FarPtr{0x0000, 0x3000}), 0x00);
+
+    std::vector<std::uint8_t> data(10000);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    m.write_block(FarPtr{0x0123, 0x4000}, data);
+    std::vector<std::uint8_t> back(data.size());
+    m.read_block(FarPtr{0x0123, 0x4000}, back);
+    EXPECT_EQ(back, data);
+}
+
+TEST(Memory, OpenBusReadsAllOnesAndKeepsNothing) {
+    Memory m;
+    OpenBus bus;
+    m.map_device(0xC0, 16, bus);
+    m.write32(FarPtr{0x0000, 0xC000}, 0);
+    EXPECT_EQ(m.read32(FarPtr{0x0000, 0xC000}), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace lumo3d::pc98
