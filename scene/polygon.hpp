@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
 #include "platform/platform.hpp"
 #include "scene/record_array.hpp"
@@ -44,11 +45,9 @@ struct Polygon {
 
     static Polygon element(FarPtr polygons, std::int16_t k) { return Polygon{array_element(polygons, k, size)}; }
 
-    std::int8_t colour(Platform& p) const { return static_cast<std::int8_t>(p.peek8(at + polygon_field::colour)); }
+    std::int8_t colour(Platform& p) const { return narrow8(p.peek8(at + polygon_field::colour)); }
     std::uint8_t flags(Platform& p) const { return p.peek8(at + polygon_field::flags); }
-    std::int8_t last_vertex(Platform& p) const {
-        return static_cast<std::int8_t>(p.peek8(at + polygon_field::last_vertex));
-    }
+    std::int8_t last_vertex(Platform& p) const { return narrow8(p.peek8(at + polygon_field::last_vertex)); }
     std::int16_t vertex_number(Platform& p, std::int16_t k) const {
         return peek_s16(p, array_element(at + polygon_field::vertex_numbers, k, 2));
     }

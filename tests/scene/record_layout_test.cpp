@@ -1,9 +1,12 @@
 // The records the client builders lay out, checked byte by byte against their published
-// layouts, so that a wrong offset shared by the builders and the service cannot hide.
+// layouts, so that a wrong offset shared by the builders and the service cannot hide; and the
+// service's accessors reading them back.
 
 #include <gtest/gtest.h>
 
 #include "client/trig_tables.hpp"
+#include "scene/scene.hpp"
+#include "tests/support/bare_platform.hpp"
 #include "tests/support/printers.hpp"
 #include "tests/support/service_machine.hpp"
 
@@ -112,6 +115,62 @@ TEST_F(RecordLayout, EnvironmentWithTheStandardTables) {
         EXPECT_EQ(s16(e.sine_table + 2u * entry.degrees), entry.sine) << entry.degrees;
         EXPECT_EQ(s16(e.cosine_table + 2u * entry.degrees), entry.cosine) << entry.degrees;
     }
+}
+
+// The service's typed accessors read back what the builders laid out.
+TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
+    testing::BarePlatform bare;
+    Platform& p = bare.platform();
+    std::uint32_t next = 0;
+    client::RecordBuilder records(bare.machine().memory(), [&](std::uint32_t bytes) {
+        const FarPtr at = testing::BarePlatform::memory + next;
+        next += (bytes + 15) & ~15u;
+        return at;
+    });
+    const client::PolygonDescription textured{.colour = -7, .flags = 0x0A, .vertex_numbers = {2, 1, 0},
+                                              .texture = FarPtr{0x10, 0x20}, .texcoords = {{9, 8}, {7, 6}, {5, 4}},
+                                              .reference_point = {1, -2, 3}, .normal = {0, -1024, 0}};
+    const FarPtr m = records.add_model({.radius = -5, .depth_sort = 1, .vertices = {{1, 2, 3}, {-4, -5, -6}},
+                                        .polygons = {client::PolygonDescription{}, textured}});
+    const Model model{m};
+    EXPECT_EQ(model.radius(p), -5);
+    EXPECT_EQ(model.depth_sort(p), 1);
+    EXPECT_EQ(model.last_vertex(p), 1);
+    EXPECT_EQ(model.last_polygon(p), 1);
+    EXPECT_EQ(model.vertex(p, 1), (Vector3{-4, -5, -6}));
+    const Polygon polygon = model.polygon(p, 1);
+    EXPECT_EQ(polygon.at, model.polygons(p) + 35);
+    EXPECT_EQ(polygon.colour(p), -7);
+    EXPECT_EQ(polygon.flags(p), 0x0A);
+    EXPECT_EQ(polygon.last_vertex(p), 2);
+    EXPECT_EQ(polygon.vertex_number(p, 0), 2);
+    EXPECT_EQ(polygon.vertex_number(p, 2), 0);
+    EXPECT_EQ(polygon.texture(p), (FarPtr{0x10, 0x20}));
+    EXPECT_EQ(polygon.texcoord_u(p, 1), 7);
+    EXPECT_EQ(polygon.texcoord_v(p, 2), 4);
+    EXPECT_EQ(polygon.reference_point(p), (Vector3{1, -2, 3}));
+    EXPECT_EQ(polygon.normal(p), (Vector3{0, -1024, 0}));
+    EXPECT_EQ(model.polygon(p, 0).last_vertex(p), -1);
+
+    const client::BuiltScene scene = records.add_scene(
+        {.camera_position = {1, 2, 3},
+         .roots = {client::NodeDescription{.view_centre_offset = {4, 5, 6}, .draw_gate = FarPtr{1, 2}, .depth_sort = 3,
+                                           .models = {m}, .model_offsets = {{7, 8, 9}},
+                                           .children = {client::NodeDescription{}}}}});
+    const Scene s{scene.at};
+    EXPECT_EQ(s.camera_position(p), (LongVector3{1, 2, 3}));
+    EXPECT_EQ(s.last_root(p), 0);
+    const SceneNode root = s.root(p, 0);
+    EXPECT_EQ(root.at, scene.roots[0].at);
+    EXPECT_EQ(root.view_centre_offset(p), (LongVector3{4, 5, 6}));
+    EXPECT_EQ(root.draw_gate(p), (FarPtr{1, 2}));
+    EXPECT_EQ(root.depth_sort(p), 3);
+    EXPECT_EQ(root.last_model(p), 0);
+    EXPECT_EQ(root.model(p, 0).at, m);
+    EXPECT_TRUE(root.model(p, 1).is_none());
+    EXPECT_EQ(root.model_offset(p, 0), (Vector3{7, 8, 9}));
+    EXPECT_EQ(root.last_child(p), 0);
+    EXPECT_EQ(root.child(p, 0).at, scene.roots[0].children[0].at);
 }
 
 }  // namespace
