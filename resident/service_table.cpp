@@ -2,6 +2,7 @@
 
 #include "fixmath/services.hpp"
 #include "resident/services.hpp"
+#include "scene/services.hpp"
 
 namespace lumo3d {
 
@@ -11,6 +12,7 @@ constexpr ServiceTable make_service_table() {
     ServiceTable table;
     resident_services::add_to(table);
     fixmath_services::add_to(table);
+    scene_services::add_to(table);
     return table;
 }
 
