@@ -140,7 +140,7 @@ public:
         return dividend / divisor;
     }
 
-    void reserve_stack(std::uint16_t bytes) { m_machine.reserve_stack(bytes); }
+    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr) { m_machine.reserve_stack(bytes, cause); }
     void release_stack(std::uint16_t bytes) { m_machine.release_stack(bytes); }
     // SS:SP, the lowest byte of the frame reserved last.
     pc98::FarPtr stack_pointer() const { return pc98::FarPtr{m_machine.cpu().sp, m_machine.cpu().ss}; }
