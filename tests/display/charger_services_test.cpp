@@ -27,7 +27,7 @@ TEST_F(ChargerServices, ClearPlanesWritesTilesOfZeroWithTheChargerMaskedOnAndOff
     const Lines expected = {"out 007C 80 cli", "out 007E 00", "out 007E 00", "out 007E 00",
                             "out 007E 00",     "out 007C 00 cli"};
     EXPECT_EQ(service.trace_lines(), expected);
-    EXPECT_EQ(service.machine().display().charger().state().mode, 0x00);
+    EXPECT_EQ(service.display().charger().state().mode, 0x00);
 }
 
 TEST_F(ChargerServices, ClearPlanesClearsRowsUpTo199OfTheDrawingPageOnly) {
@@ -52,7 +52,7 @@ TEST_F(ChargerServices, PagesGoOutAsTheLowByte) {
     call(17, {0xFF00});
     call(17, {0x0001});
     EXPECT_EQ(service.trace_lines(), (Lines{"out 00A6 01", "out 00A4 00", "out 00A4 01"}));
-    const pc98::Display& d = service.machine().display();
+    const pc98::Display& d = service.display();
     EXPECT_EQ(d.graphics().state().drawing_bank, 1);
     EXPECT_EQ(d.gdc().state().display_bank, 1);
 
@@ -67,7 +67,7 @@ TEST_F(ChargerServices, PaletteEntryGoesOutNumberGreenRedBlue) {
     call(18, {0x0105, 0x02F2, 0x0009, 0x100F});  // number, red, green, blue; low bytes only
     EXPECT_EQ(service.trace_lines(), (Lines{"out 00A8 05", "out 00AA 09", "out 00AC F2", "out 00AE 0F"}));
     // The palette takes four bits of each level.
-    EXPECT_EQ(service.machine().display().palette().levels(5), (pc98::ColourLevels{2, 9, 15}));
+    EXPECT_EQ(service.display().palette().levels(5), (pc98::ColourLevels{2, 9, 15}));
 }
 
 TEST_F(ChargerServices, SpanPatternMasksTheEdgeMasks) {
@@ -125,8 +125,8 @@ TEST(ClipWindowBeforeGraphics, ReachesOnlyTheDotAtTheOrigin) {
     testing::ServiceMachine service;
     const std::vector<std::uint16_t> window{10, 20, 300, 200};
     service.call_with_words(19, window);
-    const std::vector<std::int16_t> clip = service.read_words(
-        service.resident_data() + static_cast<std::uint32_t>(resident_field::state + offsetof(ServiceState, clip)), 15);
+    const std::vector<std::int16_t> clip =
+        service.read_words(service.state_address() + static_cast<std::uint32_t>(offsetof(ServiceState, clip)), 15);
     EXPECT_EQ(std::vector<std::int16_t>(clip.begin() + 4, clip.begin() + 8), (std::vector<std::int16_t>{10, 20, 0, 0}));
 }
 

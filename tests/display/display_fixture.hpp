@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "resident/resident_data.hpp"
+#include "resident/service_state.hpp"
 #include "tests/support/service_machine.hpp"
 
 namespace lumo3d::testing {
@@ -32,7 +32,7 @@ protected:
 
     // The ServiceState field at `offset` of the record.
     FarPtr state_field(std::size_t offset) const {
-        return service.resident_data() + static_cast<std::uint32_t>(resident_field::state + offset);
+        return service.state_address() + static_cast<std::uint32_t>(offset);
     }
     std::vector<std::int16_t> words_of_state(std::size_t offset, std::uint16_t count) const {
         return service.read_words(state_field(offset), count);

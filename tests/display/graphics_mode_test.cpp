@@ -76,7 +76,7 @@ TEST_F(GraphicsMode, StartBuildsTheComplementTiles) {
 
 TEST_F(GraphicsMode, StartLeavesTheMachineShowingTwoHundredDoubledRows) {
     start_graphics();
-    const pc98::Display& d = service.machine().display();
+    const pc98::Display& d = service.display();
     EXPECT_TRUE(d.modes().sixteen_colours());
     EXPECT_FALSE(d.modes().hide_odd_rasters());
     EXPECT_TRUE(d.gdc().state().shown);
@@ -100,7 +100,7 @@ TEST_F(GraphicsMode, ASecondStartResetsPagesWindowAndPlanes) {
     call(19, {100, 50, 104, 59});
     start_graphics();
 
-    const pc98::Display& d = service.machine().display();
+    const pc98::Display& d = service.display();
     EXPECT_EQ(d.graphics().state().drawing_bank, 0);
     EXPECT_EQ(d.gdc().state().display_bank, 0);
     EXPECT_EQ(clip_window()[8], -320);

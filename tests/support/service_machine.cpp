@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "pc98/display/display_picture.hpp"
 #include "pc98/dos/dos.hpp"
 #include "resident/resident_data.hpp"
 #include "tools/fresh_machine.hpp"
@@ -120,12 +119,12 @@ std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
 }
 
 void ServiceMachine::add_filler_routine(FarPtr at, FillerBody body) {
-    m_machine->add_routine(at, {"test filler", pc98::ReturnBy::retf, pc98::RoutineRole::program,
-                                [body = std::move(body)](pc98::Machine& m) {
-                                    const pc98::Registers& r = m.cpu();
-                                    const FarPtr args{static_cast<std::uint16_t>(r.sp + 4), r.ss};
-                                    body(m.memory().read_far(args), m.memory().read_far(args + 4));
-                                }});
+    set_far_routine(at, "client filler", [this, body = std::move(body)] {
+        // Above the return address: the polygon, then the colour.
+        const pc98::Registers& r = m_machine->cpu();
+        const FarPtr arguments{static_cast<std::uint16_t>(r.sp + 4), r.ss};
+        body(read_far(arguments), read_far(arguments + 4));
+    });
 }
 
 void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
@@ -146,7 +145,6 @@ void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane, std::spa
     std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
 }
 
-pc98::RgbImage ServiceMachine::displayed_picture() const { return pc98::render_displayed_page(m_machine->display()); }
 
 void ServiceMachine::start_trace() {
     m_trace.clear();

@@ -15,7 +15,6 @@
 #include "client/record_builder.hpp"
 #include "client/service_client.hpp"
 #include "fixmath/vector_types.hpp"
-#include "pc98/display/rgb_image.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/trace.hpp"
 
@@ -88,7 +87,7 @@ public:
     FarPtr resident_data() const;
     std::vector<std::uint8_t> resident_bytes() const;
 
-    // A far routine of the client at `at`, called as a polygon filler is: its two far pointer
+    // A far routine (set_far_routine) called as a polygon filler is: its two far pointer
     // arguments (the polygon, then the colour) are handed to `body`.
     using FillerBody = std::function<void(FarPtr polygon, FarPtr colour)>;
     void add_filler_routine(FarPtr at, FillerBody body);
@@ -96,11 +95,11 @@ public:
     // pushed last, removed again after the return.
     void call_far(FarPtr routine, FarPtr first, FarPtr second);
 
-    // The display hardware: the bytes of one plane of a bank (page), 32 KB, whatever the
-    // drawing page and the charger; and the picture the monitor shows.
+    // The display hardware: its devices' state, and the bytes of one plane of a bank (page),
+    // 32 KB, whatever the drawing page and the charger.
+    const pc98::Display& display() const { return m_machine->display(); }
     std::vector<std::uint8_t> plane(std::uint8_t bank, std::uint8_t plane) const;
     void write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes);
-    pc98::RgbImage displayed_picture() const;
 
     pc98::Registers& registers() { return m_machine->cpu(); }
     pc98::Machine& machine() { return *m_machine; }
