@@ -36,7 +36,6 @@ inline constexpr std::uint16_t plane3 = 0xE000;
 }  // namespace plane_segment
 
 inline constexpr std::uint16_t plane_row_bytes = 80;  // 640 dots
-inline constexpr std::int16_t plane_rows = 200;
 
 // Writes the charger's mode port with interrupts masked for that output alone; afterwards
 // the interrupt flag is as it was (pushf; cli; out; popf).

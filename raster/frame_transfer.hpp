@@ -22,8 +22,6 @@
 
 namespace lumo3d {
 
-inline constexpr std::uint16_t frame_width = 320;
-inline constexpr std::uint16_t frame_height = 200;
 inline constexpr std::uint16_t frame_bytes = 64000;
 
 void clear_frame(Platform& p);
