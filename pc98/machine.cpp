@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc98/display/crt_bios.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
 #include "pc98/memory_map.hpp"
@@ -20,7 +21,11 @@ std::string address_text(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() { m_dos = std::make_unique<Dos>(*this); }
+Machine::Machine() : m_display(m_memory) {
+    m_display.attach(m_ports);
+    m_dos = std::make_unique<Dos>(*this);
+    install_crt_bios(*this);  // after DOS, which points every vector at its unused-vector routine
+}
 
 Machine::~Machine() = default;
 

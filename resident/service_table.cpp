@@ -1,6 +1,8 @@
 #include "resident/service_table.hpp"
 
+#include "display/services.hpp"
 #include "fixmath/services.hpp"
+#include "raster/services.hpp"
 #include "resident/services.hpp"
 #include "scene/services.hpp"
 
@@ -13,6 +15,8 @@ constexpr ServiceTable make_service_table() {
     resident_services::add_to(table);
     fixmath_services::add_to(table);
     scene_services::add_to(table);
+    raster_services::add_to(table);
+    display_services::add_to(table);
     return table;
 }
 

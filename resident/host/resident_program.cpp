@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/plane_lines.hpp"
 #include "pc98/dos/dos.hpp"
 #include "platform/platform.hpp"
 #include "resident/installer.hpp"
@@ -34,7 +35,7 @@ using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
 constexpr DrawerBody draw_object_body = nullptr;
 constexpr DrawerBody draw_object_outlines_body = nullptr;
 constexpr FillerBody fill_flat_polygon_body = nullptr;
-constexpr FillerBody draw_plane_polygon_outline_body = nullptr;
+constexpr FillerBody draw_plane_polygon_outline_body = &draw_plane_polygon_outline;
 
 pc98::NativeRoutine drawer_routine(const char* name, DrawerBody body, const ServiceHome& home) {
     pc98::NativeRoutine routine{name, pc98::ReturnBy::retf, pc98::RoutineRole::program, {}};
