@@ -6,6 +6,9 @@
 //   divide_1024_flooring    arithmetic shift right by 10, floors   (-1023 -> -1)
 //   narrow16                keep the low 16 bits of a 32-bit value, as a signed word
 //   wrapping_add/sub/mul    signed 32-bit arithmetic that wraps silently on overflow
+//   wrapping_dot3           a three-term dot product, products and sum wrapping at 32 bits
+//   divide_truncating       division by a constant, toward zero; remainder_truncating keeps
+//                           the sign of the dividend
 // Divisions by a variable go through the platform (idiv32), which raises the divide error.
 
 #include <cstdint>
@@ -43,6 +46,16 @@ constexpr std::int32_t shift_left(std::int32_t v, int bits) {
 
 // Division by a constant other than 0 and -1 can neither fault nor overflow.
 constexpr std::int32_t divide_truncating(std::int32_t v, std::int32_t constant_divisor) { return v / constant_divisor; }
+
+constexpr std::int32_t remainder_truncating(std::int32_t v, std::int32_t constant_divisor) {
+    return v % constant_divisor;
+}
+
+// a0 b0 + a1 b1 + a2 b2: each product and the sum kept to 32 bits.
+constexpr std::int32_t wrapping_dot3(std::int32_t a0, std::int32_t b0, std::int32_t a1, std::int32_t b1,
+                                     std::int32_t a2, std::int32_t b2) {
+    return wrapping_add(wrapping_add(wrapping_mul(a0, b0), wrapping_mul(a1, b1)), wrapping_mul(a2, b2));
+}
 
 constexpr std::int32_t divide_1024_truncating(std::int32_t v) { return divide_truncating(v, fixed_one); }
 constexpr std::int32_t divide_1024_flooring(std::int32_t v) { return shift_right_flooring(v, 10); }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc98/display/crt_bios.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
 #include "pc98/memory_map.hpp"
@@ -20,7 +21,11 @@ std::string address_text(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() { m_dos = std::make_unique<Dos>(*this); }
+Machine::Machine() : m_display(m_memory) {
+    m_display.attach(m_ports);
+    m_dos = std::make_unique<Dos>(*this);
+    install_crt_bios(*this);  // after DOS, which points every vector at its unused-vector routine
+}
 
 Machine::~Machine() = default;
 
@@ -128,12 +133,16 @@ bool Machine::enter_native_routine(FarPtr entry) {
     return true;
 }
 
-void Machine::check_stack(std::uint16_t bytes) const {
+void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
     const bool wraps = m_cpu.sp < bytes;
     const bool below_floor = m_cpu.ss == m_stack_limit.ss && m_cpu.sp - bytes < m_stack_limit.floor;
     if (wraps || below_floor) {
-        throw MachineFault("stack overflow: " + std::to_string(bytes) + " more bytes at " +
-                           address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack");
+        std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
+                              address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack";
+        if (cause) {
+            message += std::string(" (") + cause + ")";
+        }
+        throw MachineFault(message);
     }
 }
 
@@ -149,8 +158,8 @@ std::uint16_t Machine::pop16() {
     return value;
 }
 
-void Machine::reserve_stack(std::uint16_t bytes) {
-    check_stack(bytes);
+void Machine::reserve_stack(std::uint16_t bytes, const char* cause) {
+    check_stack(bytes, cause);
     m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - bytes);
 }
 

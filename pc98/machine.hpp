@@ -12,6 +12,7 @@
 
 #include "pc98/address.hpp"
 #include "pc98/console.hpp"
+#include "pc98/display/display.hpp"
 #include "pc98/memory.hpp"
 #include "pc98/native_routine.hpp"
 #include "pc98/port_bus.hpp"
@@ -55,6 +56,8 @@ public:
     Console& console() { return m_console; }
     const Console& console() const { return m_console; }
     Dos& dos() { return *m_dos; }
+    Display& display() { return m_display; }
+    const Display& display() const { return m_display; }
 
     // Port I/O, recorded in the trace with the interrupt flag of the moment.
     void out8(std::uint16_t port, std::uint8_t value);
@@ -86,8 +89,9 @@ public:
 
     void push16(std::uint16_t value);
     std::uint16_t pop16();
-    // Space for a frame of `bytes` on the current stack, as a routine's locals take it.
-    void reserve_stack(std::uint16_t bytes);
+    // Space for a frame of `bytes` on the current stack, as a routine's locals take it. When
+    // the stack would run out, the fault names `cause` if there is one.
+    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
     void release_stack(std::uint16_t bytes) { m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + bytes); }
     // The lowest offset the stack in segment `ss` may grow down to; below it is a fault.
     struct StackLimit {
@@ -114,12 +118,13 @@ public:
 
 private:
     void run_routine(FarPtr entry);
-    void check_stack(std::uint16_t bytes) const;
+    void check_stack(std::uint16_t bytes, const char* cause = nullptr) const;
 
     Memory m_memory;
     PortBus m_ports;
     Registers m_cpu;
     Console m_console;
+    Display m_display;
     NativeRoutines m_routines;
     StackLimit m_stack_limit;
     std::uint16_t m_next_system_stub = 0;

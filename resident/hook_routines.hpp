@@ -4,6 +4,7 @@
 // far pointers on the stack (the polygon, then its colour) above the return address. A routine
 // that is not built yet is null here, and its entry returns at once.
 
+#include "display/plane_lines.hpp"
 #include "platform/platform.hpp"
 
 namespace lumo3d {
@@ -14,6 +15,6 @@ using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
 inline constexpr DrawerBody draw_object_body = nullptr;
 inline constexpr DrawerBody draw_object_outlines_body = nullptr;
 inline constexpr FillerBody fill_flat_polygon_body = nullptr;
-inline constexpr FillerBody draw_plane_polygon_outline_body = nullptr;
+inline constexpr FillerBody draw_plane_polygon_outline_body = &draw_plane_polygon_outline;
 
 }  // namespace lumo3d

@@ -21,7 +21,9 @@ namespace lumo3d {
 
 struct ServiceState;
 
-// The program's own routines, in its code segment (assembly, resident/dos/).
+// The program's own routines, in its code segment (assembly, resident/dos/). The parts of the
+// backend that live in the program (the state, the record, the stack) are in
+// resident/dos/resident_program.cpp.
 extern "C" {
 void lumo3d_service_entry();
 void lumo3d_draw_object_entry();
@@ -46,6 +48,26 @@ static_assert(offsetof(pc98::Registers, ax) == 0 && offsetof(pc98::Registers, bx
                   offsetof(pc98::Registers, bp) == 12 && offsetof(pc98::Registers, ds) == 16 &&
                   offsetof(pc98::Registers, es) == 18 && offsetof(pc98::Registers, flags) == 30,
               "lumo3d_int86 (platform/dos/far_calls.asm) reads and writes the registers at these offsets");
+
+class DosPlatform;
+
+// A run of far memory that a loop walks with 16-bit offsets from its start, wrapping within
+// the segment. On the real machine every access is direct: it is a peek or a poke.
+class DosFarSpan {
+public:
+    DosFarSpan(DosPlatform& p, pc98::FarPtr start) : m_p(p), m_start(start) {}
+
+    static constexpr bool direct() { return true; }
+    std::uint8_t load8(std::uint16_t i) const;
+    std::uint16_t load16(std::uint16_t i) const;
+    std::uint32_t load32(std::uint16_t i) const;
+    void store8(std::uint16_t i, std::uint8_t v);
+    void store16(std::uint16_t i, std::uint16_t v);
+
+private:
+    DosPlatform& m_p;
+    pc98::FarPtr m_start;
+};
 
 class DosPlatform {
 public:
@@ -109,10 +131,17 @@ public:
         }
     }
 
+    DosFarSpan span(pc98::FarPtr start, std::uint32_t) { return DosFarSpan(*this, start); }
+
     void out8(std::uint16_t port, std::uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "d"(port)); }
     void out16(std::uint16_t port, std::uint16_t value) { asm volatile("outw %w0, %w1" : : "a"(value), "d"(port)); }
     void disable_interrupts() { asm volatile("cli" : : : "memory"); }
     void enable_interrupts() { asm volatile("sti" : : : "memory"); }
+    bool interrupts_enabled() const {
+        std::uint16_t flags;
+        asm volatile("pushfw\n\tpopw %0" : "=r"(flags));
+        return (flags & pc98::flag::interrupt) != 0;
+    }
 
     void int86(std::uint8_t n, pc98::Registers& regs) { lumo3d_int86(n, &regs); }
 
@@ -140,10 +169,15 @@ public:
         return quotient;
     }
 
-    // The service runs on its own stack, which the compiler's frames use directly: a frame
-    // needs no bookkeeping here, only a check that the stack holds it (see stack.cpp).
-    void reserve_stack(std::uint16_t bytes);
+    // The service runs on its own stack, which the compiler's frames use directly: a level of
+    // a recursion needs no bookkeeping, only a check that the stack still holds it. A level
+    // that would not fit stops the machine (CLI, HLT) rather than let the stack run down into
+    // the service's data.
+    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
     void release_stack(std::uint16_t) {}
+    // Records on the stack come from an area of the service's stack of their own.
+    pc98::FarPtr reserve_record(std::uint16_t bytes);
+    void release_record(std::uint16_t bytes);
 
     ServiceState& state();
     std::uint16_t data_segment() const {
@@ -166,8 +200,15 @@ private:
     }
 };
 
+inline std::uint8_t DosFarSpan::load8(std::uint16_t i) const { return m_p.peek8(m_start + i); }
+inline std::uint16_t DosFarSpan::load16(std::uint16_t i) const { return m_p.peek16(m_start + i); }
+inline std::uint32_t DosFarSpan::load32(std::uint16_t i) const { return m_p.peek32(m_start + i); }
+inline void DosFarSpan::store8(std::uint16_t i, std::uint8_t v) { m_p.poke8(m_start + i, v); }
+inline void DosFarSpan::store16(std::uint16_t i, std::uint16_t v) { m_p.poke16(m_start + i, v); }
+
 }  // namespace platform
 
 using Platform = platform::DosPlatform;
+using FarSpan = platform::DosFarSpan;
 
 }  // namespace lumo3d

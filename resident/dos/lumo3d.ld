@@ -6,17 +6,18 @@
  *              uninitialised data (cleared by the start) and the service's stack
  *
  * D is the first paragraph after the code; the data sections are linked from offset 0 and
- * stored in the file right after the code. The image, PSP to stack top, must fit one 64 KB
- * segment, and nothing may need running before the program starts (no static constructors
- * or destructors): the build fails otherwise, as it does on any section this script does not
- * place and on anything the program would need from a runtime library.
+ * stored in the file right after the code. A .COM file holds at most FF00h bytes, and the
+ * code and the data segment must each fit their 64 KB; nothing may need running before the
+ * program starts (no static constructors or destructors). The build fails otherwise, as it
+ * does on any section this script does not place and on anything the program would need from
+ * a runtime library (64-bit division, floating point).
  */
 
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(start)
 
-LUMO3D_STACK_BYTES = DEFINED(LUMO3D_STACK_BYTES) ? LUMO3D_STACK_BYTES : 0x1000;
+/* LUMO3D_STACK_BYTES, the size of the service's own stack, comes from the build (--defsym). */
 
 SECTIONS
 {
@@ -68,6 +69,7 @@ SECTIONS
 ASSERT(SIZEOF(.init_array) == 0,
        "LUMO3D.COM: static constructors or destructors; use constexpr or constinit")
 ASSERT(SIZEOF(.got) == 0 && SIZEOF(.rel.dyn) == 0, "LUMO3D.COM: code that needs dynamic linking")
-ASSERT(lumo3d_image_paragraphs <= 0x1000,
-       "LUMO3D.COM: code, data and stack are over 64 KB")
+ASSERT(LOADADDR(.init_array) - 0x100 <= 0xFF00, "LUMO3D.COM: the file is over 64 KB")
+ASSERT(lumo3d_data_paragraph <= 0x1000, "LUMO3D.COM: the code is over 64 KB")
+ASSERT(lumo3d_stack_top <= 0x10000, "LUMO3D.COM: data, uninitialised data and stack are over 64 KB")
 ASSERT(lumo3d_bss_end <= lumo3d_stack_floor, "LUMO3D.COM: the stack overlaps the data")

@@ -33,6 +33,25 @@ constexpr ResidentData initial_resident_data() {
 // Room the deepest chain of calls below a recursion level needs, beyond the level's own frame.
 constexpr std::uint16_t stack_headroom = 512;
 
+// The area of the stack that records (StackRecord) come from, and its first free byte from the
+// top. An outermost call (one that did not arrive on the service's stack) starts it afresh,
+// so that a call DOS ended halfway (a divide error) leaves nothing behind.
+constexpr std::uint16_t record_area_bytes = 256;
+std::uint8_t record_area[record_area_bytes];
+constinit std::uint8_t* record_top = record_area + record_area_bytes;
+
+void start_call(std::uint32_t outermost) {
+    if (outermost != 0) {
+        record_top = record_area + record_area_bytes;
+    }
+}
+
+[[noreturn]] void stop_machine() {
+    for (;;) {
+        asm volatile("cli\n\thlt");
+    }
+}
+
 std::uint16_t data_offset(const void* p) { return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
 std::uint32_t stack_pointer() {
@@ -42,7 +61,8 @@ std::uint32_t stack_pointer() {
 }
 
 template <DrawerBody body>
-void run_drawer() {
+void run_drawer(std::uint32_t outermost) {
+    start_call(outermost);
     if constexpr (body != nullptr) {
         Platform p;
         body(p);
@@ -50,7 +70,8 @@ void run_drawer() {
 }
 
 template <FillerBody body>
-void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour) {
+void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour, std::uint32_t outermost) {
+    start_call(outermost);
     if constexpr (body != nullptr) {
         Platform p;
         body(p, polygon, colour);
@@ -69,15 +90,21 @@ std::uint16_t DosPlatform::stack_segment() const {
     return static_cast<std::uint16_t>(data_segment() + (data_offset(lumo3d_stack_top) >> 4) - 16);
 }
 
-// A frame that the stack cannot hold stops the machine (CLI, HLT) rather than letting the
-// stack run down into the service's data.
-void DosPlatform::reserve_stack(std::uint16_t bytes) {
+void DosPlatform::reserve_stack(std::uint16_t bytes, const char*) {
     if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
-        for (;;) {
-            asm volatile("cli\n\thlt");
-        }
+        stop_machine();
     }
 }
+
+FarPtr DosPlatform::reserve_record(std::uint16_t bytes) {
+    if (record_top - record_area < bytes) {
+        stop_machine();
+    }
+    record_top -= bytes;
+    return FarPtr{data_offset(record_top), data_segment()};
+}
+
+void DosPlatform::release_record(std::uint16_t bytes) { record_top += bytes; }
 
 }  // namespace platform
 
@@ -92,18 +119,21 @@ extern "C" void lumo3d_start() {
 }
 
 // Interrupt 7Ah after the entry has saved the caller's registers (service_entry.asm).
-extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block) {
+extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint32_t outermost) {
+    start_call(outermost);
     Platform p;
     dispatch_service_call(p, static_cast<std::uint16_t>(function), block);
 }
 
-extern "C" void lumo3d_draw_object_body() { run_drawer<draw_object_body>(); }
-extern "C" void lumo3d_draw_object_outlines_body() { run_drawer<draw_object_outlines_body>(); }
-extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour) {
-    run_filler<fill_flat_polygon_body>(polygon, colour);
+extern "C" void lumo3d_draw_object_body(std::uint32_t outermost) { run_drawer<draw_object_body>(outermost); }
+extern "C" void lumo3d_draw_object_outlines_body(std::uint32_t outermost) {
+    run_drawer<draw_object_outlines_body>(outermost);
 }
-extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour) {
-    run_filler<draw_plane_polygon_outline_body>(polygon, colour);
+extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+    run_filler<fill_flat_polygon_body>(polygon, colour, outermost);
+}
+extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+    run_filler<draw_plane_polygon_outline_body>(polygon, colour, outermost);
 }
 
 }  // namespace lumo3d

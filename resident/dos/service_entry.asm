@@ -29,14 +29,17 @@ section .text progbits alloc exec nowrite align=1
 %endmacro
 
 ; Onto the service's stack unless already there. The previous SS:SP, FS and GS are kept on it.
-; Uses SI and DI; leaves EAX, EBX, ECX and EDX alone.
+; EDX tells the C++ body whether the call is outermost (1: it came on another stack) or nested
+; (0). Uses SI and DI; leaves EAX, EBX and ECX alone.
 %macro enter_own_stack 0
     mov si, sp
     mov di, ss
+    xor edx, edx
     cmp di, bp
     je %%nested
     mov ss, bp                      ; no interrupt comes between this and the next instruction
     mov esp, lumo3d_stack_top
+    inc dx
     jmp short %%on_own_stack
 %%nested:
     movzx esp, sp
@@ -76,12 +79,13 @@ lumo3d_service_entry:
     sub sp, 16
     sti
     enter_own_stack
+    push edx                        ; outermost or nested
     push bx                         ; the block as a far pointer: offset below, segment above
     push cx
     push word 0                     ; the function number, zero-extended
     push ax
     call dword lumo3d_dispatch
-    add sp, 8
+    add sp, 12
     leave_own_stack
     add sp, 16
     pop bp
@@ -95,22 +99,37 @@ lumo3d_service_entry:
     pop ax
     iret
 
+; The routines the hooks designate keep every register of their caller, flags included, as
+; the native resident's do: a filler's contract lets it change AX, BX, CX, DX and ES, but
+; the service's own routines do not use that freedom.
+%define SAVED_BY_HOOK_ENTRY 38      ; FLAGS, the eight 32-bit registers, DS and ES
+
+%macro save_caller 0
+    pushf
+    pushad
+    push ds
+    push es
+%endmacro
+
+%macro restore_caller 0
+    pop es
+    pop ds
+    popad
+    popf
+%endmacro
+
 ; An object drawer: a far routine without arguments.
 %macro drawer_entry 2
 global %1
 %1:
-    push bp
-    push si
-    push di
-    push ds
+    save_caller
     load_data_segment
     enter_own_stack
+    push edx
     call dword %2
+    add sp, 4
     leave_own_stack
-    pop ds
-    pop di
-    pop si
-    pop bp
+    restore_caller
     retf
 %endmacro
 
@@ -119,24 +138,19 @@ global %1
 %macro filler_entry 2
 global %1
 %1:
-    push bp
-    push si
-    push di
-    push ds
+    save_caller
     mov bx, sp
-    mov eax, [ss:bx + 12]           ; above the four saved words and the return address
-    mov ecx, [ss:bx + 16]
+    mov eax, [ss:bx + SAVED_BY_HOOK_ENTRY + 4]      ; above the saved registers and the return address
+    mov ecx, [ss:bx + SAVED_BY_HOOK_ENTRY + 8]
     load_data_segment
     enter_own_stack
+    push edx
     push ecx
     push eax
     call dword %2
-    add sp, 8
+    add sp, 12
     leave_own_stack
-    pop ds
-    pop di
-    pop si
-    pop bp
+    restore_caller
     retf
 %endmacro
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "generated/lumo3d_com_layout.hpp"
 #include "pc98/dos/dos.hpp"
@@ -19,18 +21,58 @@ namespace lumo3d::testing {
 namespace {
 
 constexpr std::uint8_t service_vector = 0x7A;
-constexpr pc98::LinearAddress client_start(0x20000);
+constexpr FarPtr client_first{0, 0x2000};
+constexpr std::uint16_t client_end_segment = 0xA000;
 constexpr std::uint32_t client_bytes = 0xA0000 - 0x20000;
-constexpr std::uint32_t record_bytes = sizeof(ResidentData);
+constexpr std::uint32_t record_size = sizeof(ResidentData);
 // The fields of the record that hold addresses of the resident's own routines.
 constexpr std::uint16_t hook_fields[] = {
     static_cast<std::uint16_t>(resident_field::state + offsetof(ServiceState, polygon_filler)),
     static_cast<std::uint16_t>(resident_field::state + offsetof(ServiceState, object_drawer))};
+// How far above the stack pointer a routine's reads and writes count as its stack: the return
+// address and the arguments.
+constexpr std::uint32_t stack_window = 64;
+// How far behind a far pointer into memory of the service's own a routine's reads and writes
+// count as the record it points at.
+constexpr std::uint32_t pointed_window = 256;
+// Symbolic far pointers for comparisons: a routine of the resident, a place in its record.
+constexpr std::uint16_t routine_symbol = 0xFFFF;
+constexpr std::uint16_t record_symbol = 0xFFFE;
 
-void put_far(std::vector<std::uint8_t>& bytes, std::size_t at, FarPtr value) {
+std::uint32_t get_far(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void put_far(std::span<std::uint8_t> bytes, std::size_t at, FarPtr value) {
     const std::uint32_t v = value.as_u32();
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+std::vector<std::uint8_t> bytes_of(std::uint32_t value, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return bytes;
+}
+
+// Client memory, 2000h-9FFFh, a segment at a time: block operations wrap within one.
+std::vector<std::uint8_t> client_memory_of(const pc98::Machine& m) {
+    std::vector<std::uint8_t> bytes(client_bytes);
+    for (std::uint16_t segment = client_first.segment; segment < client_end_segment; segment += 0x1000) {
+        const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
+        m.memory().read_block(FarPtr{0, segment}, std::span(bytes).subspan(at, 0x10000));
+    }
+    return bytes;
+}
+
+void set_client_memory(pc98::Machine& m, std::span<const std::uint8_t> bytes) {
+    for (std::uint16_t segment = client_first.segment; segment < client_end_segment; segment += 0x1000) {
+        const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
+        m.memory().write_block(FarPtr{0, segment}, bytes.subspan(at, 0x10000));
     }
 }
 
@@ -62,7 +104,7 @@ struct Outcome {
         }
         return "threw";
     }
-    bool operator==(const Outcome& o) const { return kind == o.kind && status == o.status; }
+    bool same_as(const Outcome& o) const { return kind == o.kind && status == o.status; }
 };
 
 }  // namespace
@@ -70,6 +112,7 @@ struct Outcome {
 ServiceMachine::ServiceMachine() {
     Resident native_resident{"the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
     const FarPtr native_entry = native_resident.machine->vector(service_vector);
+    // The native resident's image: a paragraph of routine stubs, then the data segment.
     native_resident.record = FarPtr{0, static_cast<std::uint16_t>(native_entry.segment + 1)};
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
         native_resident.routines[i] = FarPtr{i, native_entry.segment};
@@ -88,51 +131,31 @@ ServiceMachine::ServiceMachine() {
     m_residents.push_back(std::move(program));
 
     m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
+    m_records = std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
     m_console_start = native().machine->console().bytes().size();
     compare("the installation");
 }
 
-ServiceMachine::~ServiceMachine() { compare("the end of the test"); }
+ServiceMachine::~ServiceMachine() = default;
 
-FarPtr ServiceMachine::on(const Resident& r, FarPtr at) const {
-    const std::uint32_t record = native().record.linear().value;
-    const std::uint32_t linear = at.linear().value;
-    if (linear < record || linear >= record + record_bytes) {
-        return at;
-    }
-    return r.record + (linear - record);
-}
-
-FarPtr ServiceMachine::value_for(const Resident& r, FarPtr value) const {
-    for (std::size_t i = 0; i < r.routines.size(); ++i) {
-        if (value == native().routines[i]) {
-            return r.routines[i];
-        }
-    }
-    return value;
-}
-
-template <typename Action>
-void ServiceMachine::everywhere(const Action& action) {
-    for (Resident& r : m_residents) {
-        action(r, r.machine->memory());
-    }
-}
+// Memory
 
 void ServiceMachine::write8(FarPtr at, std::uint8_t v) {
-    everywhere([&](Resident& r, pc98::Memory& m) { m.write8(on(r, at), v); });
+    memory().write8(at, v);
+    noted_write(at, bytes_of(v, 1));
 }
 void ServiceMachine::write16(FarPtr at, std::uint16_t v) {
-    everywhere([&](Resident& r, pc98::Memory& m) { m.write16(on(r, at), v); });
+    memory().write16(at, v);
+    noted_write(at, bytes_of(v, 2));
 }
 void ServiceMachine::write32(FarPtr at, std::uint32_t v) {
-    everywhere([&](Resident& r, pc98::Memory& m) { m.write32(on(r, at), v); });
+    memory().write32(at, v);
+    noted_write(at, bytes_of(v, 4));
 }
-void ServiceMachine::write_far(FarPtr at, FarPtr v) {
-    everywhere([&](Resident& r, pc98::Memory& m) { m.write_far(on(r, at), value_for(r, v)); });
-}
+void ServiceMachine::write_far(FarPtr at, FarPtr v) { write32(at, v.as_u32()); }
 void ServiceMachine::write_block(FarPtr at, std::span<const std::uint8_t> bytes) {
-    everywhere([&](Resident& r, pc98::Memory& m) { m.write_block(on(r, at), bytes); });
+    memory().write_block(at, bytes);
+    noted_write(at, bytes);
 }
 void ServiceMachine::write_words(FarPtr at, std::span<const std::int16_t> words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -140,16 +163,36 @@ void ServiceMachine::write_words(FarPtr at, std::span<const std::int16_t> words)
     }
 }
 void ServiceMachine::fill(FarPtr at, std::uint32_t count, std::uint8_t value) {
-    everywhere([&](Resident& r, pc98::Memory& m) { m.fill(on(r, at), count, value); });
+    memory().fill(at, count, value);
+    if (m_recording) {
+        noted_write(at, std::vector<std::uint8_t>(count, value));
+    }
 }
 
-std::uint8_t ServiceMachine::read8(FarPtr at) const { return native().machine->memory().read8(at); }
-std::uint16_t ServiceMachine::read16(FarPtr at) const { return native().machine->memory().read16(at); }
-std::uint32_t ServiceMachine::read32(FarPtr at) const { return native().machine->memory().read32(at); }
-FarPtr ServiceMachine::read_far(FarPtr at) const { return native().machine->memory().read_far(at); }
+std::uint8_t ServiceMachine::read8(FarPtr at) const {
+    const std::uint8_t v = memory().read8(at);
+    noted_read(at, bytes_of(v, 1));
+    return v;
+}
+std::uint16_t ServiceMachine::read16(FarPtr at) const {
+    const std::uint16_t v = memory().read16(at);
+    noted_read(at, bytes_of(v, 2));
+    return v;
+}
+std::uint32_t ServiceMachine::read32(FarPtr at) const {
+    const std::uint32_t v = memory().read32(at);
+    noted_read(at, bytes_of(v, 4));
+    return v;
+}
+FarPtr ServiceMachine::read_far(FarPtr at) const {
+    const FarPtr v = memory().read_far(at);
+    noted_read(at, bytes_of(v.as_u32(), 4), Step::Kind::read_far);
+    return v;
+}
 std::vector<std::uint8_t> ServiceMachine::read_block(FarPtr at, std::uint32_t count) const {
     std::vector<std::uint8_t> bytes(count);
-    native().machine->memory().read_block(at, bytes);
+    memory().read_block(at, bytes);
+    noted_read(at, bytes);
     return bytes;
 }
 std::vector<std::int16_t> ServiceMachine::read_words(FarPtr at, std::uint16_t count) const {
@@ -158,6 +201,28 @@ std::vector<std::int16_t> ServiceMachine::read_words(FarPtr at, std::uint16_t co
         words[i] = static_cast<std::int16_t>(read16(at + 2u * i));
     }
     return words;
+}
+
+void ServiceMachine::write_vector3(FarPtr at, const Vector3& v) { m_records->write_vector3(at, v); }
+void ServiceMachine::write_long_vector3(FarPtr at, const LongVector3& v) { m_records->write_long_vector3(at, v); }
+void ServiceMachine::write_matrix3(FarPtr at, const Matrix3& m) { m_records->write_matrix3(at, m); }
+
+Vector3 ServiceMachine::read_vector3(FarPtr at) const {
+    const auto s16 = [&](std::uint16_t offset) { return static_cast<std::int16_t>(read16(at + offset)); };
+    return Vector3{s16(0), s16(2), s16(4)};
+}
+
+LongVector3 ServiceMachine::read_long_vector3(FarPtr at) const {
+    const auto s32 = [&](std::uint16_t offset) { return static_cast<std::int32_t>(read32(at + offset)); };
+    return LongVector3{s32(0), s32(4), s32(8)};
+}
+
+Matrix3 ServiceMachine::read_matrix3(FarPtr at) const {
+    Matrix3 m;
+    for (std::uint16_t i = 0; i < 9; ++i) {
+        m.m[i] = static_cast<std::int16_t>(read16(at + 2u * i));
+    }
+    return m;
 }
 
 FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
@@ -171,14 +236,90 @@ FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
     return at;
 }
 
-// Runs `action` on every machine, the client's registers given to each, compares what they
-// left, and ends as the native resident's run ended (returning, or throwing what it threw).
+client::BuiltEnvironment ServiceMachine::set_standard_environment(const client::EnvironmentCapacity& capacity) {
+    const client::BuiltEnvironment environment = m_records->add_environment(capacity);
+    m_client->set_environment(environment.record);
+    return environment;
+}
+
+FarPtr ServiceMachine::state_address() const { return resident_data() + resident_field::state; }
+
+FarPtr ServiceMachine::resident_data() const { return native().record; }
+
+std::vector<std::uint8_t> ServiceMachine::resident_bytes() const { return read_block(resident_data(), record_size); }
+
+// The two residents
+
+// A far pointer to one of the native resident's routines, as the same routine of `r`.
+FarPtr ServiceMachine::value_for(const Resident& r, FarPtr value) const {
+    for (std::size_t i = 0; i < r.routines.size(); ++i) {
+        if (value == native().routines[i]) {
+            return r.routines[i];
+        }
+    }
+    return value;
+}
+
+// A far pointer of `r` as both residents can compare it: its routines and places in its
+// record by what they are.
+FarPtr ServiceMachine::symbolic(const Resident& r, FarPtr value) const {
+    for (std::uint16_t i = 0; i < r.routines.size(); ++i) {
+        if (value == r.routines[i]) {
+            return FarPtr{i, routine_symbol};
+        }
+    }
+    const std::uint32_t record = r.record.linear().value;
+    const std::uint32_t linear = value.linear().value;
+    if (linear >= record && linear < record + record_size) {
+        return FarPtr{static_cast<std::uint16_t>(linear - record), record_symbol};
+    }
+    return value;
+}
+
+std::vector<std::uint8_t> ServiceMachine::record_bytes_of(const Resident& r) const {
+    std::vector<std::uint8_t> bytes(record_size);
+    r.machine->memory().read_block(r.record, bytes);
+    for (const std::uint16_t field : hook_fields) {
+        put_far(bytes, field, symbolic(r, FarPtr::from_u32(get_far(bytes, field))));
+    }
+    return bytes;
+}
+
+// What the test did to the native machine between calls, given to the other one as well.
+void ServiceMachine::carry_over() {
+    const Resident& from = native();
+    const std::vector<std::uint8_t> client = client_memory_of(*from.machine);
+    std::vector<std::uint8_t> record(record_size);
+    from.machine->memory().read_block(from.record, record);
+    for (std::size_t i = 1; i < m_residents.size(); ++i) {
+        Resident& to = m_residents[i];
+        set_client_memory(*to.machine, client);
+        std::vector<std::uint8_t> own = record;
+        for (const std::uint16_t field : hook_fields) {
+            put_far(own, field, value_for(to, FarPtr::from_u32(get_far(record, field))));
+        }
+        to.machine->memory().write_block(to.record, own);
+        for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
+            for (std::uint8_t p = 0; p < pc98::GraphicsMemory::planes; ++p) {
+                const auto source = from.machine->display().graphics().plane(bank, p);
+                std::copy(source.begin(), source.end(), to.machine->display().graphics().plane(bank, p).begin());
+            }
+        }
+        to.machine->cpu() = from.machine->cpu();
+    }
+}
+
+// Runs `action` on every machine, compares what they left, and ends as the native resident's
+// run ended (returning, or throwing what it threw).
 template <typename Action>
 void ServiceMachine::run_everywhere(const std::string& what, const Action& action) {
-    const pc98::Registers client_registers = native().machine->cpu();
+    carry_over();
+    m_routine_calls.clear();
     std::vector<Outcome> outcomes;
+    ++m_call_depth;
     for (Resident& r : m_residents) {
-        r.machine->cpu() = client_registers;
+        m_running = &r;
+        m_replayed = 0;
         Outcome outcome;
         try {
             action(r);
@@ -190,12 +331,22 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
             outcome = Outcome{Outcome::Kind::other, {}, std::current_exception()};
         }
         outcomes.push_back(outcome);
+        if (&r != &native() && m_replayed != m_routine_calls.size()) {
+            ADD_FAILURE() << r.name << " differs from " << native().name << " in " << what << ": it called the "
+                          << "test's routines " << m_replayed << " times, the native resident "
+                          << m_routine_calls.size() << " times";
+        }
     }
+    m_running = nullptr;
+    --m_call_depth;
     // After a program exit or a fault the registers are those of the moment it happened, inside
-    // the service, where the two builds have different stacks and segments.
+    // the service, where the two builds have different stacks and segments. After a machine
+    // fault nothing of the memory is a result either: each build stopped where its own stack
+    // ran out (the native resident on the client's stack, LUMO3D.COM on its own), partway.
     m_registers_comparable = outcomes.front().kind == Outcome::Kind::returned;
+    m_memory_comparable = outcomes.front().kind != Outcome::Kind::machine_fault;
     for (std::size_t i = 1; i < outcomes.size(); ++i) {
-        if (!(outcomes[i] == outcomes.front())) {
+        if (!outcomes[i].same_as(outcomes.front())) {
             ADD_FAILURE() << m_residents[i].name << " differs from " << native().name << " in " << what << ": it "
                           << outcomes[i].text() << ", the native resident " << outcomes.front().text();
         }
@@ -204,22 +355,6 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
     if (outcomes.front().exception) {
         std::rethrow_exception(outcomes.front().exception);
     }
-}
-
-void ServiceMachine::call(std::uint16_t function, FarPtr block) {
-    run_everywhere("call " + std::to_string(function),
-                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, block); });
-}
-
-void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std::uint16_t> words) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        write16(block_memory + static_cast<std::uint32_t>(2 * i), words[i]);
-    }
-    call(function, block_memory);
-}
-
-void ServiceMachine::interrupt(std::uint8_t vector) {
-    run_everywhere("int " + std::to_string(vector), [&](Resident& r) { r.machine->interrupt(vector); });
 }
 
 void ServiceMachine::compare(const std::string& after) const {
@@ -232,30 +367,24 @@ void ServiceMachine::compare(const std::string& after) const {
                 differences.push_back(*d);
             }
         }
-        std::vector<std::uint8_t> memory_a(client_bytes), memory_b(client_bytes);
-        const FarPtr client_first{0, static_cast<std::uint16_t>(client_start.value >> 4)};
-        a.machine->memory().read_block(client_first, memory_a);
-        b.machine->memory().read_block(client_first, memory_b);
-        if (auto d = memory_difference(memory_a, memory_b, client_start)) {
-            differences.push_back("client memory: " + *d);
-        }
-        std::vector<std::uint8_t> record_a(record_bytes), record_b(record_bytes);
-        a.machine->memory().read_block(a.record, record_a);
-        b.machine->memory().read_block(b.record, record_b);
-        // A hook field that designates one of the resident's routines stands for that routine.
-        for (const std::uint16_t field : hook_fields) {
-            for (std::uint8_t r = 0; r < platform::routine_count; ++r) {
-                const FarPtr symbol{r, 0xFFFF};
-                if (a.machine->memory().read_far(a.record + field) == a.routines[r]) {
-                    put_far(record_a, field, symbol);
-                }
-                if (b.machine->memory().read_far(b.record + field) == b.routines[r]) {
-                    put_far(record_b, field, symbol);
+        if (m_memory_comparable) {
+            if (auto d = memory_difference(client_memory_of(*a.machine), client_memory_of(*b.machine),
+                                           client_first.linear())) {
+                differences.push_back("client memory: " + *d);
+            }
+            if (auto d = memory_difference(record_bytes_of(a), record_bytes_of(b), pc98::LinearAddress(0))) {
+                differences.push_back("resident record (offsets from its start): " + *d);
+            }
+            for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
+                for (std::uint8_t p = 0; p < pc98::GraphicsMemory::planes; ++p) {
+                    const auto plane_a = a.machine->display().graphics().plane(bank, p);
+                    const auto plane_b = b.machine->display().graphics().plane(bank, p);
+                    if (auto d = memory_difference(plane_a, plane_b, pc98::LinearAddress(0))) {
+                        differences.push_back("bank " + std::to_string(bank) + " plane " + std::to_string(p) +
+                                              " (offsets in the plane): " + *d);
+                    }
                 }
             }
-        }
-        if (auto d = memory_difference(record_a, record_b, pc98::LinearAddress(0))) {
-            differences.push_back("resident record (offsets from its start): " + *d);
         }
         const auto lines = [](const std::vector<pc98::TraceEvent>& events) {
             std::vector<std::string> text;
@@ -280,6 +409,215 @@ void ServiceMachine::compare(const std::string& after) const {
     }
 }
 
+// Calls
+
+void ServiceMachine::call(std::uint16_t function, FarPtr block) {
+    if (m_call_depth > 0) {
+        // A routine of the test calls the service again, from inside the service.
+        if (m_recording) {
+            m_recording->steps.push_back(Step{Step::Kind::call, {}, {}, function, block});
+        }
+        client::raise_service_interrupt(*m_running->machine, function, block);
+        return;
+    }
+    run_everywhere("call " + std::to_string(function),
+                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, block); });
+}
+
+void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std::uint16_t> words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        write16(block_memory + static_cast<std::uint32_t>(2 * i), words[i]);
+    }
+    call(function, block_memory);
+}
+
+void ServiceMachine::interrupt(std::uint8_t vector) {
+    run_everywhere("int " + std::to_string(vector), [&](Resident& r) { r.machine->interrupt(vector); });
+}
+
+void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
+    run_everywhere("a far call", [&](Resident& r) {
+        const FarPtr own_first = value_for(r, first);
+        const FarPtr own_second = value_for(r, second);
+        for (const std::uint16_t word : {own_second.segment, own_second.offset, own_first.segment, own_first.offset}) {
+            r.machine->push16(word);
+        }
+        r.machine->call_far(value_for(r, routine));
+        r.machine->release_stack(8);
+    });
+}
+
+// Routines of the test
+
+void ServiceMachine::set_far_routine(FarPtr at, const std::string& name, std::function<void()> body) {
+    const std::size_t index = m_routines.size();
+    m_routines.push_back(TestRoutine{name, std::move(body)});
+    for (Resident& r : m_residents) {
+        const bool native_run = &r == &native();
+        r.machine->add_routine(value_for(r, at), {name, pc98::ReturnBy::retf, pc98::RoutineRole::program,
+                                                  [this, index, native_run](pc98::Machine&) {
+                                                      if (native_run) {
+                                                          run_test_routine(index);
+                                                      } else {
+                                                          replay_test_routine(index);
+                                                      }
+                                                  }});
+    }
+}
+
+void ServiceMachine::add_filler_routine(FarPtr at, FillerBody body) {
+    set_far_routine(at, "client filler", [this, body = std::move(body)] {
+        // Above the return address: the polygon, then the colour.
+        const pc98::Registers& r = m_running ? m_running->machine->cpu() : native().machine->cpu();
+        const FarPtr arguments{static_cast<std::uint16_t>(r.sp + 4), r.ss};
+        body(read_far(arguments), read_far(arguments + 4));
+    });
+}
+
+ServiceMachine::Place ServiceMachine::place_of(FarPtr at) const {
+    const std::uint32_t linear = at.linear().value;
+    const std::uint32_t record = native().record.linear().value;
+    if (linear >= record && linear < record + record_size) {
+        return Place{Place::Base::record, linear - record, 0};
+    }
+    if (m_recording) {
+        for (std::size_t k = m_recording->pointers.size(); k-- > 0;) {
+            const std::uint32_t base = m_recording->pointers[k].linear().value;
+            if (linear >= base && linear < base + pointed_window) {
+                return Place{Place::Base::pointer, linear - base, k};
+            }
+        }
+    }
+    const pc98::Registers& cpu = native().machine->cpu();
+    const std::uint32_t stack = FarPtr{cpu.sp, cpu.ss}.linear().value;
+    if (linear >= stack && linear < stack + stack_window) {
+        return Place{Place::Base::stack, linear - stack, 0};
+    }
+    return Place{Place::Base::linear, linear, 0};
+}
+
+FarPtr ServiceMachine::resolve(const Resident& r, Place place, const std::vector<FarPtr>& pointers) const {
+    switch (place.base) {
+        case Place::Base::record:
+            return r.record + place.offset;
+        case Place::Base::stack: {
+            const pc98::Registers& cpu = r.machine->cpu();
+            return FarPtr{cpu.sp, cpu.ss} + place.offset;
+        }
+        case Place::Base::pointer:
+            if (place.pointer < pointers.size()) {
+                return pointers[place.pointer] + place.offset;
+            }
+            break;
+        case Place::Base::linear:
+            break;
+    }
+    return FarPtr{static_cast<std::uint16_t>(place.offset & 0xF), static_cast<std::uint16_t>(place.offset >> 4)};
+}
+
+void ServiceMachine::noted_read(FarPtr at, std::span<const std::uint8_t> bytes, Step::Kind kind) const {
+    if (!m_recording) {
+        return;
+    }
+    Step step{kind, place_of(at), {bytes.begin(), bytes.end()}, 0, {}};
+    if (kind == Step::Kind::read_far) {
+        const FarPtr value = FarPtr::from_u32(get_far(step.bytes, 0));
+        if (is_service_memory(native(), value)) {
+            m_recording->pointers.push_back(value);
+            step.followed = true;
+        }
+        put_far(step.bytes, 0, symbolic(native(), value));
+    }
+    m_recording->steps.push_back(std::move(step));
+}
+
+void ServiceMachine::noted_write(FarPtr at, std::span<const std::uint8_t> bytes) {
+    if (m_recording) {
+        m_recording->steps.push_back(Step{Step::Kind::write, place_of(at), {bytes.begin(), bytes.end()}, 0, {}});
+    }
+}
+
+// Memory that is neither the client's nor the resident's record nor a routine of it: where
+// the service keeps records of its own, such as on its stack.
+bool ServiceMachine::is_service_memory(const Resident& r, FarPtr value) const {
+    const std::uint32_t linear = value.linear().value;
+    const bool client = linear >= client_first.linear().value && linear < client_first.linear().value + client_bytes;
+    return !client && !value.is_null() && !value.is_none() && symbolic(r, value) == value;
+}
+
+// In the native resident's run: the body runs, and what it does through this class is noted.
+void ServiceMachine::run_test_routine(std::size_t routine) {
+    RoutineCall& call = m_routine_calls.emplace_back(RoutineCall{routine, {}, {}});
+    RoutineCall* outer = std::exchange(m_recording, &call);
+    struct Restore {
+        RoutineCall*& recording;
+        RoutineCall* outer;
+        ~Restore() { recording = outer; }
+    } restore{m_recording, outer};
+    m_routines[routine].body();
+}
+
+// In LUMO3D.COM's run: the same call, where the same reads see the same bytes (a far pointer
+// read whole: the same routine or place of the resident, the same address, or memory of the
+// service's own in both, which the routine then follows in each), then the same writes and
+// calls.
+void ServiceMachine::replay_test_routine(std::size_t routine) {
+    Resident& r = *m_running;
+    const std::string& name = m_routines[routine].name;
+    if (m_replayed >= m_routine_calls.size()) {
+        ++m_replayed;
+        ADD_FAILURE() << r.name << " differs from " << native().name << ": it calls the " << name
+                      << " once more than the native resident";
+        return;
+    }
+    const std::size_t number = m_replayed++;
+    const RoutineCall& call = m_routine_calls[number];
+    const std::string which = "call " + std::to_string(number + 1) + " of the test's routines (" + name + ")";
+    if (call.routine != routine) {
+        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which
+                      << ": the native resident called the " << m_routines[call.routine].name << " there";
+        return;
+    }
+    std::vector<FarPtr> pointers;
+    const auto differs = [&](const std::string& what) {
+        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which << ": " << what;
+    };
+    for (const Step& step : call.steps) {
+        const FarPtr at = resolve(r, step.place, pointers);
+        switch (step.kind) {
+            case Step::Kind::read: {
+                std::vector<std::uint8_t> seen(step.bytes.size());
+                r.machine->memory().read_block(at, seen);
+                if (auto d = memory_difference(seen, step.bytes, at.linear())) {
+                    differs("what the routine read: " + *d);
+                }
+                break;
+            }
+            case Step::Kind::read_far: {
+                const FarPtr seen = r.machine->memory().read_far(at);
+                const FarPtr expected = FarPtr::from_u32(get_far(step.bytes, 0));
+                if (step.followed) {
+                    pointers.push_back(seen);
+                }
+                if (step.followed ? !is_service_memory(r, seen) : symbolic(r, seen) != expected) {
+                    differs("a far pointer the routine read at " + std::to_string(at.linear().value) + ": " +
+                            std::to_string(symbolic(r, seen).as_u32()) + " against " +
+                            std::to_string(expected.as_u32()));
+                }
+                break;
+            }
+            case Step::Kind::write:
+                r.machine->memory().write_block(at, step.bytes);
+                break;
+            case Step::Kind::call:
+                client::raise_service_interrupt(*r.machine, step.function, step.block);
+                break;
+        }
+    }
+}
+
+// The rest of the machine
+
 void ServiceMachine::start_trace() {
     for (Resident& r : m_residents) {
         r.trace.clear();
@@ -302,9 +640,17 @@ std::vector<std::uint8_t> ServiceMachine::console_bytes() const {
     return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_console_start), all.end());
 }
 
-FarPtr ServiceMachine::resident_data() const { return native().record; }
+const pc98::Display& ServiceMachine::display() const { return native().machine->display(); }
 
-std::vector<std::uint8_t> ServiceMachine::resident_bytes() const { return read_block(resident_data(), record_bytes); }
+std::vector<std::uint8_t> ServiceMachine::plane(std::uint8_t bank, std::uint8_t plane) const {
+    const auto bytes = native().machine->display().graphics().plane(bank, plane);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes) {
+    const auto target = native().machine->display().graphics().plane(bank, plane);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
+}
 
 pc98::Registers& ServiceMachine::registers() { return native().machine->cpu(); }
 

@@ -3,21 +3,36 @@
 // client program: the calls below run as that client, on its stack, through interrupt 7Ah.
 //
 // Tests that drive the service through INT 7Ah go through this class only (memory writes and
-// reads, calls, the trace), and so run against both builds of the resident at once: behind it
-// are two machines, both with an x86 processor, one with the native resident, one with
-// LUMO3D.COM (the 16-bit build) running on it. Every write and call goes to both; reads come from the native
-// one. After every call and at the end of the test the two must have left the same: client
-// memory 2000h-9FFFh, registers, the trace, console bytes and the resident's record (the two
-// hook fields compared by the routine they designate). Any difference fails the test.
+// reads, calls, the trace), and so run against both builds of the resident at once. Behind it
+// are two machines with an x86 processor each: one with the native resident, which the test
+// sees, and one with LUMO3D.COM, the 16-bit build, running on the processor.
+//   - Before each call, what the test did to the native machine's client memory (2000h-9FFFh),
+//     the resident's record, the graphics planes and the registers is carried over.
+//   - Each call runs on both. A routine of the test that the service calls (set_far_routine)
+//     runs in the native resident's call; in LUMO3D.COM's call it is replayed: the same calls
+//     in the same order, the same reads seeing the same bytes (its arguments on the stack
+//     among them), the same writes and nested service calls.
+//   - After each call the two must have left the same: client memory, the resident's record
+//     (its hook fields compared by the routine they designate), the planes, the registers, the
+//     trace and the console bytes, and ended the same way (returned, ended the program with the
+//     same exit code, or a machine fault). After a program exit the registers are not compared
+//     (they are those inside the service), after a machine fault neither registers nor memory
+//     (each build stopped partway, where its own stack ran out).
+// Any difference fails the test, with a line that says where.
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "client/record_builder.hpp"
 #include "client/service_client.hpp"
+#include "fixmath/vector_types.hpp"
+#include "pc98/display/display.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/trace.hpp"
 #include "platform/routine.hpp"
@@ -37,9 +52,7 @@ public:
     ServiceMachine(const ServiceMachine&) = delete;
     ServiceMachine& operator=(const ServiceMachine&) = delete;
 
-    // Memory of the client, as bytes, words, doublewords and far pointers. An address inside the
-    // resident's record means the same field of the other resident's record, and a far pointer
-    // to one of the native resident's routines the same routine of LUMO3D.COM.
+    // Memory of the client, as bytes, words, doublewords and far pointers.
     void write8(FarPtr at, std::uint8_t v);
     void write16(FarPtr at, std::uint16_t v);
     void write32(FarPtr at, std::uint32_t v);
@@ -53,9 +66,30 @@ public:
     FarPtr read_far(FarPtr at) const;
     std::vector<std::uint8_t> read_block(FarPtr at, std::uint32_t count) const;
     std::vector<std::int16_t> read_words(FarPtr at, std::uint16_t count) const;
+    // The vector and matrix records, little-endian as the service reads them.
+    void write_vector3(FarPtr at, const Vector3& v);
+    void write_long_vector3(FarPtr at, const LongVector3& v);
+    void write_matrix3(FarPtr at, const Matrix3& m);
+    Vector3 read_vector3(FarPtr at) const;
+    LongVector3 read_long_vector3(FarPtr at) const;
+    Matrix3 read_matrix3(FarPtr at) const;
 
     // `bytes` of fresh client memory, paragraph-aligned, zero-filled.
     FarPtr allocate(std::uint32_t bytes);
+
+    // Builders of scene records and environments in memory from allocate().
+    client::RecordBuilder& records() { return *m_records; }
+    // An environment with room for `capacity`, the standard sine and cosine tables, handed
+    // over with function 13.
+    client::BuiltEnvironment set_standard_environment(const client::EnvironmentCapacity& capacity = {});
+
+    // Where the installed service keeps its ServiceState; its fields are read at offsetof().
+    FarPtr state_address() const;
+
+    // A far routine written in C++ at `at`, in place of whatever routine was there; it
+    // returns with RETF. The service's hooks hold such addresses. The body reaches the machine
+    // through this class (reads, writes, calls), so that LUMO3D.COM's run can replay it.
+    void set_far_routine(FarPtr at, const std::string& name, std::function<void()> body);
 
     // INT 7Ah with AX = function and BX:CX = block.
     void call(std::uint16_t function, FarPtr block = FarPtr{});
@@ -77,10 +111,24 @@ public:
     FarPtr resident_data() const;
     std::vector<std::uint8_t> resident_bytes() const;
 
+    // A far routine (set_far_routine) called as a polygon filler is: its two far pointer
+    // arguments (the polygon, then the colour) are handed to `body`.
+    using FillerBody = std::function<void(FarPtr polygon, FarPtr colour)>;
+    void add_filler_routine(FarPtr at, FillerBody body);
+    // A far call from the client to `routine` with two far pointer arguments, the first
+    // pushed last, removed again after the return.
+    void call_far(FarPtr routine, FarPtr first, FarPtr second);
+
+    // The display hardware: its devices' state, and the bytes of one plane of a bank (page),
+    // 32 KB, whatever the drawing page and the charger.
+    const pc98::Display& display() const;
+    std::vector<std::uint8_t> plane(std::uint8_t bank, std::uint8_t plane) const;
+    void write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes);
+
     // The client's registers: those of the native resident's machine, given to both for a call.
     pc98::Registers& registers();
-    // The native resident's machine. What a test does to it directly, LUMO3D.COM does not see,
-    // and the comparison reports that as a difference: go through the calls above.
+    // The native resident's machine. What a test does to it directly beyond the memory and
+    // registers carried over, LUMO3D.COM does not see: go through the calls above.
     pc98::Machine& machine();
 
 private:
@@ -93,10 +141,39 @@ private:
         std::vector<pc98::TraceEvent> trace;
     };
 
+    // Where a routine of the test read or wrote: in the resident's record, on the stack above
+    // its return address, behind a far pointer it read before (into memory of the service's
+    // own, such as a record on the service's stack), or anywhere else; so that the replay finds
+    // the same place in the other machine.
+    struct Place {
+        enum class Base : std::uint8_t { linear, record, stack, pointer } base = Base::linear;
+        std::uint32_t offset = 0;
+        std::size_t pointer = 0;  // which far pointer read of the routine call
+    };
+    struct Step {
+        enum class Kind : std::uint8_t { read, read_far, write, call } kind = Kind::read;
+        Place place;
+        std::vector<std::uint8_t> bytes;  // what the read saw, what the write wrote
+        std::uint16_t function = 0;       // a call: AX and BX:CX
+        FarPtr block;
+        bool followed = false;            // a far pointer read into memory of the service's own
+    };
+    // One call of a routine of the test in the native resident's run.
+    struct RoutineCall {
+        std::size_t routine = 0;
+        std::vector<Step> steps;
+        std::vector<FarPtr> pointers;  // the followed far pointers it read, in order
+    };
+    struct TestRoutine {
+        std::string name;
+        std::function<void()> body;
+    };
+
     class Target final : public client::ServiceTarget {
     public:
         explicit Target(ServiceMachine& service) : m_service(service) {}
         void write16(FarPtr at, std::uint16_t value) override { m_service.write16(at, value); }
+        void write32(FarPtr at, std::uint32_t value) override { m_service.write32(at, value); }
         void write_far(FarPtr at, FarPtr value) override { m_service.write_far(at, value); }
         void call(std::uint16_t function, FarPtr block) override { m_service.call(function, block); }
 
@@ -106,20 +183,42 @@ private:
 
     Resident& native() { return m_residents.front(); }
     const Resident& native() const { return m_residents.front(); }
-    FarPtr on(const Resident& r, FarPtr at) const;
+    pc98::Memory& memory() { return native().machine->memory(); }
+    const pc98::Memory& memory() const { return native().machine->memory(); }
+
     FarPtr value_for(const Resident& r, FarPtr value) const;
-    template <typename Action>
-    void everywhere(const Action& action);
+    FarPtr symbolic(const Resident& r, FarPtr value) const;
+    std::vector<std::uint8_t> record_bytes_of(const Resident& r) const;
+    void carry_over();
     template <typename Action>
     void run_everywhere(const std::string& what, const Action& action);
     void compare(const std::string& after) const;
 
+    void noted_read(FarPtr at, std::span<const std::uint8_t> bytes, Step::Kind kind = Step::Kind::read) const;
+    void noted_write(FarPtr at, std::span<const std::uint8_t> bytes);
+    Place place_of(FarPtr at) const;
+    FarPtr resolve(const Resident& r, Place place, const std::vector<FarPtr>& pointers) const;
+    bool is_service_memory(const Resident& r, FarPtr value) const;
+    void run_test_routine(std::size_t routine);
+    void replay_test_routine(std::size_t routine);
+
     std::vector<Resident> m_residents;
     Target m_target{*this};
     std::unique_ptr<client::ServiceClient> m_client;
+    std::unique_ptr<client::RecordBuilder> m_records;
     std::size_t m_console_start = 0;
     std::uint32_t m_next_free = 0;
     bool m_registers_comparable = true;
+    bool m_memory_comparable = true;
+
+    std::vector<TestRoutine> m_routines;
+    // The routine calls of the current call, in the order they began; where the native run
+    // records the steps of the routine that is running, and how far the replay is.
+    std::deque<RoutineCall> m_routine_calls;
+    RoutineCall* m_recording = nullptr;
+    std::size_t m_replayed = 0;
+    Resident* m_running = nullptr;
+    std::size_t m_call_depth = 0;
 };
 
 }  // namespace lumo3d::testing
