@@ -40,6 +40,7 @@ public:
     virtual void add_code(LinearAddress first, std::uint32_t size) = 0;
     // [first, first + size) went back to DOS and holds no code any more.
     virtual void remove_code(LinearAddress first, std::uint32_t size) = 0;
+    virtual bool has_code(LinearAddress at) const = 0;
 };
 
 class Machine {
@@ -75,6 +76,8 @@ public:
     void add_routine(FarPtr at, NativeRoutine routine);
     void remove_routines(LinearAddress first, std::uint32_t size) { m_routines.remove_range(first, size); }
     bool has_routine(FarPtr at) const { return m_routines.find(at.linear()) != nullptr; }
+    // A native routine or loaded code that the processor runs: a call there reaches something.
+    bool can_run(FarPtr at) const { return has_routine(at) || (m_code_runner && m_code_runner->has_code(at.linear())); }
 
     // INT n: the flags and CS:IP are pushed, interrupts and single steps are disabled, the
     // routine behind vector n runs and its IRET pops the frame again.

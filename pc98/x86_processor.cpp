@@ -63,6 +63,7 @@ public:
     bool run(Machine& machine, FarPtr entry, CodeEntry how) override;
     void add_code(LinearAddress first, std::uint32_t size) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
+    bool has_code(LinearAddress at) const override { return holds_code(at.value); }
 
 private:
     // Where a call into x86 code ends: its return address, with the stack as it is once the

@@ -2,7 +2,8 @@
 # what stays resident, and writes the layout as a header for the host side (the tests that run
 # LUMO3D.COM next to the native resident find its record and routines with it).
 #
-#   cmake -DNM=<nm> -DELF=<lumo3d.elf> -DCOM=<LUMO3D.COM> -DLAYOUT=<header> -P report_image.cmake
+#   cmake -DNM=<nm> -DELF=<lumo3d.elf> -DCOM=<LUMO3D.COM> -DLAYOUT=<header> -DFOLDER=<its folder>
+#         -P report_image.cmake
 
 execute_process(COMMAND "${NM}" "${ELF}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 set(routines service_entry draw_object_entry draw_object_outlines_entry fill_flat_polygon_entry
@@ -28,6 +29,8 @@ endforeach()
 string(REGEX REPLACE ", $" "" offsets "${offsets}")
 math(EXPR data_hex "${data_paragraph}" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR image_hex "${image_paragraphs}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR floor_hex "${stack_floor}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR top_hex "${stack_top}" OUTPUT_FORMAT HEXADECIMAL)
 file(WRITE "${LAYOUT}.new"
 "#pragma once
 // The layout of the LUMO3D.COM this build made, read from its linked symbols. Generated.
@@ -43,7 +46,9 @@ inline constexpr const char* folder = \"${FOLDER}\";
 // resident record, and to the end of the image (the resident size).
 inline constexpr std::uint16_t data_paragraph = ${data_hex};
 inline constexpr std::uint16_t image_paragraphs = ${image_hex};
-inline constexpr std::uint16_t stack_bytes = ${stack_bytes};
+// The service's own stack: data-segment offsets of its lowest byte and of its top.
+inline constexpr std::uint16_t stack_floor = ${floor_hex};
+inline constexpr std::uint16_t stack_top = ${top_hex};
 // Code-segment offsets of the routines, in the order of platform::Routine.
 inline constexpr std::uint16_t routine_offsets[] = {${offsets}};
 

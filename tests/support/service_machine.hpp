@@ -130,6 +130,8 @@ public:
     // The native resident's machine. What a test does to it directly beyond the memory and
     // registers carried over, LUMO3D.COM does not see: go through the calls above.
     pc98::Machine& machine();
+    // LUMO3D.COM's machine, for the tests of the comparison itself.
+    pc98::Machine& program_machine() { return *m_residents.back().machine; }
 
 private:
     // One machine with one build of the resident installed.
