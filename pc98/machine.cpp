@@ -20,7 +20,12 @@ std::string address_text(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() { m_dos = std::make_unique<Dos>(*this); }
+Machine::Machine(const MachineConfig& config) {
+    m_dos = std::make_unique<Dos>(*this);
+    m_expanded_memory = std::make_unique<ExpandedMemory>(m_memory, config.expanded_memory);
+    set_vector(0x67, add_system_routine({"EMS", ReturnBy::iret, RoutineRole::system_service,
+                                         [this](Machine&) { m_expanded_memory->service(m_cpu); }}));
+}
 
 Machine::~Machine() = default;
 
