@@ -1,6 +1,7 @@
 #include "resident/service_table.hpp"
 
 #include "fixmath/services.hpp"
+#include "raster/services.hpp"
 #include "resident/services.hpp"
 
 namespace lumo3d {
@@ -11,6 +12,7 @@ constexpr ServiceTable make_service_table() {
     ServiceTable table;
     resident_services::add_to(table);
     fixmath_services::add_to(table);
+    raster_services::add_to(table);
     return table;
 }
 

@@ -4,6 +4,7 @@
 
 #include "pc98/dos/dos.hpp"
 #include "platform/platform.hpp"
+#include "raster/flat_filler.hpp"
 #include "resident/installer.hpp"
 #include "resident/resident_data.hpp"
 #include "resident/service_table.hpp"
@@ -33,7 +34,7 @@ using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
 
 constexpr DrawerBody draw_object_body = nullptr;
 constexpr DrawerBody draw_object_outlines_body = nullptr;
-constexpr FillerBody fill_flat_polygon_body = nullptr;
+constexpr FillerBody fill_flat_polygon_body = &fill_flat_polygon;
 constexpr FillerBody draw_plane_polygon_outline_body = nullptr;
 
 pc98::NativeRoutine drawer_routine(const char* name, DrawerBody body, const ServiceHome& home) {
