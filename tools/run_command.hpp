@@ -1,5 +1,6 @@
 #pragma once
-// lumo3d run FILE: runs a script of machine and service operations on one fresh machine.
+// lumo3d run FILE: runs a script of machine and service operations on one fresh machine
+// (FILE "-" is standard input). `lumo3d run --help` describes the language.
 
 #include <CLI/CLI.hpp>
 

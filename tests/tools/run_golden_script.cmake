@@ -1,0 +1,69 @@
+# Runs one golden script with the lumo3d executable and compares what it prints.
+#
+#   cmake -DLUMO3D=<lumo3d> -DSCRIPTS=<tests/scripts> -DNAME=<name> [-DINPUT=stdin]
+#         -DACTUAL=<directory for the output of a failing run> -P run_golden_script.cmake
+#
+# NAME.l3d opens with the line "# exit: N", the exit status the run must have. NAME.out holds the
+# exact standard output (with --color=never); NAME.err, where it exists, the exact standard error.
+# With INPUT=stdin the script is given as "-" on standard input, and "<stdin>" in the error text
+# stands for the file name. With the environment variable LUMO3D_REWRITE_GOLDEN=1 the run
+# rewrites NAME.out (and an existing NAME.err) instead of comparing; review the diff before
+# keeping it.
+
+set(script "${SCRIPTS}/${NAME}.l3d")
+file(STRINGS "${script}" first_line LIMIT_COUNT 1)
+if(NOT first_line MATCHES "^# exit: ([0-9]+)$")
+    message(FATAL_ERROR "${script} does not open with \"# exit: N\"")
+endif()
+set(expected_exit "${CMAKE_MATCH_1}")
+
+if(INPUT STREQUAL "stdin")
+    execute_process(COMMAND "${LUMO3D}" run --color=never -
+                    INPUT_FILE "${script}" WORKING_DIRECTORY "${SCRIPTS}"
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
+    string(REPLACE "<stdin>" "${NAME}.l3d" err "${err}")
+else()
+    execute_process(COMMAND "${LUMO3D}" run --color=never "${NAME}.l3d"
+                    WORKING_DIRECTORY "${SCRIPTS}"
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
+endif()
+
+if("$ENV{LUMO3D_REWRITE_GOLDEN}" STREQUAL "1")
+    file(WRITE "${SCRIPTS}/${NAME}.out" "${out}")
+    if(EXISTS "${SCRIPTS}/${NAME}.err")
+        file(WRITE "${SCRIPTS}/${NAME}.err" "${err}")
+    endif()
+    message(STATUS "rewrote the expected output of ${NAME}")
+    return()
+endif()
+
+set(problems "")
+if(NOT exit_status STREQUAL expected_exit)
+    string(APPEND problems "exit status ${exit_status}, expected ${expected_exit}\n")
+endif()
+
+file(MAKE_DIRECTORY "${ACTUAL}")
+find_program(DIFF diff)
+foreach(stream out err)
+    set(expected_file "${SCRIPTS}/${NAME}.${stream}")
+    if(NOT EXISTS "${expected_file}")
+        continue()
+    endif()
+    file(READ "${expected_file}" expected)
+    if(NOT expected STREQUAL "${${stream}}")
+        set(actual_file "${ACTUAL}/${NAME}.${stream}")
+        file(WRITE "${actual_file}" "${${stream}}")
+        string(APPEND problems "${NAME}.${stream} differs; the run wrote ${actual_file}\n")
+        if(DIFF)
+            execute_process(COMMAND "${DIFF}" -u "${expected_file}" "${actual_file}" OUTPUT_VARIABLE difference)
+            string(APPEND problems "${difference}")
+        endif()
+    endif()
+endforeach()
+if(NOT EXISTS "${SCRIPTS}/${NAME}.err" AND NOT err STREQUAL "")
+    string(APPEND problems "unexpected standard error:\n${err}")
+endif()
+
+if(NOT problems STREQUAL "")
+    message(FATAL_ERROR "${problems}")
+endif()

@@ -1,0 +1,48 @@
+#include "tools/script/command_table.hpp"
+
+#include "tools/script/machine_commands.hpp"
+#include "tools/script/memory_commands.hpp"
+
+namespace lumo3d::tools::script {
+
+namespace {
+
+constexpr CommandRow commands[] = {
+    command_row<DosCommand, parse_dos, run_dos>(
+        "dos", "LINE...",
+        "run LINE at the DOS prompt (LUMO3D is the resident's program), show its console output, then "
+        "print \"exit N\" with its exit code (1 for a command DOS does not know)"),
+    command_row<MemoryValues, parse_memory_values, run_write>(
+        "write", "ADDR TYPE V...", "store the values one after another from ADDR on"),
+    command_row<ReadCommand, parse_read, run_read>(
+        "read", "ADDR TYPE N", "print \"ADDR TYPE v1 ... vN\": N values from ADDR on, decimal, far ones as SSSS:OOOO"),
+    command_row<MemoryValues, parse_memory_values, run_expect>(
+        "expect", "ADDR TYPE V...",
+        "compare the memory from ADDR on with the values; a mismatch prints \"FAIL line L: ...\" with the "
+        "expected and found values and the differing indexes (from 0), makes the exit status 1, and the "
+        "script goes on"),
+    command_row<FillCommand, parse_fill, run_fill>("fill", "ADDR N BYTE", "store N (0 to 65536) copies of BYTE from ADDR on"),
+    command_row<CallCommand, parse_call, run_call>(
+        "call", "FN [ADDR]", "service call: INT 7Ah with AX = FN, BX = segment and CX = offset of ADDR (0000:0000 when omitted)"),
+    command_row<InterruptCommand, parse_interrupt, run_interrupt>(
+        "int", "N [REG=V...]",
+        "software interrupt N with the given registers (ax bx cx dx si di bp ds es; the others keep their "
+        "values), then print all nine as \"ax=XXXX ... es=XXXX\""),
+    command_row<TraceCommand, parse_trace, run_trace>(
+        "trace", "on|off", "while on, print each port output and each BIOS/DOS call on a line of its own"),
+};
+
+}  // namespace
+
+std::span<const CommandRow> command_table() { return commands; }
+
+const CommandRow* find_command(std::string_view name) {
+    for (const CommandRow& row : commands) {
+        if (row.name == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace lumo3d::tools::script

@@ -1,0 +1,93 @@
+#include "tools/script/runner.hpp"
+
+#include <optional>
+#include <string>
+
+#include "pc98/dos/dos.hpp"
+#include "pc98/machine_fault.hpp"
+#include "tools/fresh_machine.hpp"
+
+namespace lumo3d::tools::script {
+
+namespace {
+
+std::string describe(const pc98::ExitStatus& status) {
+    const std::string code = "exit code " + std::to_string(status.code);
+    switch (status.how) {
+        case pc98::Termination::divide_error:
+            return "divide overflow: DOS ended the script (" + code + ")";
+        case pc98::Termination::resident:
+            return "the script ended staying resident (" + code + ")";
+        case pc98::Termination::normal:
+            break;
+    }
+    return "DOS ended the script with a program exit (" + code + ")";
+}
+
+}  // namespace
+
+int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
+               std::string_view file_name) {
+    RunContext context{machine, output};
+    enum class Progress { not_started, running, completed };
+    Progress progress = Progress::not_started;
+    std::optional<std::string> ended_early;
+
+    machine.console().set_listener([&output](std::span<const std::uint8_t> bytes) { output.console(bytes); });
+    try {
+        const pc98::ExitStatus status = machine.dos().run_host_program("SCRIPT", [&] {
+            progress = Progress::running;
+            for (const ScriptLine& line : script.lines) {
+                context.line = line.number;
+                // A fault ends the body here rather than unwinding through DOS, so the script's
+                // program is ended and released as any program is.
+                try {
+                    line.action(context);
+                } catch (const pc98::MachineFault& fault) {
+                    ended_early = std::string("machine fault: ") + fault.what();
+                    return;
+                }
+            }
+            progress = Progress::completed;
+        });
+        if (progress == Progress::not_started) {
+            ended_early = "DOS could not start the script (exit code " + std::to_string(status.code) + ")";
+        } else if (progress == Progress::running && !ended_early) {
+            ended_early = describe(status);
+        }
+    } catch (const pc98::ProgramExit& exit) {
+        ended_early = describe(exit.status);
+    } catch (const pc98::MachineFault& fault) {
+        ended_early = std::string("machine fault: ") + fault.what();
+    }
+    machine.set_trace_listener(nullptr);
+    machine.console().set_listener(nullptr);
+    output.finish();
+
+    if (ended_early) {
+        errors << file_name;
+        if (context.line != 0) {
+            errors << ':' << context.line;
+        }
+        errors << ": " << *ended_early << std::endl;
+        return exit_failure;
+    }
+    return context.failures == 0 ? exit_success : exit_failure;
+}
+
+int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
+                    std::ostream& errors) {
+    const ParsedScript parsed = parse_script(text);
+    if (!parsed.problems.empty()) {
+        for (const ParseProblem& problem : parsed.problems) {
+            errors << file_name << ':' << problem.line << ": " << problem.reason << '\n';
+        }
+        errors.flush();
+        return exit_unparsable;
+    }
+    const auto machine = make_fresh_machine();
+    ScriptOutput output(out, color);
+    return run_script(*machine, parsed.script, output, errors, file_name);
+}
+
+}  // namespace lumo3d::tools::script

@@ -1,0 +1,32 @@
+#pragma once
+// Running a parsed script on a machine, as a client program of its own: the whole run is one
+// host program "SCRIPT" of the machine's DOS, so the script has a PSP and a stack, and a
+// program exit raised inside a command (DOS's divide-overflow handler, int 21h function 4Ch)
+// ends the script. So does a machine fault. Either is reported on the error stream as
+// "FILE:LINE: what happened", after the output produced before it.
+
+#include <ostream>
+#include <string_view>
+
+#include "pc98/console_renderer.hpp"
+#include "pc98/machine.hpp"
+#include "tools/script/parser.hpp"
+#include "tools/script/script_output.hpp"
+
+namespace lumo3d::tools::script {
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_failure = 1;     // an expect failed, or the script was ended early
+inline constexpr int exit_unparsable = 2;  // the script does not parse, or cannot be read
+
+// Runs `script` on `machine`, writing to `output`. Returns exit_success when every expect held,
+// exit_failure when one did not or the script was ended early.
+int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
+               std::string_view file_name);
+
+// Parses `text` and, when it parses, runs it on a fresh machine. A script that does not parse
+// is reported line by line ("FILE:LINE: reason") and returns exit_unparsable before anything runs.
+int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
+                    std::ostream& errors);
+
+}  // namespace lumo3d::tools::script
