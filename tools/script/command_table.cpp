@@ -1,5 +1,7 @@
 #include "tools/script/command_table.hpp"
 
+#include "tools/script/ems_commands.hpp"
+#include "tools/script/file_commands.hpp"
 #include "tools/script/machine_commands.hpp"
 #include "tools/script/memory_commands.hpp"
 
@@ -30,6 +32,15 @@ constexpr CommandRow commands[] = {
         "values), then print all nine as \"ax=XXXX ... es=XXXX\""),
     command_row<TraceCommand, parse_trace, run_trace>(
         "trace", "on|off", "while on, print each port output and each BIOS/DOS call on a line of its own"),
+    command_row<LoadCommand, parse_load, run_load>(
+        "load", "ADDR FILE", "store the bytes of the host file FILE from ADDR on (at most 65536)"),
+    command_row<SaveCommand, parse_save, run_save>(
+        "save", "ADDR N FILE", "write N (0 to 65536) bytes from ADDR on to the host file FILE"),
+    command_row<EmsCommand, parse_ems, run_ems>(
+        "ems", "alloc|write ARG...",
+        "expanded memory: \"ems alloc PAGES\" allocates PAGES pages of 16 KB through INT 67h and prints \"ems "
+        "handle N\" (the first is 1; 0 is the system's); \"ems write HANDLE PAGE FILE\" puts the bytes of FILE "
+        "into the handle's logical pages from PAGE on, 16 KB a page, leaving the page frame as it is"),
 };
 
 }  // namespace
