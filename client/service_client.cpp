@@ -10,15 +10,124 @@ void ServiceClient::call(std::uint16_t function, FarPtr block) {
     m_machine.interrupt(service_vector);
 }
 
-void ServiceClient::set_environment(FarPtr environment) {
-    put_far(0, environment);
-    call(13);
+void ServiceClient::put_angles(std::uint16_t offset, Angles angles) {
+    put16(offset, angles.about_x);
+    put16(static_cast<std::uint16_t>(offset + 2), angles.about_y);
+    put16(static_cast<std::uint16_t>(offset + 4), angles.about_z);
+}
+
+void ServiceClient::call_with_far(std::uint16_t function, FarPtr value) {
+    put_far(0, value);
+    call(function);
+}
+
+void ServiceClient::render_scene(FarPtr scene) { call_with_far(0, scene); }
+
+void ServiceClient::rotate_vector_euler(FarPtr source, FarPtr destination, Angles angles) {
+    put_far(0, source);
+    put_far(4, destination);
+    put_angles(8, angles);
+    call(2);
+}
+
+void ServiceClient::rotate_long_vector_euler(FarPtr source, FarPtr destination, Angles angles) {
+    put_far(0, source);
+    put_far(4, destination);
+    put_angles(8, angles);
+    call(3);
+}
+
+void ServiceClient::transform_vector(FarPtr source, FarPtr destination, FarPtr matrix) {
+    put_far(0, source);
+    put_far(4, destination);
+    put_far(8, matrix);
+    call(4);
+}
+
+void ServiceClient::transform_long_vector(FarPtr source, FarPtr destination, FarPtr matrix) {
+    put_far(0, source);
+    put_far(4, destination);
+    put_far(8, matrix);
+    call(5);
+}
+
+void ServiceClient::rotate_vector_about_axis(FarPtr source, FarPtr destination, FarPtr axis, std::int16_t angle) {
+    put_far(0, source);
+    put_far(4, destination);
+    put_far(8, axis);
+    put16(12, angle);
+    call(6);
+}
+
+void ServiceClient::set_polygon_filler(std::uint32_t selector) {
+    put32(0, selector);
+    call(7);
+}
+
+void ServiceClient::set_reference_direction(FarPtr direction) { call_with_far(8, direction); }
+
+void ServiceClient::set_depth_limits(std::int16_t near_distance, std::int32_t far_distance) {
+    put16(0, near_distance);
+    put32(2, static_cast<std::uint32_t>(far_distance));
+    call(9);
+}
+
+void ServiceClient::set_drawing_mode(std::int16_t mode) {
+    put16(0, mode);
+    call(10);
+}
+
+void ServiceClient::make_direction(FarPtr result, Angles angles) {
+    put_far(0, result);
+    put_angles(4, angles);
+    call(11);
+}
+
+void ServiceClient::make_rotation_matrix(FarPtr result, Angles angles) {
+    put_far(0, result);
+    put_angles(4, angles);
+    call(12);
+}
+
+void ServiceClient::set_environment(FarPtr environment) { call_with_far(13, environment); }
+
+void ServiceClient::invert_matrix(FarPtr source, FarPtr destination) {
+    put_far(0, source);
+    put_far(4, destination);
+    call(30);
 }
 
 void ServiceClient::normalize_vector(FarPtr source, FarPtr destination) {
     put_far(0, source);
     put_far(4, destination);
     call(32);
+}
+
+void ServiceClient::orthonormalize_matrix(FarPtr source, FarPtr destination, std::int16_t mode) {
+    put_far(0, source);
+    put_far(4, destination);
+    put16(8, mode);
+    call(34);
+}
+
+void ServiceClient::set_projection(std::int16_t projection_scale, std::int16_t depth_offset) {
+    put16(0, projection_scale);
+    put16(2, depth_offset);
+    call(35);
+}
+
+void ServiceClient::transform_scene_camera(FarPtr scene) { call_with_far(50, scene); }
+void ServiceClient::transform_from_node(FarPtr viewer) { call_with_far(51, viewer); }
+void ServiceClient::transform_scene_two_stage(FarPtr scene) { call_with_far(52, scene); }
+void ServiceClient::draw_model(FarPtr model) { call_with_far(70, model); }
+void ServiceClient::draw_node(FarPtr node) { call_with_far(71, node); }
+
+void ServiceClient::rotate_vector_pair_about_axis(FarPtr first, FarPtr second, FarPtr axis, std::int16_t angle) {
+    put_far(0, first);
+    put_far(4, second);
+    put_far(8, axis);
+    put16(12, angle);
+    call(74);
 }
 
 }  // namespace lumo3d::client

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fixmath/rotation.hpp"
 #include "pc98/address.hpp"
 #include "pc98/machine.hpp"
 
@@ -13,6 +14,8 @@ namespace lumo3d::client {
 using pc98::FarPtr;
 
 inline constexpr std::uint8_t service_vector = 0x7A;
+
+using Angles = EulerAngles;  // about X, Y and Z, as the blocks hold them
 
 class ServiceClient {
 public:
@@ -23,14 +26,41 @@ public:
     void call(std::uint16_t function, FarPtr block);
     void call(std::uint16_t function) { call(function, m_block); }
 
-    void set_environment(FarPtr environment);                   // 13
-    void normalize_vector(FarPtr source, FarPtr destination);   // 32
+    void render_scene(FarPtr scene);                                                     // 0
+    void rotate_vector_euler(FarPtr source, FarPtr destination, Angles angles);          // 2
+    void rotate_long_vector_euler(FarPtr source, FarPtr destination, Angles angles);     // 3
+    void transform_vector(FarPtr source, FarPtr destination, FarPtr matrix);             // 4
+    void transform_long_vector(FarPtr source, FarPtr destination, FarPtr matrix);        // 5
+    void rotate_vector_about_axis(FarPtr source, FarPtr destination, FarPtr axis, std::int16_t angle);  // 6
+    void set_polygon_filler(std::uint32_t selector);                                     // 7
+    void set_reference_direction(FarPtr direction);                                      // 8
+    void set_depth_limits(std::int16_t near_distance, std::int32_t far_distance);        // 9
+    void set_drawing_mode(std::int16_t mode);                                            // 10
+    void make_direction(FarPtr result, Angles angles);                                   // 11
+    void make_rotation_matrix(FarPtr result, Angles angles);                             // 12
+    void set_environment(FarPtr environment);                                            // 13
+    void invert_matrix(FarPtr source, FarPtr destination);                               // 30
+    void normalize_vector(FarPtr source, FarPtr destination);                            // 32
+    void orthonormalize_matrix(FarPtr source, FarPtr destination, std::int16_t mode);    // 34
+    void set_projection(std::int16_t projection_scale, std::int16_t depth_offset);       // 35
+    void transform_scene_camera(FarPtr scene);                                           // 50
+    void transform_from_node(FarPtr viewer);                                             // 51
+    void transform_scene_two_stage(FarPtr scene);                                        // 52
+    void draw_model(FarPtr model);                                                       // 70
+    void draw_node(FarPtr node);                                                         // 71
+    void rotate_vector_pair_about_axis(FarPtr first, FarPtr second, FarPtr axis, std::int16_t angle);  // 74
 
     FarPtr block() const { return m_block; }
     pc98::Machine& machine() { return m_machine; }
 
 private:
     void put_far(std::uint16_t offset, FarPtr value) { m_machine.memory().write_far(m_block + offset, value); }
+    void put16(std::uint16_t offset, std::int16_t value) {
+        m_machine.memory().write16(m_block + offset, static_cast<std::uint16_t>(value));
+    }
+    void put32(std::uint16_t offset, std::uint32_t value) { m_machine.memory().write32(m_block + offset, value); }
+    void put_angles(std::uint16_t offset, Angles angles);
+    void call_with_far(std::uint16_t function, FarPtr value);
 
     pc98::Machine& m_machine;
     FarPtr m_block;

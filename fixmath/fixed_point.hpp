@@ -9,6 +9,9 @@
 //   saturate16              a wider value held to the int16 range
 //   divide_wide_truncating  a 64-bit dividend by a 32-bit divisor, toward zero, for the few
 //                           places that widen 16-bit arithmetic past 32 bits
+//   wrapping_dot3           a three-term dot product, products and sum wrapping at 32 bits
+//   divide_truncating       division by a constant, toward zero; remainder_truncating keeps
+//                           the sign of the dividend
 // Divisions by a variable go through the platform (idiv32), which raises the divide error.
 
 #include <cstdint>
@@ -75,6 +78,16 @@ constexpr std::int64_t divide_wide_truncating(std::int64_t dividend, std::int32_
 static_assert(divide_wide_truncating(-7, 2) == -3 && divide_wide_truncating(7, -2) == -3);
 static_assert(divide_wide_truncating(std::int64_t{33000} << 16, 1) == std::int64_t{33000} << 16);
 static_assert(divide_wide_truncating(-(std::int64_t{5} << 40), 3) == -1832519379626);
+
+constexpr std::int32_t remainder_truncating(std::int32_t v, std::int32_t constant_divisor) {
+    return v % constant_divisor;
+}
+
+// a0 b0 + a1 b1 + a2 b2: each product and the sum kept to 32 bits.
+constexpr std::int32_t wrapping_dot3(std::int32_t a0, std::int32_t b0, std::int32_t a1, std::int32_t b1,
+                                     std::int32_t a2, std::int32_t b2) {
+    return wrapping_add(wrapping_add(wrapping_mul(a0, b0), wrapping_mul(a1, b1)), wrapping_mul(a2, b2));
+}
 
 constexpr std::int32_t divide_1024_truncating(std::int32_t v) { return divide_truncating(v, fixed_one); }
 constexpr std::int32_t divide_1024_flooring(std::int32_t v) { return shift_right_flooring(v, 10); }

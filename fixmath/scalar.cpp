@@ -15,13 +15,15 @@ constexpr std::uint32_t sum_of_squares(const Vector3& v) {
            static_cast<std::uint32_t>(v.z * v.z);
 }
 
-void normalize_to(Platform& p, FarPtr source, FarPtr destination, int unit_shift) {
-    const Vector3 v = read_vector3(p, source);
+Vector3 normalized(Platform& p, const Vector3& v, int unit_shift) {
     const std::int32_t length = static_cast<std::int32_t>(integer_sqrt(sum_of_squares(v)));
-    const Vector3 result{narrow16(p.idiv32(shift_left(v.x, unit_shift), length)),
-                         narrow16(p.idiv32(shift_left(v.y, unit_shift), length)),
-                         narrow16(p.idiv32(shift_left(v.z, unit_shift), length))};
-    write_vector3(p, destination, result);
+    return Vector3{narrow16(p.idiv32(shift_left(v.x, unit_shift), length)),
+                   narrow16(p.idiv32(shift_left(v.y, unit_shift), length)),
+                   narrow16(p.idiv32(shift_left(v.z, unit_shift), length))};
+}
+
+void normalize_to(Platform& p, FarPtr source, FarPtr destination, int unit_shift) {
+    write_vector3(p, destination, normalized(p, read_vector3(p, source), unit_shift));
 }
 
 }  // namespace
@@ -68,5 +70,7 @@ void normalize_vector(Platform& p, FarPtr source, FarPtr destination) { normaliz
 void normalize_vector_4096(Platform& p, FarPtr source, FarPtr destination) {
     normalize_to(p, source, destination, 12);
 }
+
+Vector3 normalized_4096(Platform& p, const Vector3& v) { return normalized(p, v, 12); }
 
 }  // namespace lumo3d

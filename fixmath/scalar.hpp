@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "fixmath/vector_types.hpp"
 #include "platform/platform.hpp"
 
 namespace lumo3d {
@@ -19,5 +20,7 @@ std::uint32_t integer_sqrt(std::uint32_t n);
 std::int32_t vector_length(std::int32_t x, std::int32_t y, std::int32_t z);
 void normalize_vector(Platform& p, FarPtr source, FarPtr destination);
 void normalize_vector_4096(Platform& p, FarPtr source, FarPtr destination);
+// The value normalize_vector_4096 stores, for a vector the service holds itself.
+Vector3 normalized_4096(Platform& p, const Vector3& v);
 
 }  // namespace lumo3d

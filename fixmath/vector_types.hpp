@@ -29,6 +29,8 @@ struct Matrix3 {
     constexpr bool operator==(const Matrix3&) const = default;
 };
 
+inline constexpr Matrix3 identity_matrix{{1024, 0, 0, 0, 1024, 0, 0, 0, 1024}};
+
 inline std::int16_t peek_s16(Platform& p, FarPtr at) { return static_cast<std::int16_t>(p.peek16(at)); }
 inline std::int32_t peek_s32(Platform& p, FarPtr at) { return static_cast<std::int32_t>(p.peek32(at)); }
 inline void poke_s16(Platform& p, FarPtr at, std::int16_t v) { p.poke16(at, static_cast<std::uint16_t>(v)); }

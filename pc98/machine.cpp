@@ -118,12 +118,16 @@ void Machine::run_routine(FarPtr entry) {
     }
 }
 
-void Machine::check_stack(std::uint16_t bytes) const {
+void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
     const bool wraps = m_cpu.sp < bytes;
     const bool below_floor = m_cpu.ss == m_stack_limit.ss && m_cpu.sp - bytes < m_stack_limit.floor;
     if (wraps || below_floor) {
-        throw MachineFault("stack overflow: " + std::to_string(bytes) + " more bytes at " +
-                           address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack");
+        std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
+                              address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack";
+        if (cause) {
+            message += std::string(" (") + cause + ")";
+        }
+        throw MachineFault(message);
     }
 }
 
@@ -139,8 +143,8 @@ std::uint16_t Machine::pop16() {
     return value;
 }
 
-void Machine::reserve_stack(std::uint16_t bytes) {
-    check_stack(bytes);
+void Machine::reserve_stack(std::uint16_t bytes, const char* cause) {
+    check_stack(bytes, cause);
     m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - bytes);
 }
 

@@ -72,8 +72,9 @@ public:
 
     void push16(std::uint16_t value);
     std::uint16_t pop16();
-    // Space for a frame of `bytes` on the current stack, as a routine's locals take it.
-    void reserve_stack(std::uint16_t bytes);
+    // Space for a frame of `bytes` on the current stack, as a routine's locals take it. When
+    // the stack would run out, the fault names `cause` if there is one.
+    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
     void release_stack(std::uint16_t bytes) { m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + bytes); }
     // The lowest offset the stack in segment `ss` may grow down to; below it is a fault.
     struct StackLimit {
@@ -94,7 +95,7 @@ public:
 
 private:
     void run_routine(FarPtr entry);
-    void check_stack(std::uint16_t bytes) const;
+    void check_stack(std::uint16_t bytes, const char* cause = nullptr) const;
 
     Memory m_memory;
     PortBus m_ports;

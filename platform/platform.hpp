@@ -24,9 +24,12 @@ using pc98::FarPtr;
 using pc98::Registers;
 
 // Space for one level of a routine's frame on the caller's stack, for as long as it lives.
+// `cause`, when given, says what a stack that runs out here means (the host reports it).
 class StackFrame {
 public:
-    StackFrame(Platform& p, std::uint16_t bytes) : m_platform(p), m_bytes(bytes) { p.reserve_stack(bytes); }
+    StackFrame(Platform& p, std::uint16_t bytes, const char* cause = nullptr) : m_platform(p), m_bytes(bytes) {
+        p.reserve_stack(bytes, cause);
+    }
     ~StackFrame() { m_platform.release_stack(m_bytes); }
     StackFrame(const StackFrame&) = delete;
     StackFrame& operator=(const StackFrame&) = delete;

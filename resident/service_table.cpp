@@ -3,6 +3,7 @@
 #include "fixmath/services.hpp"
 #include "raster/services.hpp"
 #include "resident/services.hpp"
+#include "scene/services.hpp"
 
 namespace lumo3d {
 
@@ -13,6 +14,7 @@ constexpr ServiceTable make_service_table() {
     resident_services::add_to(table);
     fixmath_services::add_to(table);
     raster_services::add_to(table);
+    scene_services::add_to(table);
     return table;
 }
 

@@ -86,7 +86,7 @@ public:
         return dividend / divisor;
     }
 
-    void reserve_stack(std::uint16_t bytes) { m_machine.reserve_stack(bytes); }
+    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr) { m_machine.reserve_stack(bytes, cause); }
     void release_stack(std::uint16_t bytes) { m_machine.release_stack(bytes); }
 
     ServiceState& state() {

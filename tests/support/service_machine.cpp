@@ -14,6 +14,8 @@ ServiceMachine::ServiceMachine() : m_machine(tools::make_fresh_machine()) {
         throw std::runtime_error("LUMO3D did not install");
     }
     m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
+    m_records = std::make_unique<client::RecordBuilder>(m_machine->memory(),
+                                                        [this](std::uint32_t bytes) { return allocate(bytes); });
     m_console_start = m_machine->console().bytes().size();
 }
 
@@ -51,6 +53,28 @@ std::vector<std::int16_t> ServiceMachine::read_words(FarPtr at, std::uint16_t co
     return words;
 }
 
+void ServiceMachine::write_vector3(FarPtr at, const Vector3& v) { m_records->write_vector3(at, v); }
+void ServiceMachine::write_long_vector3(FarPtr at, const LongVector3& v) { m_records->write_long_vector3(at, v); }
+void ServiceMachine::write_matrix3(FarPtr at, const Matrix3& m) { m_records->write_matrix3(at, m); }
+
+Vector3 ServiceMachine::read_vector3(FarPtr at) const {
+    const auto s16 = [&](std::uint16_t offset) { return static_cast<std::int16_t>(read16(at + offset)); };
+    return Vector3{s16(0), s16(2), s16(4)};
+}
+
+LongVector3 ServiceMachine::read_long_vector3(FarPtr at) const {
+    const auto s32 = [&](std::uint16_t offset) { return static_cast<std::int32_t>(read32(at + offset)); };
+    return LongVector3{s32(0), s32(4), s32(8)};
+}
+
+Matrix3 ServiceMachine::read_matrix3(FarPtr at) const {
+    Matrix3 m;
+    for (std::uint16_t i = 0; i < 9; ++i) {
+        m.m[i] = static_cast<std::int16_t>(read16(at + 2u * i));
+    }
+    return m;
+}
+
 FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
     const std::uint32_t linear = client_memory.linear().value + m_next_free;
     m_next_free += (bytes + 15) & ~15u;
@@ -60,6 +84,19 @@ FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
     const FarPtr at{static_cast<std::uint16_t>(linear & 15), static_cast<std::uint16_t>(linear >> 4)};
     fill(at, bytes, 0);
     return at;
+}
+
+client::BuiltEnvironment ServiceMachine::set_standard_environment(const client::EnvironmentCapacity& capacity) {
+    const client::BuiltEnvironment environment = m_records->add_environment(capacity);
+    m_client->set_environment(environment.record);
+    return environment;
+}
+
+FarPtr ServiceMachine::state_address() const { return resident_data() + resident_field::state; }
+
+void ServiceMachine::set_far_routine(FarPtr at, const std::string& name, std::function<void()> body) {
+    m_machine->add_routine(at, {name, pc98::ReturnBy::retf, pc98::RoutineRole::program,
+                                [body = std::move(body)](pc98::Machine&) { body(); }});
 }
 
 void ServiceMachine::call(std::uint16_t function, FarPtr block) { m_client->call(function, block); }

@@ -6,12 +6,15 @@
 // reads, calls, the trace), so the same test can run against every build of the resident.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "client/record_builder.hpp"
 #include "client/service_client.hpp"
+#include "fixmath/vector_types.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/trace.hpp"
 
@@ -42,9 +45,29 @@ public:
     FarPtr read_far(FarPtr at) const;
     std::vector<std::uint8_t> read_block(FarPtr at, std::uint32_t count) const;
     std::vector<std::int16_t> read_words(FarPtr at, std::uint16_t count) const;
+    // The vector and matrix records, little-endian as the service reads them.
+    void write_vector3(FarPtr at, const Vector3& v);
+    void write_long_vector3(FarPtr at, const LongVector3& v);
+    void write_matrix3(FarPtr at, const Matrix3& m);
+    Vector3 read_vector3(FarPtr at) const;
+    LongVector3 read_long_vector3(FarPtr at) const;
+    Matrix3 read_matrix3(FarPtr at) const;
 
     // `bytes` of fresh client memory, paragraph-aligned, zero-filled.
     FarPtr allocate(std::uint32_t bytes);
+
+    // Builders of scene records and environments in memory from allocate().
+    client::RecordBuilder& records() { return *m_records; }
+    // An environment with room for `capacity`, the standard sine and cosine tables, handed
+    // over with function 13.
+    client::BuiltEnvironment set_standard_environment(const client::EnvironmentCapacity& capacity = {});
+
+    // Where the installed service keeps its ServiceState; its fields are read at offsetof().
+    FarPtr state_address() const;
+
+    // A far routine written in C++ at `at`, in place of whatever routine was there; it
+    // returns with RETF. The service's hooks hold such addresses.
+    void set_far_routine(FarPtr at, const std::string& name, std::function<void()> body);
 
     // INT 7Ah with AX = function and BX:CX = block.
     void call(std::uint16_t function, FarPtr block = FarPtr{});
@@ -72,6 +95,7 @@ public:
 private:
     std::unique_ptr<pc98::Machine> m_machine;
     std::unique_ptr<client::ServiceClient> m_client;
+    std::unique_ptr<client::RecordBuilder> m_records;
     std::vector<pc98::TraceEvent> m_trace;
     std::size_t m_console_start = 0;
     std::uint32_t m_next_free = 0;

@@ -1,0 +1,83 @@
+#pragma once
+// The scene services of interrupt 7Ah: their block layouts, read field by field.
+
+#include "fixmath/rotation.hpp"
+#include "fixmath/vector_types.hpp"
+#include "resident/service_table.hpp"
+#include "scene/hierarchy.hpp"
+#include "scene/hooks.hpp"
+#include "scene/parameters.hpp"
+#include "scene/render.hpp"
+
+namespace lumo3d::scene_services {
+
+// 0: +0 Scene.
+inline void render_scene(Platform& p, FarPtr block) { lumo3d::render_scene(p, p.peek_far(block)); }
+
+// 7: +0 32-bit selector: 0, 1 or the far address of a client routine.
+inline void set_polygon_filler(Platform& p, FarPtr block) { lumo3d::set_polygon_filler(p, p.peek32(block)); }
+
+// 8: +0 Vector3.
+inline void set_reference_direction(Platform& p, FarPtr block) {
+    lumo3d::set_reference_direction(p, p.peek_far(block));
+}
+
+// 9: +0 int16 near distance, +2 int32 far distance (a value, not a far pointer).
+inline void set_depth_limits(Platform& p, FarPtr block) {
+    lumo3d::set_depth_limits(p, peek_s16(p, block), peek_s32(p, block + 2));
+}
+
+// 10: +0 int16 drawing mode.
+inline void set_drawing_mode(Platform& p, FarPtr block) { lumo3d::set_drawing_mode(p, peek_s16(p, block)); }
+
+// 11: +0 result Vector3, +4 +6 +8 angles about X, Y, Z.
+inline void make_direction(Platform& p, FarPtr block) {
+    lumo3d::make_direction(p, p.peek_far(block), read_euler_angles(p, block + 4));
+}
+
+// 12: +0 result Matrix3, +4 +6 +8 angles about X, Y, Z.
+inline void make_rotation_matrix(Platform& p, FarPtr block) {
+    lumo3d::make_rotation_matrix(p, p.peek_far(block), read_euler_angles(p, block + 4));
+}
+
+// 35: +0 int16 projection scale, +2 int16 depth offset.
+inline void set_projection(Platform& p, FarPtr block) {
+    lumo3d::set_projection(p, peek_s16(p, block), peek_s16(p, block + 2));
+}
+
+// 50: +0 Scene.
+inline void transform_scene_camera(Platform& p, FarPtr block) {
+    lumo3d::transform_scene_camera(p, p.peek_far(block));
+}
+
+// 51: +0 SceneNode taken as the viewer.
+inline void transform_from_node(Platform& p, FarPtr block) { lumo3d::transform_from_node(p, p.peek_far(block)); }
+
+// 52: +0 Scene.
+inline void transform_scene_two_stage(Platform& p, FarPtr block) {
+    lumo3d::transform_scene_two_stage(p, p.peek_far(block));
+}
+
+// 70: +0 Model.
+inline void draw_model(Platform& p, FarPtr block) { lumo3d::draw_model(p, p.peek_far(block)); }
+
+// 71: +0 SceneNode.
+inline void draw_node(Platform& p, FarPtr block) { lumo3d::draw_node(p, p.peek_far(block)); }
+
+constexpr void add_to(ServiceTable& table) {
+    table.entries[0] = &render_scene;
+    table.entries[7] = &set_polygon_filler;
+    table.entries[8] = &set_reference_direction;
+    table.entries[9] = &set_depth_limits;
+    table.entries[10] = &set_drawing_mode;
+    table.entries[11] = &make_direction;
+    table.entries[12] = &make_rotation_matrix;
+    table.entries[35] = &set_projection;
+    table.entries[50] = &transform_scene_camera;
+    table.entries[51] = &transform_from_node;
+    table.entries[52] = &transform_scene_two_stage;
+    table.entries[70] = &draw_model;
+    table.entries[71] = &draw_node;
+}
+
+}  // namespace lumo3d::scene_services
