@@ -10,7 +10,9 @@
 //   far calls      far_call(routine), far_call(routine, first, second), routine_address
 //   arithmetic     idiv32 / udiv32: a zero divisor or a quotient that does not fit raises the
 //                  divide error (INT 0), as the 386's IDIV and DIV do
-//   stack          reserve_stack / release_stack (see StackFrame)
+//   stack          reserve_stack / release_stack (see StackFrame); stack_pointer(), the far
+//                  address of the stack's top, so that the bytes a routine has just reserved
+//                  can hold a record it hands on by far pointer (see StackRecord)
 //   state          state(): the one ServiceState, in the service's data segment;
 //                  data_segment(), resident_data(), stack_segment() of this copy
 
@@ -37,6 +39,19 @@ public:
 private:
     Platform& m_platform;
     std::uint16_t m_bytes;
+};
+
+// A routine's local record in machine memory: `bytes` of its frame on the stack, at at(), for
+// as long as it lives. Records the service passes on by far pointer (the outline polygon
+// dispatch builds for the fillers) live in one.
+class StackRecord {
+public:
+    StackRecord(Platform& p, std::uint16_t bytes) : m_frame(p, bytes), m_at(p.stack_pointer()) {}
+    FarPtr at() const { return m_at; }
+
+private:
+    StackFrame m_frame;
+    FarPtr m_at;
 };
 
 }  // namespace lumo3d

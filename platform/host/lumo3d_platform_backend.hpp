@@ -88,6 +88,10 @@ public:
 
     void reserve_stack(std::uint16_t bytes, const char* cause = nullptr) { m_machine.reserve_stack(bytes, cause); }
     void release_stack(std::uint16_t bytes) { m_machine.release_stack(bytes); }
+    pc98::FarPtr stack_pointer() const {
+        const pc98::Registers& r = m_machine.cpu();
+        return pc98::FarPtr{r.sp, r.ss};
+    }
 
     ServiceState& state() {
         return *reinterpret_cast<ServiceState*>(

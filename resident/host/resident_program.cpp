@@ -5,6 +5,8 @@
 #include "pc98/dos/dos.hpp"
 #include "platform/platform.hpp"
 #include "raster/flat_filler.hpp"
+#include "scene/object_drawer.hpp"
+#include "scene/outline_drawer.hpp"
 #include "resident/installer.hpp"
 #include "resident/resident_data.hpp"
 #include "resident/service_table.hpp"
@@ -32,8 +34,8 @@ constexpr std::uint16_t frame_bytes = 16;
 using DrawerBody = void (*)(Platform& p);
 using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
 
-constexpr DrawerBody draw_object_body = nullptr;
-constexpr DrawerBody draw_object_outlines_body = nullptr;
+constexpr DrawerBody draw_object_body = &draw_object;
+constexpr DrawerBody draw_object_outlines_body = &draw_object_outlines;
 constexpr FillerBody fill_flat_polygon_body = &fill_flat_polygon;
 constexpr FillerBody draw_plane_polygon_outline_body = nullptr;
 
