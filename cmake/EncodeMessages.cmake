@@ -2,9 +2,20 @@
 # Turns "name = text" lines (UTF-8) into C++ string constants in code page 932. ASCII stays
 # as written, so C escapes in the text keep their meaning; every other byte, and every second
 # byte of a double-byte character (which may look like ASCII, even a backslash), becomes \xNN.
-file(STRINGS "${INPUT}" lines ENCODING UTF-8)
+# The lines become a CMake list; brackets and semicolons, which a list would treat as
+# structure (an unbalanced "[" joins every line after it), are held as placeholders until
+# each line is taken apart.
+file(READ "${INPUT}" content)
+string(REPLACE "\r" "" content "${content}")
+string(REPLACE ";" "@SEMICOLON@" content "${content}")
+string(REPLACE "[" "@LEFT_BRACKET@" content "${content}")
+string(REPLACE "]" "@RIGHT_BRACKET@" content "${content}")
+string(REPLACE "\n" ";" lines "${content}")
 set(body "")
 foreach(line IN LISTS lines)
+    string(REPLACE "@SEMICOLON@" ";" line "${line}")
+    string(REPLACE "@LEFT_BRACKET@" "[" line "${line}")
+    string(REPLACE "@RIGHT_BRACKET@" "]" line "${line}")
     if(line MATCHES "^#" OR line STREQUAL "")
         continue()
     endif()

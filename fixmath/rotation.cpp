@@ -74,6 +74,11 @@ std::int16_t reduce_angle(std::int16_t angle) {
     return narrow16(r);
 }
 
+bool has_angle_tables(Platform& p) {
+    const ServiceState& state = p.state();
+    return !state.sine_table.is_null() && !state.cosine_table.is_null();
+}
+
 LongVector3 rotated_euler(Platform& p, const LongVector3& v, const EulerAngles& angles) {
     LongVector3 r = v;
     if (const std::int16_t a = reduce_angle(angles.about_y); a != 0) {
@@ -89,19 +94,31 @@ LongVector3 rotated_euler(Platform& p, const LongVector3& v, const EulerAngles& 
 }
 
 void rotate_vector_euler(Platform& p, FarPtr source, FarPtr destination, const EulerAngles& angles) {
+    if (!has_angle_tables(p)) {
+        return;
+    }
     write_vector3(p, destination, narrow(rotated_euler(p, widen(read_vector3(p, source)), angles)));
 }
 
 void rotate_long_vector_euler(Platform& p, FarPtr source, FarPtr destination, const EulerAngles& angles) {
+    if (!has_angle_tables(p)) {
+        return;
+    }
     write_long_vector3(p, destination, rotated_euler(p, read_long_vector3(p, source), angles));
 }
 
 void rotate_vector_about_axis(Platform& p, FarPtr source, FarPtr destination, FarPtr axis, std::int16_t angle) {
+    if (!has_angle_tables(p)) {
+        return;
+    }
     const Matrix3 r = axis_rotation_matrix(p, read_vector3(p, axis), angle);
     write_vector3(p, destination, vector_times_matrix(read_vector3(p, source), r));
 }
 
 void rotate_vector_pair_about_axis(Platform& p, FarPtr first, FarPtr second, FarPtr axis, std::int16_t angle) {
+    if (!has_angle_tables(p)) {
+        return;
+    }
     const Matrix3 r = axis_rotation_matrix(p, read_vector3(p, axis), angle);
     write_vector3(p, first, vector_times_matrix(read_vector3(p, first), r));
     write_vector3(p, second, vector_times_matrix(read_vector3(p, second), r));

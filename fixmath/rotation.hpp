@@ -11,6 +11,8 @@
 //   axis    a matrix from the unit axis (length 1024): each product p (x) q = (p q) >> 10
 //           narrowed to 16 bits, sums and differences in 16 bits; then v x R, floored
 // Source and destination may be the same vector: the source is read first.
+// Until function 13 has handed over the tables their pointers are null; the rotations then do
+// nothing at all rather than read through a null pointer.
 
 #include <cstdint>
 
@@ -31,6 +33,9 @@ inline EulerAngles read_euler_angles(Platform& p, FarPtr at) {
 }
 
 std::int16_t reduce_angle(std::int16_t angle);
+
+// Whether function 13 has handed over both tables.
+bool has_angle_tables(Platform& p);
 
 // The rotation of function 2 and 3 on a vector the service holds.
 LongVector3 rotated_euler(Platform& p, const LongVector3& v, const EulerAngles& angles);

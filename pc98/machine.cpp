@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "pc98/display/crt_bios.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
 #include "pc98/memory_map.hpp"
@@ -20,8 +21,10 @@ std::string address_text(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine(const MachineConfig& config) {
+Machine::Machine(const MachineConfig& config) : m_display(m_memory) {
+    m_display.attach(m_ports);
     m_dos = std::make_unique<Dos>(*this);
+    install_crt_bios(*this);  // after DOS, which points every vector at its unused-vector routine
     m_expanded_memory = std::make_unique<ExpandedMemory>(m_memory, config.expanded_memory);
     set_vector(0x67, add_system_routine({"EMS", ReturnBy::iret, RoutineRole::system_service,
                                          [this](Machine&) { m_expanded_memory->service(m_cpu); }}));

@@ -13,6 +13,7 @@
 #include "pc98/address.hpp"
 #include "pc98/console.hpp"
 #include "pc98/expanded_memory.hpp"
+#include "pc98/display/display.hpp"
 #include "pc98/memory.hpp"
 #include "pc98/native_routine.hpp"
 #include "pc98/port_bus.hpp"
@@ -43,6 +44,8 @@ public:
     const Console& console() const { return m_console; }
     Dos& dos() { return *m_dos; }
     ExpandedMemory& expanded_memory() { return *m_expanded_memory; }
+    Display& display() { return m_display; }
+    const Display& display() const { return m_display; }
 
     // Port I/O, recorded in the trace with the interrupt flag of the moment.
     void out8(std::uint16_t port, std::uint8_t value);
@@ -101,6 +104,7 @@ private:
     PortBus m_ports;
     Registers m_cpu;
     Console m_console;
+    Display m_display;
     NativeRoutines m_routines;
     StackLimit m_stack_limit;
     std::uint16_t m_next_system_stub = 0;

@@ -47,6 +47,27 @@ void Memory::changed(std::uint32_t first_page, std::uint32_t count) {
     }
 }
 
+std::uint8_t* Memory::host_run(FarPtr p, std::uint32_t n) const {
+    if (n == 0 || p.offset + n > 0x10000u) {
+        return nullptr;
+    }
+    const std::uint32_t first = p.linear().value;
+    const std::uint32_t last = first + n - 1;
+    if (last > LinearAddress::mask) {
+        return nullptr;
+    }
+    const Page& start = m_pages[first >> page_shift];
+    if (!start.host) {
+        return nullptr;
+    }
+    for (std::uint32_t page = (first >> page_shift) + 1, k = 1; page <= last >> page_shift; ++page, ++k) {
+        if (m_pages[page].host != start.host + k * page_size) {
+            return nullptr;
+        }
+    }
+    return start.host + (first & (page_size - 1));
+}
+
 void Memory::fill(FarPtr start, std::uint32_t count, std::uint8_t value) {
     while (count > 0) {
         const std::uint32_t n = run_length(start, count);

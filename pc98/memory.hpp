@@ -124,6 +124,10 @@ public:
         const Page& pg = m_pages[lin >> page_shift];
         return pg.host ? pg.host + in_page : nullptr;
     }
+    // Host bytes for [p, p + n) when every page of the run is plain and the pages follow one
+    // another in host memory (RAM, one graphics plane), and the run does not wrap the segment
+    // or the address space. Valid until the page table changes.
+    std::uint8_t* host_run(FarPtr p, std::uint32_t n) const;
 
 private:
     void changed(std::uint32_t first_page, std::uint32_t count);

@@ -47,10 +47,10 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
     }
 
     // 2. Horizontal reject: the only use of the window's sides.
-    const std::int16_t n = peek_s16(p, polygon + screen_polygon::vertex_count);
+    const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
     const auto any = [&](auto test) {
         for (std::int16_t k = 0; k < n; ++k) {
-            if (test(peek_s16(p, screen_polygon::x_of(polygon, k)))) {
+            if (test(peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))))) {
                 return true;
             }
         }
@@ -64,8 +64,8 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
     const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
     const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
     const auto frame_vertex = [&](std::int16_t k) {
-        return FrameVertex{peek_s16(p, screen_polygon::x_of(polygon, k)) + x_shift,
-                           shift_right_flooring(y_shift - peek_s16(p, screen_polygon::y_of(polygon, k)), 1)};
+        return FrameVertex{peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
+                           shift_right_flooring(y_shift - peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2), 1)};
     };
 
     // 3 to 8. Every edge into the table of its direction.

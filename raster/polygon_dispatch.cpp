@@ -30,8 +30,8 @@ public:
             m_overflowed = true;
             return false;
         }
-        poke_s16(m_p, screen_polygon::x_of(m_polygon, m_count), x);
-        poke_s16(m_p, screen_polygon::y_of(m_polygon, m_count), y);
+        poke_s16(m_p, vertex_address(m_polygon, static_cast<std::uint16_t>(m_count)), x);
+        poke_s16(m_p, vertex_address(m_polygon, static_cast<std::uint16_t>(m_count)) + 2, y);
         m_p.poke8(tex_coord_list::u_of(m_tex_coords, m_count), u);
         m_p.poke8(tex_coord_list::v_of(m_tex_coords, m_count), v);
         ++m_count;
@@ -44,7 +44,7 @@ public:
         if (m_overflowed) {
             return;
         }
-        poke_s16(m_p, m_polygon + screen_polygon::vertex_count, m_count);
+        poke_s16(m_p, m_polygon + screen_polygon_field::vertex_count, m_count);
         if (m_count <= 2) {
             return;
         }
@@ -83,8 +83,8 @@ void draw_polygon_clipped(Platform& p, std::int16_t polygon_number) {
     if (last > max_last_vertex) {
         return;
     }
-    const StackRecord frame(p, dispatch_frame::size);
-    const FarPtr at = frame.at();
+    const StackFrame frame(p, dispatch_frame::size);
+    const FarPtr at = frame.address();
     Outline outline(p, at);
     for (std::int16_t i = 0; i <= last && !outline.overflowed(); ++i) {
         const std::int16_t from = i == 0 ? last : static_cast<std::int16_t>(i - 1);
@@ -128,8 +128,8 @@ void draw_polygon_unclipped(Platform& p, std::int16_t polygon_number) {
     }
     const std::int32_t scale = s.projection_scale;
     const std::int32_t offset = s.depth_offset;
-    const StackRecord frame(p, dispatch_frame::size);
-    Outline outline(p, frame.at());
+    const StackFrame frame(p, dispatch_frame::size);
+    Outline outline(p, frame.address());
     for (std::int16_t k = 0; k <= last; ++k) {
         const LongVector3 v = read_long_vector3(p, view_vertex(p, polygon, k));
         const std::int32_t divisor = wrapping_add(v.z, offset);

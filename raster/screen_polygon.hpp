@@ -1,28 +1,43 @@
 #pragma once
-// ScreenPolygon, the record the fillers take: vertices in drawing coordinates of 640 x 400
-// units, x to the right and y up, measured from the centre of the clip window (flat filler)
-// or of the screen (texture fillers).
-//   +0      4 bytes  not read by the fillers
-//   +4      int16    vertex_count
-//   +6 + 4k int16    x of vertex k
-//   +8 + 4k int16    y of vertex k
+// ScreenPolygon, the polygon record of the fillers: 4 bytes the fillers do not read, the
+// int16 vertex count n, then n vertices of two int16 (x right, y up, from the centre of the
+// clip window, in 640 x 400 units). Offsets wrap within the record's segment.
 
 #include <cstdint>
 
+#include "fixmath/vector_types.hpp"
 #include "platform/platform.hpp"
 
-namespace lumo3d::screen_polygon {
+namespace lumo3d {
 
+namespace screen_polygon_field {
 inline constexpr std::uint16_t vertex_count = 4;
-inline constexpr std::uint16_t first_vertex = 6;
-inline constexpr std::uint16_t vertex_size = 4;
+inline constexpr std::uint16_t vertices = 6;  // vertex k at 6 + 4k: x, then y at 8 + 4k
+inline constexpr std::uint16_t vertex_bytes = 4;
+}  // namespace screen_polygon_field
 
-constexpr std::uint16_t size(std::uint16_t vertices) {
-    return static_cast<std::uint16_t>(first_vertex + vertex_size * vertices);
-}
-inline FarPtr x_of(FarPtr polygon, std::int16_t k) {
-    return polygon + static_cast<std::uint32_t>(first_vertex + vertex_size * k);
-}
-inline FarPtr y_of(FarPtr polygon, std::int16_t k) { return x_of(polygon, k) + 2; }
+struct ScreenPoint {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
 
-}  // namespace lumo3d::screen_polygon
+inline std::int16_t read_vertex_count(Platform& p, FarPtr polygon) {
+    return peek_s16(p, polygon + screen_polygon_field::vertex_count);
+}
+
+inline FarPtr vertex_address(FarPtr polygon, std::uint16_t k) {
+    return polygon + static_cast<std::uint32_t>(screen_polygon_field::vertices + screen_polygon_field::vertex_bytes * k);
+}
+
+inline ScreenPoint read_vertex(Platform& p, FarPtr polygon, std::uint16_t k) {
+    const FarPtr at = vertex_address(polygon, k);
+    return ScreenPoint{peek_s16(p, at), peek_s16(p, at + 2)};
+}
+
+inline void write_vertex(Platform& p, FarPtr polygon, std::uint16_t k, ScreenPoint v) {
+    const FarPtr at = vertex_address(polygon, k);
+    poke_s16(p, at, v.x);
+    poke_s16(p, at + 2, v.y);
+}
+
+}  // namespace lumo3d

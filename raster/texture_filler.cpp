@@ -129,7 +129,7 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row, const Crossing
 void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_coords, TexelZero zero) {
     const ServiceState& s = p.state();
     const FarPtr frame = s.frame_buffer;
-    const std::int16_t n = peek_s16(p, polygon + screen_polygon::vertex_count);
+    const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
     if (frame.is_null() || n > max_textured_vertices) {
         return;
     }
@@ -138,12 +138,12 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
     std::int16_t xs[max_textured_vertices];
     std::int16_t ys[max_textured_vertices];
     for (std::int16_t k = 0; k < n; ++k) {
-        const std::int32_t x = peek_s16(p, screen_polygon::x_of(polygon, k));
-        const std::int32_t y = peek_s16(p, screen_polygon::y_of(polygon, k));
+        const std::int32_t x = peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)));
+        const std::int32_t y = peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2);
         xs[k] = static_cast<std::int16_t>(divide_truncating(x + frame_half_width_units, 2));
         ys[k] = static_cast<std::int16_t>(divide_truncating(frame_half_height_units - y, 2));
-        poke_s16(p, screen_polygon::x_of(polygon, k), xs[k]);
-        poke_s16(p, screen_polygon::y_of(polygon, k), ys[k]);
+        poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)), xs[k]);
+        poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2, ys[k]);
     }
 
     // 2. Trivial rejection, one test after the other.

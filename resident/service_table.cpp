@@ -1,5 +1,6 @@
 #include "resident/service_table.hpp"
 
+#include "display/services.hpp"
 #include "fixmath/services.hpp"
 #include "raster/services.hpp"
 #include "resident/services.hpp"
@@ -15,6 +16,8 @@ constexpr ServiceTable make_service_table() {
     fixmath_services::add_to(table);
     raster_services::add_to(table);
     scene_services::add_to(table);
+    raster_services::add_to(table);
+    display_services::add_to(table);
     return table;
 }
 

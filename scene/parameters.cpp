@@ -32,10 +32,16 @@ void set_depth_limits(Platform& p, std::int16_t near_distance, std::int32_t far_
 }
 
 void make_direction(Platform& p, FarPtr result, const EulerAngles& angles) {
+    if (!has_angle_tables(p)) {
+        return;  // no tables before function 13
+    }
     write_vector3(p, result, turned_axis(p, LongVector3{0, 0, fixed_one}, angles));
 }
 
 void make_rotation_matrix(Platform& p, FarPtr result, const EulerAngles& angles) {
+    if (!has_angle_tables(p)) {
+        return;  // no tables before function 13
+    }
     write_vector3(p, result, turned_axis(p, LongVector3{fixed_one, 0, 0}, angles));
     write_vector3(p, result + Vector3::size, turned_axis(p, LongVector3{0, fixed_one, 0}, angles));
     write_vector3(p, result + 2 * Vector3::size, turned_axis(p, LongVector3{0, 0, fixed_one}, angles));

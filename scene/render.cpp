@@ -92,6 +92,9 @@ void collect_visible(Platform& p, SceneNode node) {
 void render_scene(Platform& p, FarPtr scene_at) {
     const Scene scene{scene_at};
     ServiceState& s = p.state();
+    if (s.node_key_buffer.is_null() || s.node_list_buffer.is_null()) {
+        return;  // no node buffers before function 13
+    }
     s.last_visible_node = -1;
     const std::int16_t last_root = scene.last_root(p);
     for (std::int32_t i = 0; i <= last_root; ++i) {

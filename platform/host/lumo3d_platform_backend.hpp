@@ -5,6 +5,7 @@
 // table and routines. Faults of the machine unwind from here as C++ exceptions.
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "pc98/machine.hpp"
@@ -26,6 +27,56 @@ struct ServiceHome {
     pc98::FarPtr routines[routine_count] = {};
 };
 
+// A run of far memory that a loop walks with 16-bit offsets from its start, offsets wrapping
+// within the segment. Where the whole run is plain memory that lies in one piece on the host
+// (RAM, one graphics plane without the charger), every access is a load or store through a
+// host pointer; otherwise it goes through the page table like peek and poke. A span is for
+// one loop: it is valid until the page table changes (a bank switch, the charger).
+class HostFarSpan {
+public:
+    HostFarSpan(pc98::Memory& memory, pc98::FarPtr start, std::uint32_t bytes)
+        : m_memory(memory), m_start(start), m_host(memory.host_run(start, bytes)) {}
+
+    bool direct() const { return m_host != nullptr; }
+
+    std::uint8_t load8(std::uint16_t i) const { return m_host ? m_host[i] : m_memory.read8(m_start + i); }
+    std::uint16_t load16(std::uint16_t i) const {
+        if (m_host) {
+            std::uint16_t v;
+            std::memcpy(&v, m_host + i, 2);
+            return v;
+        }
+        return m_memory.read16(m_start + i);
+    }
+    std::uint32_t load32(std::uint16_t i) const {
+        if (m_host) {
+            std::uint32_t v;
+            std::memcpy(&v, m_host + i, 4);
+            return v;
+        }
+        return m_memory.read32(m_start + i);
+    }
+    void store8(std::uint16_t i, std::uint8_t v) {
+        if (m_host) {
+            m_host[i] = v;
+        } else {
+            m_memory.write8(m_start + i, v);
+        }
+    }
+    void store16(std::uint16_t i, std::uint16_t v) {
+        if (m_host) {
+            std::memcpy(m_host + i, &v, 2);
+        } else {
+            m_memory.write16(m_start + i, v);
+        }
+    }
+
+private:
+    pc98::Memory& m_memory;
+    pc98::FarPtr m_start;
+    std::uint8_t* m_host;
+};
+
 class HostPlatform {
 public:
     HostPlatform(pc98::Machine& machine, const ServiceHome& home)
@@ -41,11 +92,14 @@ public:
     void poke_far(pc98::FarPtr p, pc98::FarPtr v) { m_memory.write_far(p, v); }
     // A block store of `count` bytes; a whole page at a time where the memory is plain.
     void fill(pc98::FarPtr start, std::uint32_t count, std::uint8_t value) { m_memory.fill(start, count, value); }
+    // `bytes` of far memory from `start`, for a loop over them (see HostFarSpan).
+    HostFarSpan span(pc98::FarPtr start, std::uint32_t bytes) { return HostFarSpan(m_memory, start, bytes); }
 
     void out8(std::uint16_t port, std::uint8_t value) { m_machine.out8(port, value); }
     void out16(std::uint16_t port, std::uint16_t value) { m_machine.out16(port, value); }
     void disable_interrupts() { m_machine.disable_interrupts(); }
     void enable_interrupts() { m_machine.enable_interrupts(); }
+    bool interrupts_enabled() const { return m_machine.cpu().interrupts_enabled(); }
 
     // A software interrupt with the general and data segment registers of `regs`; afterwards
     // `regs` holds what the routine returned, flags included. The caller's own register file
@@ -88,10 +142,8 @@ public:
 
     void reserve_stack(std::uint16_t bytes, const char* cause = nullptr) { m_machine.reserve_stack(bytes, cause); }
     void release_stack(std::uint16_t bytes) { m_machine.release_stack(bytes); }
-    pc98::FarPtr stack_pointer() const {
-        const pc98::Registers& r = m_machine.cpu();
-        return pc98::FarPtr{r.sp, r.ss};
-    }
+    // SS:SP, the lowest byte of the frame reserved last.
+    pc98::FarPtr stack_pointer() const { return pc98::FarPtr{m_machine.cpu().sp, m_machine.cpu().ss}; }
 
     ServiceState& state() {
         return *reinterpret_cast<ServiceState*>(
@@ -125,5 +177,6 @@ private:
 }  // namespace platform
 
 using Platform = platform::HostPlatform;
+using FarSpan = platform::HostFarSpan;
 
 }  // namespace lumo3d

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/plane_lines.hpp"
 #include "pc98/dos/dos.hpp"
 #include "platform/platform.hpp"
 #include "raster/flat_filler.hpp"
@@ -37,7 +38,7 @@ using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
 constexpr DrawerBody draw_object_body = &draw_object;
 constexpr DrawerBody draw_object_outlines_body = &draw_object_outlines;
 constexpr FillerBody fill_flat_polygon_body = &fill_flat_polygon;
-constexpr FillerBody draw_plane_polygon_outline_body = nullptr;
+constexpr FillerBody draw_plane_polygon_outline_body = &draw_plane_polygon_outline;
 
 pc98::NativeRoutine drawer_routine(const char* name, DrawerBody body, const ServiceHome& home) {
     pc98::NativeRoutine routine{name, pc98::ReturnBy::retf, pc98::RoutineRole::program, {}};

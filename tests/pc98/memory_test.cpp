@@ -116,5 +116,26 @@ TEST(Memory, OpenBusReadsAllOnesAndKeepsNothing) {
     EXPECT_EQ(m.read32(FarPtr{0x0000, 0xC000}), 0xFFFFFFFFu);
 }
 
+TEST(Memory, AHostRunNeedsPlainPagesThatFollowOneAnotherOnTheHost) {
+    Memory m;
+    std::vector<std::uint8_t> other(2 * Memory::page_size);
+    // RAM is one piece: a run over many pages is a host pointer into it.
+    EXPECT_EQ(m.host_run(FarPtr{0x0010, 0x2000}, 64000), m.ram() + 0x20010);
+    EXPECT_EQ(m.host_run(FarPtr{0x0000, 0x2000}, 0), nullptr);
+    EXPECT_EQ(m.host_run(FarPtr{0xFFF0, 0x2000}, 0x20), nullptr);  // would wrap the segment
+    EXPECT_EQ(m.host_run(FarPtr{0xFFF0, 0xFFFF}, 0x20), nullptr);  // would wrap the address space
+
+    // Pages mapped elsewhere on the host break a run that crosses into them, not one inside.
+    m.map_host(0x31, 2, other.data());
+    EXPECT_EQ(m.host_run(FarPtr{0x0F00, 0x3000}, 0x200), nullptr);
+    EXPECT_EQ(m.host_run(FarPtr{0x1000, 0x3000}, 0x2000), other.data());
+    EXPECT_EQ(m.host_run(FarPtr{0x1800, 0x3000}, 0x1000), other.data() + 0x800);
+    EXPECT_EQ(m.host_run(FarPtr{0x2000, 0x3000}, 0x1001), nullptr);
+
+    OpenBus bus;
+    m.map_device(0x40, 1, bus);
+    EXPECT_EQ(m.host_run(FarPtr{0x0000, 0x4000}, 1), nullptr);
+}
+
 }  // namespace
 }  // namespace lumo3d::pc98

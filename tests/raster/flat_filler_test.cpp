@@ -43,10 +43,10 @@ protected:
     }
 
     void fill(const Vertices& v, std::uint8_t colour) {
-        poke_s16(p, polygon + screen_polygon::vertex_count, static_cast<std::int16_t>(v.size()));
+        poke_s16(p, polygon + screen_polygon_field::vertex_count, static_cast<std::int16_t>(v.size()));
         for (std::size_t k = 0; k < v.size(); ++k) {
-            poke_s16(p, screen_polygon::x_of(polygon, static_cast<std::int16_t>(k)), static_cast<std::int16_t>(v[k].first));
-            poke_s16(p, screen_polygon::y_of(polygon, static_cast<std::int16_t>(k)), static_cast<std::int16_t>(v[k].second));
+            poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)), static_cast<std::int16_t>(v[k].first));
+            poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2, static_cast<std::int16_t>(v[k].second));
         }
         p.poke8(colour_byte, colour);
         p.poke8(colour_byte + 1, 0xEE);  // the word's high byte is not the colour

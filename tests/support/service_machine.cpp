@@ -1,5 +1,6 @@
 #include "tests/support/service_machine.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "pc98/dos/dos.hpp"
@@ -125,6 +126,34 @@ FarPtr ServiceMachine::resident_data() const {
 std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
     return read_block(resident_data(), sizeof(ResidentData));
 }
+
+void ServiceMachine::add_filler_routine(FarPtr at, FillerBody body) {
+    set_far_routine(at, "client filler", [this, body = std::move(body)] {
+        // Above the return address: the polygon, then the colour.
+        const pc98::Registers& r = m_machine->cpu();
+        const FarPtr arguments{static_cast<std::uint16_t>(r.sp + 4), r.ss};
+        body(read_far(arguments), read_far(arguments + 4));
+    });
+}
+
+void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
+    for (const std::uint16_t word : {second.segment, second.offset, first.segment, first.offset}) {
+        m_machine->push16(word);
+    }
+    m_machine->call_far(routine);
+    m_machine->release_stack(8);
+}
+
+std::vector<std::uint8_t> ServiceMachine::plane(std::uint8_t bank, std::uint8_t plane) const {
+    const auto bytes = m_machine->display().graphics().plane(bank, plane);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes) {
+    const auto target = m_machine->display().graphics().plane(bank, plane);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
+}
+
 
 void ServiceMachine::start_trace() {
     m_trace.clear();

@@ -89,6 +89,20 @@ public:
     FarPtr resident_data() const;
     std::vector<std::uint8_t> resident_bytes() const;
 
+    // A far routine (set_far_routine) called as a polygon filler is: its two far pointer
+    // arguments (the polygon, then the colour) are handed to `body`.
+    using FillerBody = std::function<void(FarPtr polygon, FarPtr colour)>;
+    void add_filler_routine(FarPtr at, FillerBody body);
+    // A far call from the client to `routine` with two far pointer arguments, the first
+    // pushed last, removed again after the return.
+    void call_far(FarPtr routine, FarPtr first, FarPtr second);
+
+    // The display hardware: its devices' state, and the bytes of one plane of a bank (page),
+    // 32 KB, whatever the drawing page and the charger.
+    const pc98::Display& display() const { return m_machine->display(); }
+    std::vector<std::uint8_t> plane(std::uint8_t bank, std::uint8_t plane) const;
+    void write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes);
+
     pc98::Registers& registers() { return m_machine->cpu(); }
     pc98::Machine& machine() { return *m_machine; }
 

@@ -9,6 +9,9 @@
 # stands for the file name. With the environment variable LUMO3D_REWRITE_GOLDEN=1 the run
 # rewrites NAME.out (and an existing NAME.err) instead of comparing; review the diff before
 # keeping it.
+#
+# The script runs in a copy of the scripts folder under ACTUAL, so the files it reads by a
+# relative name are there and the files it writes (pictures) stay out of the source tree.
 
 set(script "${SCRIPTS}/${NAME}.l3d")
 file(STRINGS "${script}" first_line LIMIT_COUNT 1)
@@ -17,14 +20,20 @@ if(NOT first_line MATCHES "^# exit: ([0-9]+)$")
 endif()
 set(expected_exit "${CMAKE_MATCH_1}")
 
+set(work "${ACTUAL}/work/${NAME}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+file(GLOB script_files "${SCRIPTS}/*")
+file(COPY ${script_files} DESTINATION "${work}")
+
 if(INPUT STREQUAL "stdin")
     execute_process(COMMAND "${LUMO3D}" run --color=never -
-                    INPUT_FILE "${script}" WORKING_DIRECTORY "${SCRIPTS}"
+                    INPUT_FILE "${script}" WORKING_DIRECTORY "${work}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
     string(REPLACE "<stdin>" "${NAME}.l3d" err "${err}")
 else()
     execute_process(COMMAND "${LUMO3D}" run --color=never "${NAME}.l3d"
-                    WORKING_DIRECTORY "${SCRIPTS}"
+                    WORKING_DIRECTORY "${work}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
 endif()
 

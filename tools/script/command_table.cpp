@@ -4,6 +4,7 @@
 #include "tools/script/file_commands.hpp"
 #include "tools/script/machine_commands.hpp"
 #include "tools/script/memory_commands.hpp"
+#include "tools/script/picture_commands.hpp"
 
 namespace lumo3d::tools::script {
 
@@ -32,6 +33,11 @@ constexpr CommandRow commands[] = {
         "values), then print all nine as \"ax=XXXX ... es=XXXX\""),
     command_row<TraceCommand, parse_trace, run_trace>(
         "trace", "on|off", "while on, print each port output and each BIOS/DOS call on a line of its own"),
+    command_row<PictureCommand, parse_picture, run_picture>(
+        "png", "display FILE",
+        "write the graphics screen as the monitor shows it to the PNG file FILE: 640 x 400, the displayed page "
+        "in the palette's colours (level x 17), 200 rows each on two rasters, the second black after 09h to "
+        "port 68h, and all black while the graphics are stopped"),
     command_row<LoadCommand, parse_load, run_load>(
         "load", "ADDR FILE", "store the bytes of the host file FILE from ADDR on (at most 65536)"),
     command_row<SaveCommand, parse_save, run_save>(
