@@ -13,48 +13,52 @@ namespace lumo3d {
 
 namespace {
 
-// One pass of transform_object: `count` Vector3 from `source` on, `stride` bytes apart, times
-// the matrix, into `destination`. The matrix and the translation are locals; the arrays are
-// walked by pointer increments, and nothing inside the loop is a call.
+// One pass of transform_object: the Vector3 at `source`, `stride` bytes apart, times the
+// matrix (plus the translation for points) into `destination`. The matrix and the translation
+// are locals; the arrays are walked by offset increments over spans, and nothing inside the
+// loop is a call.
 struct Placement {
     std::int32_t m0, m1, m2, m3, m4, m5, m6, m7, m8;
     std::int32_t tx, ty, tz;
 };
 
-void transform_points(Platform& p, const Placement& placement, FarPtr source, std::uint16_t stride,
-                      FarPtr destination, std::int16_t last) {
+enum class Pass : std::uint8_t { points, normals };
+
+// The elements a pass walks: last + 1, and at least one.
+std::uint32_t pass_count(std::int16_t last) { return last >= 0 ? static_cast<std::uint32_t>(last) + 1u : 1u; }
+
+template <Pass pass>
+void transform_pass(Platform& p, const Placement& placement, FarPtr source, std::uint16_t stride, FarPtr destination,
+                    std::int16_t last) {
     const std::int32_t m0 = placement.m0, m1 = placement.m1, m2 = placement.m2;
     const std::int32_t m3 = placement.m3, m4 = placement.m4, m5 = placement.m5;
     const std::int32_t m6 = placement.m6, m7 = placement.m7, m8 = placement.m8;
     const std::int32_t tx = placement.tx, ty = placement.ty, tz = placement.tz;
+    constexpr std::uint16_t entry = pass == Pass::points ? LongVector3::size : Vector3::size;
+    const std::uint32_t count = pass_count(last);
+    const FarSpan from = p.span(source, (count - 1) * stride + Vector3::size);
+    FarSpan to = p.span(destination, count * entry);
+    std::uint16_t in = 0;
+    std::uint16_t out = 0;
     std::int32_t remaining = std::int32_t{last} + 1;
     do {
-        const std::int32_t x = peek_s16(p, source);
-        const std::int32_t y = peek_s16(p, source + 2);
-        const std::int32_t z = peek_s16(p, source + 4);
-        poke_s32(p, destination, wrapping_add(divide_1024_flooring(wrapping_dot3(x, m0, y, m3, z, m6)), tx));
-        poke_s32(p, destination + 4, wrapping_add(divide_1024_flooring(wrapping_dot3(x, m1, y, m4, z, m7)), ty));
-        poke_s32(p, destination + 8, wrapping_add(divide_1024_flooring(wrapping_dot3(x, m2, y, m5, z, m8)), tz));
-        source += stride;
-        destination += LongVector3::size;
-    } while (--remaining > 0);
-}
-
-void transform_normals(Platform& p, const Placement& placement, FarPtr source, FarPtr destination,
-                       std::int16_t last) {
-    const std::int32_t m0 = placement.m0, m1 = placement.m1, m2 = placement.m2;
-    const std::int32_t m3 = placement.m3, m4 = placement.m4, m5 = placement.m5;
-    const std::int32_t m6 = placement.m6, m7 = placement.m7, m8 = placement.m8;
-    std::int32_t remaining = std::int32_t{last} + 1;
-    do {
-        const std::int32_t x = peek_s16(p, source);
-        const std::int32_t y = peek_s16(p, source + 2);
-        const std::int32_t z = peek_s16(p, source + 4);
-        poke_s16(p, destination, narrow16(divide_1024_flooring(wrapping_dot3(x, m0, y, m3, z, m6))));
-        poke_s16(p, destination + 2, narrow16(divide_1024_flooring(wrapping_dot3(x, m1, y, m4, z, m7))));
-        poke_s16(p, destination + 4, narrow16(divide_1024_flooring(wrapping_dot3(x, m2, y, m5, z, m8))));
-        source += Polygon::size;
-        destination += Vector3::size;
+        const std::int32_t x = static_cast<std::int16_t>(from.load16(in));
+        const std::int32_t y = static_cast<std::int16_t>(from.load16(static_cast<std::uint16_t>(in + 2)));
+        const std::int32_t z = static_cast<std::int16_t>(from.load16(static_cast<std::uint16_t>(in + 4)));
+        const std::int32_t vx = divide_1024_flooring(wrapping_dot3(x, m0, y, m3, z, m6));
+        const std::int32_t vy = divide_1024_flooring(wrapping_dot3(x, m1, y, m4, z, m7));
+        const std::int32_t vz = divide_1024_flooring(wrapping_dot3(x, m2, y, m5, z, m8));
+        if constexpr (pass == Pass::points) {
+            to.store32(out, static_cast<std::uint32_t>(wrapping_add(vx, tx)));
+            to.store32(static_cast<std::uint16_t>(out + 4), static_cast<std::uint32_t>(wrapping_add(vy, ty)));
+            to.store32(static_cast<std::uint16_t>(out + 8), static_cast<std::uint32_t>(wrapping_add(vz, tz)));
+        } else {
+            to.store16(out, narrow16_unsigned(vx));
+            to.store16(static_cast<std::uint16_t>(out + 2), narrow16_unsigned(vy));
+            to.store16(static_cast<std::uint16_t>(out + 4), narrow16_unsigned(vz));
+        }
+        in = static_cast<std::uint16_t>(in + stride);
+        out = static_cast<std::uint16_t>(out + entry);
     } while (--remaining > 0);
 }
 
@@ -68,10 +72,12 @@ void transform_object(Platform& p) {
     const LongVector3 t = node.view_position(p);
     const Placement placement{m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5], m.m[6], m.m[7], m.m[8], t.x, t.y, t.z};
     const std::int16_t last_polygon = model.last_polygon(p);
-    transform_points(p, placement, s.vertex_table, Vector3::size, s.view_vertex_buffer, model.last_vertex(p));
-    transform_points(p, placement, s.polygon_table + polygon_field::reference_point, Polygon::size,
-                     s.polygon_point_buffer, last_polygon);
-    transform_normals(p, placement, s.polygon_table + polygon_field::normal, s.polygon_normal_buffer, last_polygon);
+    transform_pass<Pass::points>(p, placement, s.vertex_table, Vector3::size, s.view_vertex_buffer,
+                                 model.last_vertex(p));
+    transform_pass<Pass::points>(p, placement, s.polygon_table + polygon_field::reference_point, Polygon::size,
+                                 s.polygon_point_buffer, last_polygon);
+    transform_pass<Pass::normals>(p, placement, s.polygon_table + polygon_field::normal, Polygon::size,
+                                  s.polygon_normal_buffer, last_polygon);
 }
 
 bool keeps_polygon(Platform& p, std::int16_t k) {
