@@ -11,6 +11,7 @@
 #include "raster/screen_polygon.hpp"
 #include "resident/service_state.hpp"
 #include "tests/support/frame_diff.hpp"
+#include "tests/support/service_machine.hpp"
 
 namespace lumo3d {
 namespace {
@@ -198,6 +199,59 @@ TEST_F(FlatFiller, DrawsNothingWithoutAWindowOrAFrameBuffer) {
 TEST_F(FlatFiller, OnlyTheColoursFirstByteIsWritten) {
     const Frame f = draw({{0, 100}, {100, -100}, {-100, -100}}, 0xF0);
     EXPECT_EQ(f[100 * 320 + 160], 0xF0);
+}
+
+// Function 22 through interrupt 7Ah, after graphics start (function 14) and with a window of
+// function 19: the filler reads the window that the display services derive.
+class FunctionTwentyTwo : public ::testing::Test {
+protected:
+    FunctionTwentyTwo() : environment(service.set_standard_environment()) {
+        polygon = service.allocate(6 + 4 * 8);
+        colour = service.allocate(2);
+    }
+    Frame fill(const Vertices& v, std::uint8_t c) {
+        service.write16(polygon + 4, static_cast<std::uint16_t>(v.size()));
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            service.write16(polygon + static_cast<std::uint32_t>(6 + 4 * k), static_cast<std::uint16_t>(v[k].first));
+            service.write16(polygon + static_cast<std::uint32_t>(8 + 4 * k), static_cast<std::uint16_t>(v[k].second));
+        }
+        service.write8(colour, c);
+        service.client().fill_flat_polygon(polygon, colour);
+        return service.read_block(environment.frame_buffer, 64000);
+    }
+
+    testing::ServiceMachine service;
+    client::BuiltEnvironment environment;
+    FarPtr polygon, colour;
+};
+
+TEST_F(FunctionTwentyTwo, DrawsNothingBeforeGraphicsStartAndTheWorkedTriangleAfterIt) {
+    const Vertices triangle{{0, 100}, {100, -100}, {-100, -100}};
+    EXPECT_TRUE(testing::frames_match(testing::blank_frame(), fill(triangle, 5)));
+    service.call(14);
+    const Frame f = fill(triangle, 5);
+    const RowSpan samples[] = {{50, 160, 160}, {51, 159, 160}, {75, 147, 172}, {100, 135, 185}, {150, 110, 210}};
+    for (const RowSpan& s : samples) {
+        for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= s.first && x <= s.last;
+            ASSERT_EQ(f[static_cast<std::size_t>(s.row * 320 + x)], inside ? 5 : 0) << "row " << s.row << " x " << x;
+        }
+    }
+}
+
+TEST_F(FunctionTwentyTwo, AWindowMovesTheOriginAndCutsTheRows) {
+    service.call(14);
+    service.call_with_words(19, std::vector<std::uint16_t>{104, 59, 100, 50});  // (100, 50)-(104, 59)
+    // Drawing (0, 0) is screen (102, 55): (+-1, +-1) spans screen 101..103 and 54..56, frame
+    // columns 50 and 51 of rows 27 and 28. Rows are cut to the window's, 25 to 29.
+    const Frame f = fill({{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, 8);
+    EXPECT_TRUE(testing::frames_match(testing::frame_with_spans(std::vector<RowSpan>{{27, 50, 51}, {28, 50, 51}}, 8), f));
+    const Frame tall = fill({{-1, 100}, {1, 100}, {1, -100}, {-1, -100}}, 8);
+    std::vector<RowSpan> rows;
+    for (int r = 25; r <= 29; ++r) {
+        rows.push_back({r, 50, 51});
+    }
+    EXPECT_TRUE(testing::frames_match(testing::frame_with_spans(rows, 8), tall));
 }
 
 // The filler as the 16-bit registers compute it (Arithmetic::sixteen_bit, noting whether any
