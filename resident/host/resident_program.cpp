@@ -134,4 +134,17 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
 
 void add_resident_program(pc98::Machine& machine) { machine.dos().add_program("LUMO3D", &run_resident); }
 
+std::optional<FarPtr> find_resident_data(const pc98::Machine& machine) {
+    constexpr std::uint8_t service_vector = 0x7A;
+    const FarPtr entry = machine.vector(service_vector);
+    const FarPtr data{0, static_cast<std::uint16_t>(entry.segment + (data_paragraph - code_paragraph))};
+    for (std::uint8_t i = 0; i < identifier_bytes; ++i) {
+        if (machine.memory().read8(data + resident_field::identifier + i) !=
+            static_cast<std::uint8_t>(resident_identifier[i])) {
+            return std::nullopt;
+        }
+    }
+    return data;
+}
+
 }  // namespace lumo3d

@@ -34,10 +34,12 @@ constexpr CommandRow commands[] = {
     command_row<TraceCommand, parse_trace, run_trace>(
         "trace", "on|off", "while on, print each port output and each BIOS/DOS call on a line of its own"),
     command_row<PictureCommand, parse_picture, run_picture>(
-        "png", "display FILE",
-        "write the graphics screen as the monitor shows it to the PNG file FILE: 640 x 400, the displayed page "
-        "in the palette's colours (level x 17), 200 rows each on two rasters, the second black after 09h to "
-        "port 68h, and all black while the graphics are stopped"),
+        "png", "display|frame FILE",
+        "display: write the graphics screen as the monitor shows it to the PNG file FILE: 640 x 400, the "
+        "displayed page in the palette's colours (level x 17), 200 rows each on two rasters, the second black "
+        "after 09h to port 68h, and all black while the graphics are stopped. frame: write the resident "
+        "service's frame buffer (the one function 13 set) as 640 x 200, two dots a byte, the low nibble left, "
+        "in the same colours"),
     command_row<LoadCommand, parse_load, run_load>(
         "load", "ADDR FILE", "store the bytes of the host file FILE from ADDR on (at most 65536)"),
     command_row<SaveCommand, parse_save, run_save>(

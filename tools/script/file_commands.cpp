@@ -15,12 +15,6 @@ namespace lumo3d::tools::script {
 
 namespace {
 
-void check_allowed(const RunContext& context, const std::string& file) {
-    if (context.host_files == HostFiles::denied) {
-        throw RunError("this run may not use the host's files (" + file + ")");
-    }
-}
-
 std::string reason(const std::string& what, const std::string& file) {
     std::string text = "cannot " + what + " " + file;
     if (errno != 0) {
@@ -31,8 +25,14 @@ std::string reason(const std::string& what, const std::string& file) {
 
 }  // namespace
 
+void check_host_files(const RunContext& context, const std::string& file) {
+    if (context.host_files == HostFiles::denied) {
+        throw RunError("this run may not use the host's files (" + file + ")");
+    }
+}
+
 std::string read_host_file(const RunContext& context, const std::string& file) {
-    check_allowed(context, file);
+    check_host_files(context, file);
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -50,7 +50,7 @@ std::string read_host_file(const RunContext& context, const std::string& file) {
 }
 
 void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes) {
-    check_allowed(context, file);
+    check_host_files(context, file);
     errno = 0;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {

@@ -30,7 +30,9 @@ SaveCommand parse_save(const Arguments& arguments);
 void run_save(RunContext& context, const SaveCommand& command);
 
 // The whole of a host file, or RunError with the reason; so that a script run that may not
-// touch the host's files (the fuzzer's) never does, the context says whether it may.
+// touch the host's files (the fuzzer's) never does, the context says whether it may, and
+// check_host_files throws RunError where it may not.
+void check_host_files(const RunContext& context, const std::string& file);
 std::string read_host_file(const RunContext& context, const std::string& file);
 void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes);
 
