@@ -90,6 +90,13 @@ bool keeps_polygon(Platform& p, std::int16_t k) {
     return wrapping_dot3(n.x, at.x, n.y, at.y, n.z, wrapping_add(at.z, s.depth_offset)) >= 0;
 }
 
+bool drawing_buffers_set(Platform& p) {
+    const ServiceState& s = p.state();
+    return !s.view_vertex_buffer.is_null() && !s.polygon_point_buffer.is_null() &&
+           !s.polygon_normal_buffer.is_null() && !s.polygon_key_buffer.is_null() &&
+           !s.polygon_index_buffer.is_null();
+}
+
 bool within_depth_range(Platform& p, std::int32_t z, std::int32_t radius) {
     const ServiceState& s = p.state();
     return wrapping_add(z, radius) >= s.near_distance && wrapping_sub(z, radius) <= s.far_distance;
@@ -117,7 +124,7 @@ std::int16_t order_visible_polygons(Platform& p) {
 void draw_object(Platform& p) {
     const ServiceState& s = p.state();
     const Model model{s.current_model};
-    if (model.is_none()) {
+    if (model.is_none() || !drawing_buffers_set(p)) {
         return;
     }
     const std::int32_t z = SceneNode{s.current_node}.view_position(p).z;

@@ -13,6 +13,9 @@
 //   depth range   dropped when z + r < near_distance or z - r > far_distance, with z the node's
 //                 view z and r the model's radius; drawn without clipping when z - r exceeds
 //                 near_distance, with clipping otherwise
+// Before function 13 has set the work buffers their pointers are null; the drawers then draw
+// nothing and write nothing, as scene rendering does, instead of putting a model over the
+// interrupt vector table.
 
 #include <cstdint>
 
@@ -29,6 +32,10 @@ void transform_object(Platform& p);
 
 // The back-face test of polygon k, after transform_object.
 bool keeps_polygon(Platform& p, std::int16_t k);
+
+// Whether the five buffers the drawers fill (view vertices, reference points, normals, polygon
+// keys and numbers) are all set.
+bool drawing_buffers_set(Platform& p);
 
 // Whether the model lies within the depth range (signed 32-bit tests, sums wrapping).
 bool within_depth_range(Platform& p, std::int32_t z, std::int32_t radius);

@@ -91,7 +91,7 @@ void record_outline(Platform& p, std::int16_t polygon_number) {
 void draw_object_outlines(Platform& p) {
     const ServiceState& s = p.state();
     const Model model{s.current_model};
-    if (model.is_none()) {
+    if (model.is_none() || !drawing_buffers_set(p)) {
         return;
     }
     if (!within_depth_range(p, SceneNode{s.current_node}.view_position(p).z, model.radius(p))) {

@@ -365,3 +365,37 @@ TEST_F(ZigzagPolygon, FourteenClippedPointsAreDrawn) {
 
 }  // namespace
 }  // namespace lumo3d
+
+namespace lumo3d {
+namespace {
+
+TEST(DrawersWithoutEnvironment, LeaveTheVectorTableAndTheirRecordsAlone) {
+    // Before function 13 the work buffers and the frame buffer are null: functions 71 (both
+    // drawers), 22 and 102 must not reach 0000:0000.
+    for (const std::int16_t mode : {std::int16_t{0}, std::int16_t{1}}) {
+        testing::ServiceMachine service;
+        service.client().set_drawing_mode(mode);
+        const FarPtr list = service.allocate(2 + 24);
+        service.write16(list, 0x7777);
+        service.client().set_outline_list(list);
+        const FarPtr model = service.records().add_model(ModelDescription{
+            .radius = 10, .depth_sort = 1, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
+            .polygons = {PolygonDescription{.vertex_numbers = {0, 1, 2}, .normal = away}}});
+        const client::BuiltScene scene = service.records().add_scene(
+            client::SceneDescription{.roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {model}}}});
+        service.client().transform_scene_camera(scene.at);
+        const FarPtr polygon = service.allocate(6 + 12);
+        service.write_words(polygon, std::vector<std::int16_t>{0, 0, 3, 0, 0, 50, 0, 0, 50});
+        const FarPtr texture = service.allocate(6);
+
+        const std::vector<std::uint8_t> low_memory = service.read_block(FarPtr{0, 0}, 0x1000);
+        service.client().draw_node(scene.roots[0].at);
+        service.client().fill_flat_polygon(polygon, polygon);
+        service.client().fill_textured_polygon(texture, polygon, polygon);
+        EXPECT_EQ(service.read_block(FarPtr{0, 0}, 0x1000), low_memory) << "mode " << mode;
+        EXPECT_EQ(service.read16(list), 0x7777) << "mode " << mode;
+    }
+}
+
+}  // namespace
+}  // namespace lumo3d
