@@ -68,13 +68,13 @@ private:
     std::int32_t m_row_length;
 };
 
-void put(Platform& p, FarPtr pixel, std::uint8_t texel, TexelZero zero) {
+void put(FarSpan& row, std::int32_t x, std::uint8_t texel, TexelZero zero) {
     if (texel != 0 || zero == TexelZero::opaque) {
-        p.poke8(pixel, texel);
+        row.store8(static_cast<std::uint16_t>(x), texel);
     }
 }
 
-void draw_row(Platform& p, const TexelSource& texels, FarPtr row, const Crossing& left, const Crossing& right,
+void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Crossing& left, const Crossing& right,
               TexelZero zero) {
     std::int32_t xl = left.column;
     std::int32_t xr = right.column;
@@ -86,6 +86,7 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row, const Crossing
     const std::int32_t dv = p.idiv32(wrapping_sub(right.v, left.v), width);
     std::int32_t u = left.u;
     std::int32_t v = left.v;
+    FarSpan row = p.span(row_start, static_cast<std::uint32_t>(frame_columns));
     if (xl < xr) {
         if (xr < 0 || xl > frame_last_column) {
             return;
@@ -99,7 +100,7 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row, const Crossing
             xr = frame_last_column;
         }
         for (std::int32_t x = xl; x <= xr; ++x) {
-            put(p, row + static_cast<std::uint32_t>(x), texels.at(u, v), zero);
+            put(row, x, texels.at(u, v), zero);
             u = wrapping_add(u, du);
             v = wrapping_add(v, dv);
         }
@@ -117,7 +118,7 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row, const Crossing
             xl = frame_last_column;
         }
         for (std::int32_t x = xl; x >= xr; --x) {
-            put(p, row + static_cast<std::uint32_t>(x), texels.at(u, v), zero);
+            put(row, x, texels.at(u, v), zero);
             u = wrapping_sub(u, du);
             v = wrapping_sub(v, dv);
         }
