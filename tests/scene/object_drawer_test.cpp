@@ -201,6 +201,21 @@ TEST_F(ObjectDrawer, AMissingModelDrawsNothingAndTouchesNoBuffer) {
     EXPECT_EQ(service.read_block(environment.view_vertex_buffer, 36), std::vector<std::uint8_t>(36, 0xEE));
 }
 
+TEST_F(ObjectDrawer, PointsAndLinesAreKeptButNeverDrawn) {
+    const ModelDescription model{.radius = 200, .depth_sort = 1, .vertices = {{0, 0, 0}, {50, 50, 0}},
+                                 .polygons = {flat({0, 1}, 4, toward), flat({1}, 4, toward)}};
+    EXPECT_TRUE(testing::frames_match(testing::blank_frame(), draw(model)));
+    EXPECT_EQ(service.read_words(environment.polygon_index_buffer, 2), (std::vector<std::int16_t>{0, 1}));
+}
+
+TEST_F(ObjectDrawer, AnOrderedModelFacingAwayEverywhereDrawsNothing) {
+    const ModelDescription model{.radius = 200, .depth_sort = 1, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
+                                 .polygons = {flat({0, 1, 2}, 4, toward), flat({2, 1, 0}, 4, toward)}};
+    service.fill(environment.polygon_index_buffer, 4, 0xEE);
+    EXPECT_TRUE(testing::frames_match(testing::blank_frame(), draw(model)));
+    EXPECT_EQ(service.read_block(environment.polygon_index_buffer, 4), std::vector<std::uint8_t>(4, 0xEE));
+}
+
 TEST_F(ObjectDrawer, TheColourByteReachesTheFillerSignExtended) {
     const ModelDescription triangle{.radius = 200, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
                                     .polygons = {flat({0, 1, 2}, static_cast<std::int8_t>(0xF0))}};
@@ -287,12 +302,62 @@ TEST_F(ObjectDrawer, TexturedPolygonsGoToATextureFillerAndTransparentOnesKeepThe
     EXPECT_EQ(transparent[2], opaque[0]);
 }
 
-// Ten vertices that zigzag across the near plane: even ones in front (view z 100), odd ones
-// behind it (view z -80). Each crossing is the midpoint of its edge, projected by N + O = 10.
-class ZigzagPolygon : public ObjectDrawer {
+// The client's stack below its pointer, filled before a call and read after it: the dispatch
+// routine's frame, with the outline it built, is among what is left there.
+class StackLeftovers : public ObjectDrawer {
 protected:
     static constexpr std::uint8_t stack_fill = 0xA5;
+    static constexpr std::uint16_t stack_bytes = 2048;
 
+    void fill_stack() {
+        const pc98::Registers& r = service.registers();
+        stack_low = FarPtr{static_cast<std::uint16_t>(r.sp - stack_bytes), r.ss};
+        service.fill(stack_low, stack_bytes, stack_fill);
+    }
+    // Where `pattern` lies in the leftovers; -1 when nowhere.
+    int find_bytes(const std::vector<std::uint8_t>& pattern) const {
+        const std::vector<std::uint8_t> left = service.read_block(stack_low, stack_bytes);
+        const auto at = std::search(left.begin(), left.end(), pattern.begin(), pattern.end());
+        return at == left.end() ? -1 : static_cast<int>(at - left.begin());
+    }
+    // Where the outline's points lie, one after the other.
+    int find_points(const std::vector<Point>& points) const {
+        std::vector<std::uint8_t> pattern;
+        for (const Point& q : points) {
+            for (const std::int16_t w : {q.first, q.second}) {
+                pattern.push_back(static_cast<std::uint8_t>(w));
+                pattern.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(w) >> 8));
+            }
+        }
+        return find_bytes(pattern);
+    }
+    std::uint8_t left_at(int offset) const { return service.read8(stack_low + static_cast<std::uint32_t>(offset)); }
+
+    FarPtr stack_low;
+};
+
+TEST_F(StackLeftovers, TheTextureCoordinatesOfACrossingAreInterpolatedInViewSpace) {
+    // The square with vertex 0 behind, textured (0, 0), (200, 0), (200, 200), (0, 200). Along
+    // the edges into vertex 0 the crossing lies 90/95 of the way from the end in front, so its
+    // coordinate is 200 - 18000 / 95 = 11; in screen space it would lie elsewhere.
+    const std::uint16_t handle = service.call_expanded_memory(0x4300, 4).dx;
+    service.write16(environment.record + 54, handle);
+    service.client().set_environment(environment.record);
+    const FarPtr descriptor = service.allocate(6);
+    service.write16(descriptor, 255);
+    ModelDescription model = square_with_behind({0});
+    model.polygons[0].flags = 0x08;
+    model.polygons[0].texture = descriptor;
+    model.polygons[0].texcoords = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+    fill_stack();
+    draw(model);
+    EXPECT_GE(find_bytes({0, 11, 11, 0, 200, 0, 200, 200, 0, 200}), 0) << "no TexCoordList (0, 11), (11, 0), ...";
+}
+
+// Ten vertices that zigzag across the near plane: even ones in front (view z 100), odd ones
+// behind it (view z -80). Each crossing is the midpoint of its edge, projected by N + O = 10.
+class ZigzagPolygon : public StackLeftovers {
+protected:
     ModelDescription zigzag(bool last_in_front) {
         std::vector<Vector3> v;
         for (std::int16_t k = 0; k < 9; ++k) {
@@ -303,30 +368,6 @@ protected:
         return ModelDescription{.radius = 300, .vertices = v,
                                 .polygons = {flat({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 7, away, {1, 0, 0})}};
     }
-    // The client's stack below its pointer, filled before the call and read after it: the
-    // dispatch routine's frame is among what is left there.
-    void fill_stack() {
-        const pc98::Registers& r = service.registers();
-        stack_low = FarPtr{static_cast<std::uint16_t>(r.sp - stack_bytes), r.ss};
-        service.fill(stack_low, stack_bytes, stack_fill);
-    }
-    // Where in the leftovers the outline's points lie, one after the other; -1 when nowhere.
-    int find_points(const std::vector<Point>& points) const {
-        std::vector<std::uint8_t> pattern;
-        for (const Point& q : points) {
-            for (const std::int16_t w : {q.first, q.second}) {
-                pattern.push_back(static_cast<std::uint8_t>(w));
-                pattern.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(w) >> 8));
-            }
-        }
-        const std::vector<std::uint8_t> left = service.read_block(stack_low, stack_bytes);
-        const auto at = std::search(left.begin(), left.end(), pattern.begin(), pattern.end());
-        return at == left.end() ? -1 : static_cast<int>(at - left.begin());
-    }
-    std::uint8_t left_at(int offset) const { return service.read8(stack_low + static_cast<std::uint32_t>(offset)); }
-
-    static constexpr std::uint16_t stack_bytes = 2048;
-    FarPtr stack_low;
 };
 
 TEST_F(ZigzagPolygon, FifteenClippedPointsDoNotFitTheOutlineAndNothingIsWrittenPastIt) {
