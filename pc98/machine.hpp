@@ -12,8 +12,8 @@
 
 #include "pc98/address.hpp"
 #include "pc98/console.hpp"
-#include "pc98/expanded_memory.hpp"
 #include "pc98/display/display.hpp"
+#include "pc98/expanded_memory.hpp"
 #include "pc98/memory.hpp"
 #include "pc98/native_routine.hpp"
 #include "pc98/port_bus.hpp"
