@@ -24,18 +24,17 @@ public:
           m_tex_coords(frame + dispatch_frame::tex_coords),
           m_colour(frame + dispatch_frame::colour) {}
 
-    // False, with nothing written, once the outline is full.
-    bool append(std::int16_t x, std::int16_t y, std::uint8_t u, std::uint8_t v) {
+    // A point that does not fit marks the outline as overflowed and is not written.
+    void append(std::int16_t x, std::int16_t y, std::uint8_t u, std::uint8_t v) {
         if (m_count == outline_capacity) {
             m_overflowed = true;
-            return false;
+            return;
         }
         poke_s16(m_p, vertex_address(m_polygon, static_cast<std::uint16_t>(m_count)), x);
         poke_s16(m_p, vertex_address(m_polygon, static_cast<std::uint16_t>(m_count)) + 2, y);
         m_p.poke8(tex_coord_list::u_of(m_tex_coords, m_count), u);
         m_p.poke8(tex_coord_list::v_of(m_tex_coords, m_count), v);
         ++m_count;
-        return true;
     }
     bool overflowed() const { return m_overflowed; }
 
