@@ -5,6 +5,9 @@
 #include "display/plane_lines.hpp"
 #include "pc98/dos/dos.hpp"
 #include "platform/platform.hpp"
+#include "raster/flat_filler.hpp"
+#include "scene/object_drawer.hpp"
+#include "scene/outline_drawer.hpp"
 #include "resident/installer.hpp"
 #include "resident/resident_data.hpp"
 #include "resident/service_table.hpp"
@@ -32,9 +35,9 @@ constexpr std::uint16_t frame_bytes = 16;
 using DrawerBody = void (*)(Platform& p);
 using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
 
-constexpr DrawerBody draw_object_body = nullptr;
-constexpr DrawerBody draw_object_outlines_body = nullptr;
-constexpr FillerBody fill_flat_polygon_body = nullptr;
+constexpr DrawerBody draw_object_body = &draw_object;
+constexpr DrawerBody draw_object_outlines_body = &draw_object_outlines;
+constexpr FillerBody fill_flat_polygon_body = &fill_flat_polygon;
 constexpr FillerBody draw_plane_polygon_outline_body = &draw_plane_polygon_outline;
 
 pc98::NativeRoutine drawer_routine(const char* name, DrawerBody body, const ServiceHome& home) {
@@ -130,5 +133,18 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
 }  // namespace
 
 void add_resident_program(pc98::Machine& machine) { machine.dos().add_program("LUMO3D", &run_resident); }
+
+std::optional<FarPtr> find_resident_data(const pc98::Machine& machine) {
+    constexpr std::uint8_t service_vector = 0x7A;
+    const FarPtr entry = machine.vector(service_vector);
+    const FarPtr data{0, static_cast<std::uint16_t>(entry.segment + (data_paragraph - code_paragraph))};
+    for (std::uint8_t i = 0; i < identifier_bytes; ++i) {
+        if (machine.memory().read8(data + resident_field::identifier + i) !=
+            static_cast<std::uint8_t>(resident_identifier[i])) {
+            return std::nullopt;
+        }
+    }
+    return data;
+}
 
 }  // namespace lumo3d

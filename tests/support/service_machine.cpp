@@ -102,6 +102,15 @@ void ServiceMachine::set_far_routine(FarPtr at, const std::string& name, std::fu
 
 void ServiceMachine::call(std::uint16_t function, FarPtr block) { m_client->call(function, block); }
 
+pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {
+    pc98::Registers& r = m_machine->cpu();
+    r.ax = ax;
+    r.bx = bx;
+    r.dx = dx;
+    m_machine->interrupt(0x67);
+    return r;
+}
+
 void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std::uint16_t> words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         write16(block_memory + static_cast<std::uint32_t>(2 * i), words[i]);

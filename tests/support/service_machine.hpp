@@ -74,6 +74,8 @@ public:
     // Lays out a block of words at block_memory and calls the function with it.
     void call_with_words(std::uint16_t function, std::span<const std::uint16_t> words);
     client::ServiceClient& client() { return *m_client; }
+    // INT 67h, the expanded-memory manager, as the client calls it; the registers it returns.
+    pc98::Registers call_expanded_memory(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0);
 
     // Recording of port outputs and BIOS/DOS calls from now on.
     void start_trace();
