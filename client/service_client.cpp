@@ -91,6 +91,12 @@ void ServiceClient::make_rotation_matrix(FarPtr result, Angles angles) {
 
 void ServiceClient::set_environment(FarPtr environment) { call_with_far(13, environment); }
 
+void ServiceClient::fill_flat_polygon(FarPtr polygon, FarPtr colour) {
+    put_far(0, polygon);
+    put_far(4, colour);
+    call(22);
+}
+
 void ServiceClient::invert_matrix(FarPtr source, FarPtr destination) {
     put_far(0, source);
     put_far(4, destination);
@@ -114,6 +120,15 @@ void ServiceClient::set_projection(std::int16_t projection_scale, std::int16_t d
     put16(0, projection_scale);
     put16(2, depth_offset);
     call(35);
+}
+
+void ServiceClient::set_outline_list(FarPtr list) { call_with_far(36, list); }
+
+void ServiceClient::fill_textured_polygon(FarPtr descriptor, FarPtr polygon, FarPtr tex_coords) {
+    put_far(0, descriptor);
+    put_far(4, polygon);
+    put_far(8, tex_coords);
+    call(102);
 }
 
 void ServiceClient::transform_scene_camera(FarPtr scene) { call_with_far(50, scene); }

@@ -6,6 +6,9 @@
 //   divide_1024_flooring    arithmetic shift right by 10, floors   (-1023 -> -1)
 //   narrow16                keep the low 16 bits of a 32-bit value, as a signed word
 //   wrapping_add/sub/mul    signed 32-bit arithmetic that wraps silently on overflow
+//   saturate16              a wider value held to the int16 range
+//   divide_wide_truncating  a 64-bit dividend by a 32-bit divisor, toward zero, for the few
+//                           places that widen 16-bit arithmetic past 32 bits
 //   wrapping_dot3           a three-term dot product, products and sum wrapping at 32 bits
 //   divide_truncating       division by a constant, toward zero; remainder_truncating keeps
 //                           the sign of the dividend
@@ -46,6 +49,35 @@ constexpr std::int32_t shift_left(std::int32_t v, int bits) {
 
 // Division by a constant other than 0 and -1 can neither fault nor overflow.
 constexpr std::int32_t divide_truncating(std::int32_t v, std::int32_t constant_divisor) { return v / constant_divisor; }
+
+// A value held to -32768 .. 32767.
+constexpr std::int16_t saturate16(std::int64_t v) {
+    return v > 32767 ? std::int16_t{32767} : v < -32768 ? std::int16_t{-32768} : static_cast<std::int16_t>(v);
+}
+
+// Signed 64-bit by 32-bit division truncating toward zero, by shifts and subtractions: the
+// 16-bit build has no 64-bit divide routine, and only out-of-range coordinates come here. The
+// caller guarantees a divisor other than 0.
+constexpr std::int64_t divide_wide_truncating(std::int64_t dividend, std::int32_t divisor) {
+    const bool negative = (dividend < 0) != (divisor < 0);
+    const std::uint64_t n = dividend < 0 ? 0u - static_cast<std::uint64_t>(dividend) : static_cast<std::uint64_t>(dividend);
+    const std::uint64_t d = divisor < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(divisor))
+                                        : static_cast<std::uint64_t>(divisor);
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        remainder = remainder << 1 | ((n >> bit) & 1u);
+        if (remainder >= d) {
+            remainder -= d;
+            quotient |= std::uint64_t{1} << bit;
+        }
+    }
+    return negative ? static_cast<std::int64_t>(0u - quotient) : static_cast<std::int64_t>(quotient);
+}
+
+static_assert(divide_wide_truncating(-7, 2) == -3 && divide_wide_truncating(7, -2) == -3);
+static_assert(divide_wide_truncating(std::int64_t{33000} << 16, 1) == std::int64_t{33000} << 16);
+static_assert(divide_wide_truncating(-(std::int64_t{5} << 40), 3) == -1832519379626);
 
 constexpr std::int32_t remainder_truncating(std::int32_t v, std::int32_t constant_divisor) {
     return v % constant_divisor;

@@ -21,10 +21,13 @@ std::string address_text(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine() : m_display(m_memory) {
+Machine::Machine(const MachineConfig& config) : m_display(m_memory) {
     m_display.attach(m_ports);
     m_dos = std::make_unique<Dos>(*this);
     install_crt_bios(*this);  // after DOS, which points every vector at its unused-vector routine
+    m_expanded_memory = std::make_unique<ExpandedMemory>(m_memory, config.expanded_memory);
+    set_vector(0x67, add_system_routine({"EMS", ReturnBy::iret, RoutineRole::system_service,
+                                         [this](Machine&) { m_expanded_memory->service(m_cpu); }}));
 }
 
 Machine::~Machine() = default;

@@ -13,6 +13,7 @@
 #include "pc98/address.hpp"
 #include "pc98/console.hpp"
 #include "pc98/display/display.hpp"
+#include "pc98/expanded_memory.hpp"
 #include "pc98/memory.hpp"
 #include "pc98/native_routine.hpp"
 #include "pc98/port_bus.hpp"
@@ -43,9 +44,14 @@ public:
     virtual bool has_code(LinearAddress at) const = 0;
 };
 
+// What a machine is built with; the defaults are the usual PC-9801 with expanded memory.
+struct MachineConfig {
+    ExpandedMemoryConfig expanded_memory;
+};
+
 class Machine {
 public:
-    Machine();
+    explicit Machine(const MachineConfig& config = {});
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -57,6 +63,7 @@ public:
     Console& console() { return m_console; }
     const Console& console() const { return m_console; }
     Dos& dos() { return *m_dos; }
+    ExpandedMemory& expanded_memory() { return *m_expanded_memory; }
     Display& display() { return m_display; }
     const Display& display() const { return m_display; }
 
@@ -134,6 +141,7 @@ private:
     std::unique_ptr<CodeRunner> m_code_runner;
     TraceListener m_trace;
     std::unique_ptr<Dos> m_dos;
+    std::unique_ptr<ExpandedMemory> m_expanded_memory;
 };
 
 }  // namespace lumo3d::pc98

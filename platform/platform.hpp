@@ -5,7 +5,7 @@
 //
 // What a backend provides, with the same names in both:
 //   far memory     peek8/16/32, peek_far, poke8/16/32, poke_far, fill (offsets wrap at 64 KB),
-//                  span(start, bytes): a FarSpan with load8/16/32 and store8/16 at offsets
+//                  span(start, bytes): a FarSpan with load8/16/32 and store8/16/32 at offsets
 //                  from its start, direct where the memory allows, for hot loops
 //   ports          out8, out16, disable_interrupts, enable_interrupts, interrupts_enabled
 //   interrupts     int86(n, registers)

@@ -19,10 +19,9 @@
 // memory alone and return.
 
 #include "platform/platform.hpp"
+#include "raster/frame_buffer.hpp"
 
 namespace lumo3d {
-
-inline constexpr std::uint16_t frame_bytes = 64000;
 
 void clear_frame(Platform& p);
 void transfer_frame(Platform& p);

@@ -5,6 +5,9 @@
 // that is not built yet is null here, and its entry returns at once.
 
 #include "display/plane_lines.hpp"
+#include "raster/flat_filler.hpp"
+#include "scene/object_drawer.hpp"
+#include "scene/outline_drawer.hpp"
 #include "platform/platform.hpp"
 
 namespace lumo3d {
@@ -12,9 +15,9 @@ namespace lumo3d {
 using DrawerBody = void (*)(Platform& p);
 using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
 
-inline constexpr DrawerBody draw_object_body = nullptr;
-inline constexpr DrawerBody draw_object_outlines_body = nullptr;
-inline constexpr FillerBody fill_flat_polygon_body = nullptr;
+inline constexpr DrawerBody draw_object_body = &draw_object;
+inline constexpr DrawerBody draw_object_outlines_body = &draw_object_outlines;
+inline constexpr FillerBody fill_flat_polygon_body = &fill_flat_polygon;
 inline constexpr FillerBody draw_plane_polygon_outline_body = &draw_plane_polygon_outline;
 
 }  // namespace lumo3d

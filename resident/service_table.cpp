@@ -14,6 +14,7 @@ constexpr ServiceTable make_service_table() {
     ServiceTable table;
     resident_services::add_to(table);
     fixmath_services::add_to(table);
+    raster_services::add_to(table);
     scene_services::add_to(table);
     raster_services::add_to(table);
     display_services::add_to(table);

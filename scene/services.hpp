@@ -6,6 +6,7 @@
 #include "resident/service_table.hpp"
 #include "scene/hierarchy.hpp"
 #include "scene/hooks.hpp"
+#include "scene/outline_drawer.hpp"
 #include "scene/parameters.hpp"
 #include "scene/render.hpp"
 
@@ -45,6 +46,9 @@ inline void set_projection(Platform& p, FarPtr block) {
     lumo3d::set_projection(p, peek_s16(p, block), peek_s16(p, block + 2));
 }
 
+// 36: +0 OutlineList, or null or FFFFFFFFh for none.
+inline void set_outline_list(Platform& p, FarPtr block) { lumo3d::set_outline_list(p, p.peek_far(block)); }
+
 // 50: +0 Scene.
 inline void transform_scene_camera(Platform& p, FarPtr block) {
     lumo3d::transform_scene_camera(p, p.peek_far(block));
@@ -73,6 +77,7 @@ constexpr void add_to(ServiceTable& table) {
     table.entries[11] = &make_direction;
     table.entries[12] = &make_rotation_matrix;
     table.entries[35] = &set_projection;
+    table.entries[36] = &set_outline_list;
     table.entries[50] = &transform_scene_camera;
     table.entries[51] = &transform_from_node;
     table.entries[52] = &transform_scene_two_stage;

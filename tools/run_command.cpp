@@ -59,7 +59,8 @@ int run_file(const RunOptions& options) {
         return script::exit_unparsable;
     }
     const std::string name = options.file == "-" ? standard_input_name : options.file;
-    return script::run_script_text(name, *text, options.console.color_mode(), std::cout, std::cerr, options.machine);
+    return script::run_script_text(name, *text, options.console.color_mode(), std::cout, std::cerr,
+                                   script::HostFiles::allowed, options.machine);
 }
 
 }  // namespace

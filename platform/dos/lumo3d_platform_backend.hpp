@@ -63,6 +63,7 @@ public:
     std::uint32_t load32(std::uint16_t i) const;
     void store8(std::uint16_t i, std::uint8_t v);
     void store16(std::uint16_t i, std::uint16_t v);
+    void store32(std::uint16_t i, std::uint32_t v);
 
 private:
     DosPlatform& m_p;
@@ -205,6 +206,7 @@ inline std::uint16_t DosFarSpan::load16(std::uint16_t i) const { return m_p.peek
 inline std::uint32_t DosFarSpan::load32(std::uint16_t i) const { return m_p.peek32(m_start + i); }
 inline void DosFarSpan::store8(std::uint16_t i, std::uint8_t v) { m_p.poke8(m_start + i, v); }
 inline void DosFarSpan::store16(std::uint16_t i, std::uint16_t v) { m_p.poke16(m_start + i, v); }
+inline void DosFarSpan::store32(std::uint16_t i, std::uint32_t v) { m_p.poke32(m_start + i, v); }
 
 }  // namespace platform
 

@@ -70,6 +70,13 @@ public:
             m_memory.write16(m_start + i, v);
         }
     }
+    void store32(std::uint16_t i, std::uint32_t v) {
+        if (m_host) {
+            std::memcpy(m_host + i, &v, 4);
+        } else {
+            m_memory.write32(m_start + i, v);
+        }
+    }
 
 private:
     pc98::Memory& m_memory;

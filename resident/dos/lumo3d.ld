@@ -54,6 +54,9 @@ SECTIONS
         lumo3d_stack_top = .;
     }
     lumo3d_data_paragraphs = lumo3d_stack_top >> 4;
+    /* What the start needs to run the installer (which then cannot stay resident): the code,
+       the data and 1 KB of the stack. */
+    lumo3d_run_paragraphs = lumo3d_data_paragraph + ((lumo3d_stack_floor + 0x400) >> 4);
     lumo3d_image_paragraphs = lumo3d_data_paragraph + lumo3d_data_paragraphs;
     lumo3d_code_bytes = SIZEOF(.text);
     lumo3d_data_bytes = SIZEOF(.data);

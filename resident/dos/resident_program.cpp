@@ -3,6 +3,8 @@
 // backend that live in the program (its state, its record, its stack).
 
 #include "platform/platform.hpp"
+#include "resident/console_output.hpp"
+#include "resident/dos_calls.hpp"
 #include "resident/hook_routines.hpp"
 #include "resident/installer.hpp"
 #include "resident/resident_data.hpp"
@@ -17,6 +19,8 @@ namespace lumo3d {
 namespace {
 
 using platform::Routine;
+
+constexpr std::uint8_t dos_not_enough_memory = 8;  // the DOS error code, as the exit code
 
 constexpr ResidentData initial_resident_data() {
     ResidentData data{};
@@ -36,7 +40,7 @@ constexpr std::uint16_t stack_headroom = 512;
 // The area of the stack that records (StackRecord) come from, and its first free byte from the
 // top. An outermost call (one that did not arrive on the service's stack) starts it afresh,
 // so that a call DOS ended halfway (a divide error) leaves nothing behind.
-constexpr std::uint16_t record_area_bytes = 256;
+constexpr std::uint16_t record_area_bytes = 1024;
 std::uint8_t record_area[record_area_bytes];
 constinit std::uint8_t* record_top = record_area + record_area_bytes;
 
@@ -109,12 +113,18 @@ void DosPlatform::release_record(std::uint16_t bytes) { record_top += bytes; }
 }  // namespace platform
 
 // The program's start (startup.asm): DS, ES and SS are the data segment, the stack is the
-// service's own. A .COM program's code segment is its PSP.
-extern "C" void lumo3d_start() {
+// service's own. A .COM program's code segment is its PSP. In a memory block too small for the
+// whole image the program can still find and remove a resident copy, or refuse a second one;
+// staying resident it cannot, and says so as the native program does when its block is short.
+extern "C" void lumo3d_start(std::uint32_t whole_image) {
     Platform p;
     resident_record.own_psp = p.routine_address(Routine::service_entry).segment;
     reset_service_state(p.state(), p.routine_address(Routine::fill_flat_polygon),
                         p.routine_address(Routine::draw_object));
+    if (whole_image == 0 && installer_would_install(p)) {
+        print(p, "Not enough memory\n");
+        dos_exit(p, dos_not_enough_memory);
+    }
     run_installer(p);
 }
 

@@ -120,4 +120,29 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
 
 void add_resident_program(pc98::Machine& machine) { machine.dos().add_program("LUMO3D", &run_resident); }
 
+std::optional<FarPtr> find_resident_data(const pc98::Machine& machine) {
+    constexpr std::uint8_t service_vector = 0x7A;
+    // The record lies within 64 KB above the entry: one paragraph above the stubs here, in the
+    // data segment after the code in LUMO3D.COM; no other paragraph there begins with the
+    // identifier.
+    constexpr std::uint16_t search_paragraphs = 0x1000;
+    const FarPtr entry = machine.vector(service_vector);
+    const auto holds_identifier = [&](FarPtr data) {
+        for (std::uint8_t i = 0; i < identifier_bytes; ++i) {
+            if (machine.memory().read8(data + resident_field::identifier + i) !=
+                static_cast<std::uint8_t>(resident_identifier[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::uint16_t paragraph = 0; paragraph < search_paragraphs; ++paragraph) {
+        const FarPtr data{0, static_cast<std::uint16_t>(entry.segment + paragraph)};
+        if (holds_identifier(data)) {
+            return data;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace lumo3d

@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(Dispatch, NumbersWithoutAnOperationReturnWithEverythingAsItWas) {
-    const std::uint16_t numbers[] = {1, 23, 29, 31, 36, 49, 53, 59, 61, 69, 75, 99, 103, 0x8000, 0xFFFF};
+    // Not 36: this service gives it an operation, set_outline_list.
+    const std::uint16_t numbers[] = {1, 23, 29, 31, 37, 49, 53, 59, 61, 69, 75, 99, 103, 0x8000, 0xFFFF};
     for (const std::uint16_t n : numbers) {
         const pc98::Registers before = distinct_registers(n);
         service.registers() = before;

@@ -73,10 +73,11 @@ protected:
         call_with_far(function, scene.at);
         return static_cast<std::uint16_t>(dos_program::stack_top - low_water());
     }
+    // Chains long enough that their walk, not the drawing after it, goes deepest.
     std::uint16_t level_bytes(std::uint16_t function) {
-        const std::uint16_t shallow = depth_of(function, chain(10));
-        const std::uint16_t deep = depth_of(function, chain(30));
-        return static_cast<std::uint16_t>((deep - shallow) / 20);
+        const std::uint16_t shallow = depth_of(function, chain(100));
+        const std::uint16_t deep = depth_of(function, chain(150));
+        return static_cast<std::uint16_t>((deep - shallow) / 50);
     }
 
     std::unique_ptr<pc98::Machine> m = tools::make_fresh_machine({dos_program::folder, true});

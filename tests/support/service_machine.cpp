@@ -85,6 +85,34 @@ std::unique_ptr<pc98::Machine> installed_machine(const tools::MachineOptions& op
     return machine;
 }
 
+// Where two expanded memories differ: their mapping, free pages, handles, or a page's bytes.
+std::optional<std::string> expanded_memory_difference(const pc98::ExpandedMemory& a, const pc98::ExpandedMemory& b) {
+    const auto& sa = a.state();
+    const auto& sb = b.state();
+    if (sa.free_pages != sb.free_pages) {
+        return std::to_string(sa.free_pages) + " free pages against " + std::to_string(sb.free_pages);
+    }
+    for (std::uint8_t p = 0; p < pc98::ExpandedMemory::physical_pages; ++p) {
+        if (!(sa.frame[p] == sb.frame[p])) {
+            return "physical page " + std::to_string(p) + " shows another page";
+        }
+    }
+    if (sa.handles.size() != sb.handles.size()) {
+        return "another number of handles";
+    }
+    for (std::size_t h = 0; h < sa.handles.size(); ++h) {
+        if (sa.handles[h].allocated != sb.handles[h].allocated || sa.handles[h].pages != sb.handles[h].pages) {
+            return "handle " + std::to_string(h) + " holds other pages";
+        }
+    }
+    for (std::uint16_t page = 0; page < sa.total_pages; ++page) {
+        if (auto d = memory_difference(a.held_page(page), b.held_page(page), pc98::LinearAddress(0))) {
+            return "board page " + std::to_string(page) + " (offsets in the page): " + *d;
+        }
+    }
+    return std::nullopt;
+}
+
 // How a call ended, as far as the two residents must agree on it.
 struct Outcome {
     enum class Kind : std::uint8_t { returned, program_exit, machine_fault, other } kind = Kind::returned;
@@ -305,6 +333,15 @@ void ServiceMachine::carry_over() {
                 std::copy(source.begin(), source.end(), to.machine->display().graphics().plane(bank, p).begin());
             }
         }
+        const pc98::ExpandedMemory& from_ems = from.machine->expanded_memory();
+        pc98::ExpandedMemory& to_ems = to.machine->expanded_memory();
+        for (std::uint16_t page = 0; page < from_ems.state().total_pages; ++page) {
+            const auto source = from_ems.held_page(page);
+            const auto target = to_ems.held_page(page);
+            if (!source.empty() && source.size() == target.size()) {
+                std::copy(source.begin(), source.end(), target.begin());
+            }
+        }
         to.machine->cpu() = from.machine->cpu();
     }
 }
@@ -386,6 +423,11 @@ void ServiceMachine::compare(const std::string& after) const {
                 }
             }
         }
+        if (m_memory_comparable) {
+            if (auto d = expanded_memory_difference(a.machine->expanded_memory(), b.machine->expanded_memory())) {
+                differences.push_back("expanded memory: " + *d);
+            }
+        }
         const auto lines = [](const std::vector<pc98::TraceEvent>& events) {
             std::vector<std::string> text;
             for (const auto& e : events) {
@@ -422,6 +464,17 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
     }
     run_everywhere("call " + std::to_string(function),
                    [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, block); });
+}
+
+pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {
+    run_everywhere("expanded-memory call " + std::to_string(ax >> 8), [&](Resident& r) {
+        pc98::Registers& cpu = r.machine->cpu();
+        cpu.ax = ax;
+        cpu.bx = bx;
+        cpu.dx = dx;
+        r.machine->interrupt(0x67);
+    });
+    return native().machine->cpu();
 }
 
 void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std::uint16_t> words) {

@@ -7,13 +7,15 @@
 // are two machines with an x86 processor each: one with the native resident, which the test
 // sees, and one with LUMO3D.COM, the 16-bit build, running on the processor.
 //   - Before each call, what the test did to the native machine's client memory (2000h-9FFFh),
-//     the resident's record, the graphics planes and the registers is carried over.
+//     the resident's record, the graphics planes, the pages of expanded memory and the
+//     registers is carried over.
 //   - Each call runs on both. A routine of the test that the service calls (set_far_routine)
 //     runs in the native resident's call; in LUMO3D.COM's call it is replayed: the same calls
 //     in the same order, the same reads seeing the same bytes (its arguments on the stack
 //     among them), the same writes and nested service calls.
 //   - After each call the two must have left the same: client memory, the resident's record
-//     (its hook fields compared by the routine they designate), the planes, the registers, the
+//     (its hook fields compared by the routine they designate), the planes, expanded memory
+//     (its pages and its mapping), the registers, the
 //     trace and the console bytes, and ended the same way (returned, ended the program with the
 //     same exit code, or a machine fault). After a program exit the registers are not compared
 //     (they are those inside the service), after a machine fault neither registers nor memory
@@ -98,6 +100,9 @@ public:
     // INT n with the registers as registers() holds them.
     void interrupt(std::uint8_t vector);
     client::ServiceClient& client() { return *m_client; }
+    // INT 67h, the expanded-memory manager, as the client calls it (on both machines); the
+    // registers it returns.
+    pc98::Registers call_expanded_memory(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0);
 
     // Recording of port outputs and BIOS/DOS calls from now on.
     void start_trace();

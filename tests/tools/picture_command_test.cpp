@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "tools/png_image.hpp"
 #include "tools/script/runner.hpp"
 
 namespace lumo3d::tools::script {
@@ -16,10 +18,10 @@ struct RunResult {
     std::string errors;
 };
 
-RunResult run_text(std::string_view text) {
+RunResult run_text(std::string_view text, HostFiles files = HostFiles::allowed) {
     std::ostringstream out;
     std::ostringstream errors;
-    const int code = run_script_text("test.l3d", text, pc98::ColorMode::never, out, errors);
+    const int code = run_script_text("test.l3d", text, pc98::ColorMode::never, out, errors, files);
     return RunResult{code, out.str(), errors.str()};
 }
 
@@ -27,8 +29,8 @@ TEST(PictureCommand, NamesWhatItPictures) {
     const RunResult r = run_text("png screen picture.png\npng display\n");
     EXPECT_EQ(r.exit_code, exit_unparsable);
     EXPECT_EQ(r.errors,
-              "test.l3d:1: expected what to picture (display), not 'screen'\n"
-              "test.l3d:2: usage: png display FILE (1 argument given)\n");
+              "test.l3d:1: expected what to picture (display or frame), not 'screen'\n"
+              "test.l3d:2: usage: png display|frame FILE (1 argument given)\n");
 }
 
 TEST(PictureCommand, AFileThatCannotBeWrittenFailsTheLineAndTheScriptGoesOn) {
@@ -37,6 +39,53 @@ TEST(PictureCommand, AFileThatCannotBeWrittenFailsTheLineAndTheScriptGoesOn) {
     EXPECT_EQ(r.out.rfind("FAIL line 1: cannot write /nonexistent-directory/picture.png: ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\n2000:0000 u8 0\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.errors, "");
+}
+
+TEST(PictureCommand, AFrameShowsTwoDotsAByteLowNibbleLeftInThePalettesColours) {
+    const std::string path = (std::filesystem::path(::testing::TempDir()) / "frame_picture.png").string();
+    // The environment's frame buffer at 3000:0000; byte (0, 0) is 21h, byte (319, 199) F0h.
+    const RunResult r = run_text("dos LUMO3D\n"
+                                 "fill 2000:0100 56 0\n"
+                                 "write 2000:012E far 3000:0000\n"
+                                 "write 2000:0000 far 2000:0100\n"
+                                 "call 13 2000:0000\n"
+                                 "call 14\n"
+                                 "write 2000:0000 u16 1 15 0 0\n"
+                                 "call 18 2000:0000\n"
+                                 "write 2000:0000 u16 2 0 15 0\n"
+                                 "call 18 2000:0000\n"
+                                 "write 2000:0000 u16 15 1 2 3\n"
+                                 "call 18 2000:0000\n"
+                                 "write 3000:0000 u8 21h\n"
+                                 "write 3000:F9FF u8 0F0h\n"
+                                 "png frame " + path + "\n");
+    ASSERT_EQ(r.exit_code, exit_success) << r.out << r.errors;
+    const pc98::RgbImage picture = read_png(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 200u);
+    EXPECT_EQ(picture.at(0, 0), (pc98::Rgb{255, 0, 0}));  // colour 1, the low nibble
+    EXPECT_EQ(picture.at(1, 0), (pc98::Rgb{0, 255, 0}));  // colour 2
+    EXPECT_EQ(picture.at(638, 199), (pc98::Rgb{0, 0, 0}));
+    EXPECT_EQ(picture.at(639, 199), (pc98::Rgb{17, 34, 51}));
+}
+
+TEST(PictureCommand, AFrameNeedsTheResidentAndItsFrameBuffer) {
+    const RunResult not_resident = run_text("png frame never.png\n");
+    EXPECT_EQ(not_resident.exit_code, exit_failure);
+    EXPECT_EQ(not_resident.out, "FAIL line 1: no frame buffer: LUMO3D is not resident\n");
+    EXPECT_FALSE(std::filesystem::exists("never.png"));
+    const RunResult no_environment = run_text("dos LUMO3D\npng frame never.png\n");
+    EXPECT_EQ(no_environment.exit_code, exit_failure);
+    EXPECT_NE(no_environment.out.find("FAIL line 2: no frame buffer: function 13 has not set one\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("never.png"));
+}
+
+TEST(PictureCommand, ARunWithoutHostFilesWritesNoPicture) {
+    const RunResult r = run_text("png display never.png\n", HostFiles::denied);
+    EXPECT_EQ(r.exit_code, exit_failure);
+    EXPECT_EQ(r.errors, "test.l3d:1: this run may not use the host's files (never.png)\n");
+    EXPECT_FALSE(std::filesystem::exists("never.png"));
 }
 
 }  // namespace

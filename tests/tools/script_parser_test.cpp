@@ -61,7 +61,8 @@ TEST(ScriptCommandTable, HoldsEveryCommandOnceWithItsArgumentCount) {
     const std::vector<Expected> expected = {
         {"dos", {1, Arity::unbounded}}, {"write", {3, Arity::unbounded}}, {"read", {3, 3}},
         {"expect", {3, Arity::unbounded}}, {"fill", {3, 3}}, {"call", {1, 2}},
-        {"int", {1, Arity::unbounded}}, {"trace", {1, 1}}, {"png", {2, 2}},
+        {"int", {1, Arity::unbounded}}, {"trace", {1, 1}}, {"png", {2, 2}}, {"load", {2, 2}},
+        {"save", {3, 3}}, {"ems", {2, Arity::unbounded}},
     };
     ASSERT_EQ(command_table().size(), expected.size());
     for (const Expected& e : expected) {
@@ -75,7 +76,7 @@ TEST(ScriptCommandTable, HoldsEveryCommandOnceWithItsArgumentCount) {
         EXPECT_NE(row->parse, nullptr);
     }
     EXPECT_EQ(find_command("DOS"), nullptr);
-    EXPECT_EQ(find_command("load"), nullptr);
+    EXPECT_EQ(find_command("launch"), nullptr);
 }
 
 TEST(ScriptCommandTable, TheReferenceHasALineForEveryRow) {
@@ -122,7 +123,7 @@ TEST(ScriptParser, EveryBadLineIsReportedWithItsNumberAndNothingIsKept) {
     ASSERT_EQ(parsed.problems.size(), 4u);
     EXPECT_EQ(parsed.problems[0].line, 2u);
     EXPECT_EQ(parsed.problems[0].reason,
-              "unknown command 'frobnicate' (commands: dos write read expect fill call int trace png)");
+              "unknown command 'frobnicate' (commands: dos write read expect fill call int trace png load save ems)");
     EXPECT_EQ(parsed.problems[1].line, 4u);
     EXPECT_EQ(parsed.problems[1].reason, "usage: read ADDR TYPE N (2 arguments given)");
     EXPECT_EQ(parsed.problems[2].line, 5u);

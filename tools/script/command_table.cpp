@@ -1,5 +1,7 @@
 #include "tools/script/command_table.hpp"
 
+#include "tools/script/ems_commands.hpp"
+#include "tools/script/file_commands.hpp"
 #include "tools/script/machine_commands.hpp"
 #include "tools/script/memory_commands.hpp"
 #include "tools/script/picture_commands.hpp"
@@ -32,10 +34,21 @@ constexpr CommandRow commands[] = {
     command_row<TraceCommand, parse_trace, run_trace>(
         "trace", "on|off", "while on, print each port output and each BIOS/DOS call on a line of its own"),
     command_row<PictureCommand, parse_picture, run_picture>(
-        "png", "display FILE",
-        "write the graphics screen as the monitor shows it to the PNG file FILE: 640 x 400, the displayed page "
-        "in the palette's colours (level x 17), 200 rows each on two rasters, the second black after 09h to "
-        "port 68h, and all black while the graphics are stopped"),
+        "png", "display|frame FILE",
+        "display: write the graphics screen as the monitor shows it to the PNG file FILE: 640 x 400, the "
+        "displayed page in the palette's colours (level x 17), 200 rows each on two rasters, the second black "
+        "after 09h to port 68h, and all black while the graphics are stopped. frame: write the resident "
+        "service's frame buffer (the one function 13 set) as 640 x 200, two dots a byte, the low nibble left, "
+        "in the same colours"),
+    command_row<LoadCommand, parse_load, run_load>(
+        "load", "ADDR FILE", "store the bytes of the host file FILE from ADDR on (at most 65536)"),
+    command_row<SaveCommand, parse_save, run_save>(
+        "save", "ADDR N FILE", "write N (0 to 65536) bytes from ADDR on to the host file FILE"),
+    command_row<EmsCommand, parse_ems, run_ems>(
+        "ems", "alloc|write ARG...",
+        "expanded memory: \"ems alloc PAGES\" allocates PAGES pages of 16 KB through INT 67h and prints \"ems "
+        "handle N\" (the first is 1; 0 is the system's); \"ems write HANDLE PAGE FILE\" puts the bytes of FILE "
+        "into the handle's logical pages from PAGE on, 16 KB a page, leaving the page frame as it is"),
 };
 
 }  // namespace

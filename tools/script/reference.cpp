@@ -79,9 +79,11 @@ std::string language_reference() {
     text +=
         "\n"
         "Standard output shows the console text of the machine, trace lines and the commands' own lines in the\n"
-        "order they happen. Exit status: 0 when every expect held; 1 when one failed, or when a fault or a\n"
-        "program exit (a divide error in a service call, int 21h function 4Ch) ended the script, with the\n"
-        "line named on standard error; 2 when the script does not parse (nothing runs then).\n";
+        "order they happen. Exit status: 0 when every expect held; 1 when one failed, or when a fault, a\n"
+        "program exit (a divide error in a service call, int 21h function 4Ch) or a command that could not\n"
+        "do its work (a file it cannot read, a request the expanded-memory manager refuses) ended the\n"
+        "script, with the line named on standard error; 2 when the script does not parse (nothing runs\n"
+        "then). Files are named relative to the current directory.\n";
     return text;
 }
 

@@ -3,6 +3,7 @@
 // line being run and the count of `expect` lines that did not hold.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "pc98/machine.hpp"
@@ -10,11 +11,15 @@
 
 namespace lumo3d::tools::script {
 
+// Whether the commands that read and write files of the host (load, save, ems write, png) may.
+enum class HostFiles : std::uint8_t { allowed, denied };
+
 struct RunContext {
     pc98::Machine& machine;
     ScriptOutput& output;
     std::size_t line = 0;
     std::size_t failures = 0;
+    HostFiles host_files = HostFiles::allowed;
 };
 
 // One parsed line, ready to run.

@@ -6,6 +6,7 @@
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/script/run_error.hpp"
 
 namespace lumo3d::tools::script {
 
@@ -27,8 +28,9 @@ std::string describe(const pc98::ExitStatus& status) {
 }  // namespace
 
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
-               std::string_view file_name) {
+               std::string_view file_name, HostFiles host_files) {
     RunContext context{machine, output};
+    context.host_files = host_files;
     enum class Progress { not_started, running, completed };
     Progress progress = Progress::not_started;
     std::optional<std::string> ended_early;
@@ -45,6 +47,9 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
                     line.action(context);
                 } catch (const pc98::MachineFault& fault) {
                     ended_early = std::string("machine fault: ") + fault.what();
+                    return;
+                } catch (const RunError& error) {
+                    ended_early = error.what();
                     return;
                 }
             }
@@ -76,7 +81,7 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
 }
 
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
-                    std::ostream& errors, const MachineOptions& machine_options) {
+                    std::ostream& errors, HostFiles host_files, const MachineOptions& machine_options) {
     const ParsedScript parsed = parse_script(text);
     if (!parsed.problems.empty()) {
         for (const ParseProblem& problem : parsed.problems) {
@@ -87,7 +92,7 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
     }
     const auto machine = make_fresh_machine(machine_options);
     ScriptOutput output(out, color);
-    return run_script(*machine, parsed.script, output, errors, file_name);
+    return run_script(*machine, parsed.script, output, errors, file_name, host_files);
 }
 
 }  // namespace lumo3d::tools::script

@@ -2,7 +2,8 @@
 // Running a parsed script on a machine, as a client program of its own: the whole run is one
 // host program "SCRIPT" of the machine's DOS, so the script has a PSP and a stack, and a
 // program exit raised inside a command (DOS's divide-overflow handler, int 21h function 4Ch)
-// ends the script. So does a machine fault. Either is reported on the error stream as
+// ends the script. So does a machine fault, and a command that cannot do its work on the
+// host's side (a file it cannot read). Either is reported on the error stream as
 // "FILE:LINE: what happened", after the output produced before it.
 
 #include <ostream>
@@ -23,11 +24,13 @@ inline constexpr int exit_unparsable = 2;  // the script does not parse, or cann
 // Runs `script` on `machine`, writing to `output`. Returns exit_success when every expect held,
 // exit_failure when one did not or the script was ended early.
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
-               std::string_view file_name);
+               std::string_view file_name, HostFiles host_files = HostFiles::allowed);
 
-// Parses `text` and, when it parses, runs it on a fresh machine made with `machine`. A script that does not parse
-// is reported line by line ("FILE:LINE: reason") and returns exit_unparsable before anything runs.
+// Parses `text` and, when it parses, runs it on a fresh machine made with `machine`. A script
+// that does not parse is reported line by line ("FILE:LINE: reason") and returns
+// exit_unparsable before anything runs.
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
-                    std::ostream& errors, const MachineOptions& machine = {});
+                    std::ostream& errors, HostFiles host_files = HostFiles::allowed,
+                    const MachineOptions& machine = {});
 
 }  // namespace lumo3d::tools::script

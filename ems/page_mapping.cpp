@@ -1,0 +1,25 @@
+#include "ems/page_mapping.hpp"
+
+#include "generated/lumo3d_messages.hpp"
+#include "resident/console_output.hpp"
+
+namespace lumo3d {
+
+void map_ems_page(Platform& p, std::uint8_t physical_page, std::uint16_t logical_page, std::uint16_t handle) {
+    Registers r;
+    r.ax = static_cast<std::uint16_t>(ems_map_handle_page << 8 | physical_page);
+    r.bx = logical_page;
+    r.dx = handle;
+    p.int86(ems_vector, r);
+    if (const std::uint8_t status = r.ah(); status != 0) {
+        print(p, messages::ems_error, static_cast<std::int32_t>(status));
+    }
+}
+
+void map_texture_pages(Platform& p, std::uint16_t first_page, std::uint16_t handle) {
+    for (std::uint8_t physical = 0; physical < texture_physical_pages; ++physical) {
+        map_ems_page(p, physical, static_cast<std::uint16_t>(first_page + physical), handle);
+    }
+}
+
+}  // namespace lumo3d

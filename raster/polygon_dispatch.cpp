@@ -1,0 +1,141 @@
+#include "raster/polygon_dispatch.hpp"
+
+#include "fixmath/fixed_point.hpp"
+#include "fixmath/vector_types.hpp"
+#include "raster/clip_project.hpp"
+#include "raster/flat_filler.hpp"
+#include "raster/screen_polygon.hpp"
+#include "raster/texture_filler.hpp"
+#include "raster/texture_records.hpp"
+#include "resident/service_state.hpp"
+#include "scene/polygon.hpp"
+#include "scene/work_buffers.hpp"
+
+namespace lumo3d {
+
+namespace {
+
+// The outline being built in the routine's frame.
+class Outline {
+public:
+    Outline(Platform& p, FarPtr frame)
+        : m_p(p),
+          m_polygon(frame + dispatch_frame::screen_polygon),
+          m_tex_coords(frame + dispatch_frame::tex_coords),
+          m_colour(frame + dispatch_frame::colour) {}
+
+    // A point that does not fit marks the outline as overflowed and is not written.
+    void append(std::int16_t x, std::int16_t y, std::uint8_t u, std::uint8_t v) {
+        if (m_count == outline_capacity) {
+            m_overflowed = true;
+            return;
+        }
+        poke_s16(m_p, vertex_address(m_polygon, static_cast<std::uint16_t>(m_count)), x);
+        poke_s16(m_p, vertex_address(m_polygon, static_cast<std::uint16_t>(m_count)) + 2, y);
+        m_p.poke8(tex_coord_list::u_of(m_tex_coords, m_count), u);
+        m_p.poke8(tex_coord_list::v_of(m_tex_coords, m_count), v);
+        ++m_count;
+    }
+    bool overflowed() const { return m_overflowed; }
+
+    // The common end: the count stored, then the filler the flags choose.
+    void draw(Polygon polygon) {
+        if (m_overflowed) {
+            return;
+        }
+        poke_s16(m_p, m_polygon + screen_polygon_field::vertex_count, m_count);
+        if (m_count <= 2) {
+            return;
+        }
+        const std::uint8_t flags = polygon.flags(m_p);
+        const FarPtr texture = polygon.texture(m_p);
+        if ((flags & polygon_flag::textured) != 0) {
+            if ((flags & polygon_flag::transparent) != 0) {
+                fill_textured_polygon_transparent(m_p, texture, m_polygon, m_tex_coords);
+            } else {
+                fill_textured_polygon(m_p, texture, m_polygon, m_tex_coords);
+            }
+            return;
+        }
+        poke_s16(m_p, m_colour, polygon.colour(m_p));
+        fill_flat_polygon(m_p, m_polygon, m_colour);
+    }
+
+private:
+    Platform& m_p;
+    FarPtr m_polygon;
+    FarPtr m_tex_coords;
+    FarPtr m_colour;
+    std::int16_t m_count = 0;
+    bool m_overflowed = false;
+};
+
+FarPtr view_vertex(Platform& p, Polygon polygon, std::int16_t k) {
+    return array_element(p.state().view_vertex_buffer, polygon.vertex_number(p, k), work_buffer::view_vertex_entry);
+}
+
+}  // namespace
+
+void draw_polygon_clipped(Platform& p, std::int16_t polygon_number) {
+    const Polygon polygon = Polygon::element(p.state().polygon_table, polygon_number);
+    const std::int16_t last = polygon.last_vertex(p);
+    if (last > max_last_vertex) {
+        return;
+    }
+    const StackRecord frame(p, dispatch_frame::size);
+    const FarPtr at = frame.address();
+    Outline outline(p, at);
+    for (std::int16_t i = 0; i <= last && !outline.overflowed(); ++i) {
+        const std::int16_t from = i == 0 ? last : static_cast<std::int16_t>(i - 1);
+        // Each end's texture bytes, widened without sign.
+        const auto put_pair = [&](std::uint16_t pair, std::int16_t k) {
+            p.poke16(at + pair, polygon.texcoord_u(p, k));
+            p.poke16(at + pair + 2, polygon.texcoord_v(p, k));
+        };
+        put_pair(dispatch_frame::uv_a, from);
+        put_pair(dispatch_frame::uv_b, i);
+        const EdgeClip result =
+            clip_project_edge(p, view_vertex(p, polygon, from), view_vertex(p, polygon, i), at + dispatch_frame::out_a,
+                              at + dispatch_frame::out_b, at + dispatch_frame::uv_a, at + dispatch_frame::uv_b,
+                              at + dispatch_frame::out_uv_a, at + dispatch_frame::out_uv_b);
+        const auto append = [&](std::uint16_t point, std::uint16_t pair) {
+            outline.append(peek_s16(p, at + point), peek_s16(p, at + point + 2), p.peek8(at + pair),
+                           p.peek8(at + pair + 2));
+        };
+        switch (result) {
+            case EdgeClip::edge_enters:
+                append(dispatch_frame::out_a, dispatch_frame::out_uv_a);
+                append(dispatch_frame::out_b, dispatch_frame::out_uv_b);
+                break;
+            case EdgeClip::edge_in_front:
+            case EdgeClip::edge_leaves:
+                append(dispatch_frame::out_b, dispatch_frame::out_uv_b);
+                break;
+            case EdgeClip::edge_behind:
+                break;
+        }
+    }
+    outline.draw(polygon);
+}
+
+void draw_polygon_unclipped(Platform& p, std::int16_t polygon_number) {
+    const ServiceState& s = p.state();
+    const Polygon polygon = Polygon::element(s.polygon_table, polygon_number);
+    const std::int16_t last = polygon.last_vertex(p);
+    if (last > max_last_vertex) {
+        return;
+    }
+    const std::int32_t scale = s.projection_scale;
+    const std::int32_t offset = s.depth_offset;
+    const StackRecord frame(p, dispatch_frame::size);
+    Outline outline(p, frame.address());
+    for (std::int16_t k = 0; k <= last; ++k) {
+        const LongVector3 v = read_long_vector3(p, view_vertex(p, polygon, k));
+        const std::int32_t divisor = wrapping_add(v.z, offset);
+        outline.append(project_coordinate(p, v.x, scale, divisor), project_coordinate(p, v.y, scale, divisor),
+                       polygon.texcoord_u(p, k), polygon.texcoord_v(p, k));
+    }
+    outline.draw(polygon);
+}
+
+}  // namespace lumo3d

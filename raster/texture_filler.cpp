@@ -1,0 +1,244 @@
+#include "raster/texture_filler.hpp"
+
+#include "ems/page_mapping.hpp"
+#include "fixmath/fixed_point.hpp"
+#include "fixmath/vector_types.hpp"
+#include "raster/frame_buffer.hpp"
+#include "raster/screen_polygon.hpp"
+#include "raster/texture_records.hpp"
+#include "resident/service_state.hpp"
+
+namespace lumo3d {
+
+namespace {
+
+constexpr std::int32_t texture_one = 8192;  // 13 fraction bits
+constexpr int texture_fraction_bits = 13;
+constexpr std::int32_t vertical_slope = 262144000;  // 0FA00000h
+constexpr std::int32_t flat_edge_column = 32000;
+
+struct EdgeEntry {
+    std::int16_t row_first, row_last;
+    std::int32_t x_start, y_start, x_end, y_end;
+    std::int32_t u_start, v_start, u_end, v_end;
+};
+
+struct Crossing {
+    std::int32_t column;  // 32 bits: see the contract
+    std::int32_t u, v;
+};
+
+// Where entry `e` crosses row y, with the texture coordinates there (13 fraction bits).
+Crossing cross(Platform& p, const EdgeEntry& e, std::int32_t y) {
+    const std::int32_t rise = wrapping_sub(e.y_end, e.y_start);
+    const std::int32_t down_rows = wrapping_mul(wrapping_sub(y, e.y_start), texture_one);
+    const std::int32_t t = p.idiv32(down_rows, rise);
+    std::int32_t slope;
+    if (e.x_end == e.x_start) {
+        slope = e.y_end > e.y_start ? vertical_slope : -vertical_slope;
+    } else {
+        slope = p.idiv32(wrapping_mul(rise, texture_one), wrapping_sub(e.x_end, e.x_start));
+    }
+    std::int32_t column;
+    if (slope == 0) {
+        column = y > e.y_start ? flat_edge_column : -flat_edge_column;
+    } else {
+        column = wrapping_add(e.x_start, p.idiv32(down_rows, slope));
+    }
+    const auto along = [t](std::int32_t from, std::int32_t to) {
+        return wrapping_add(wrapping_mul(from, texture_one), wrapping_mul(wrapping_sub(to, from), t));
+    };
+    return Crossing{column, along(e.u_start, e.u_end), along(e.v_start, e.v_end)};
+}
+
+class TexelSource {
+public:
+    TexelSource(Platform& p, std::uint16_t segment, std::int32_t row_length)
+        : m_p(p), m_segment(segment), m_row_length(row_length) {}
+    std::uint8_t at(std::int32_t u, std::int32_t v) const {
+        const std::int32_t column = shift_right_flooring(u, texture_fraction_bits);
+        const std::int32_t row = shift_right_flooring(v, texture_fraction_bits);
+        const std::int32_t offset = wrapping_add(wrapping_mul(row, m_row_length), column);
+        return m_p.peek8(FarPtr{narrow16_unsigned(offset), m_segment});
+    }
+
+private:
+    Platform& m_p;
+    std::uint16_t m_segment;
+    std::int32_t m_row_length;
+};
+
+void put(FarSpan& row, std::int32_t x, std::uint8_t texel, TexelZero zero) {
+    if (texel != 0 || zero == TexelZero::opaque) {
+        row.store8(static_cast<std::uint16_t>(x), texel);
+    }
+}
+
+void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Crossing& left, const Crossing& right,
+              TexelZero zero) {
+    std::int32_t xl = left.column;
+    std::int32_t xr = right.column;
+    if (xl == xr) {
+        return;
+    }
+    const std::int32_t width = wrapping_sub(xr, xl);
+    const std::int32_t du = p.idiv32(wrapping_sub(right.u, left.u), width);
+    const std::int32_t dv = p.idiv32(wrapping_sub(right.v, left.v), width);
+    std::int32_t u = left.u;
+    std::int32_t v = left.v;
+    FarSpan row = p.span(row_start, static_cast<std::uint32_t>(frame_columns));
+    if (xl < xr) {
+        if (xr < 0 || xl > frame_last_column) {
+            return;
+        }
+        if (xl < 0) {
+            u = wrapping_add(u, wrapping_mul(du, wrapping_neg(xl)));
+            v = wrapping_add(v, wrapping_mul(dv, wrapping_neg(xl)));
+            xl = 0;
+        }
+        if (xr > frame_last_column) {
+            xr = frame_last_column;
+        }
+        for (std::int32_t x = xl; x <= xr; ++x) {
+            put(row, x, texels.at(u, v), zero);
+            u = wrapping_add(u, du);
+            v = wrapping_add(v, dv);
+        }
+    } else {
+        if (xl < 0 || xr > frame_last_column) {
+            return;
+        }
+        if (xr < 0) {
+            xr = 0;
+        }
+        if (xl > frame_last_column) {
+            const std::int32_t beyond = wrapping_sub(xl, frame_last_column);
+            u = wrapping_sub(u, wrapping_mul(du, beyond));
+            v = wrapping_sub(v, wrapping_mul(dv, beyond));
+            xl = frame_last_column;
+        }
+        for (std::int32_t x = xl; x >= xr; --x) {
+            put(row, x, texels.at(u, v), zero);
+            u = wrapping_sub(u, du);
+            v = wrapping_sub(v, dv);
+        }
+    }
+}
+
+}  // namespace
+
+void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_coords, TexelZero zero) {
+    const ServiceState& s = p.state();
+    const FarPtr frame = s.frame_buffer;
+    const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
+    if (frame.is_null() || n > max_textured_vertices) {
+        return;
+    }
+
+    // 1. Frame coordinates, written back into the polygon.
+    std::int16_t xs[max_textured_vertices];
+    std::int16_t ys[max_textured_vertices];
+    for (std::int16_t k = 0; k < n; ++k) {
+        const std::int32_t x = peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)));
+        const std::int32_t y = peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2);
+        xs[k] = static_cast<std::int16_t>(divide_truncating(x + frame_half_width_units, 2));
+        ys[k] = static_cast<std::int16_t>(divide_truncating(frame_half_height_units - y, 2));
+        poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)), xs[k]);
+        poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2, ys[k]);
+    }
+
+    // 2. Trivial rejection, one test after the other.
+    const auto any = [&](auto test) {
+        for (std::int16_t k = 0; k < n; ++k) {
+            if (test(k)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!any([&](std::int16_t k) { return xs[k] >= 0; }) ||
+        !any([&](std::int16_t k) { return xs[k] <= frame_last_column; }) ||
+        !any([&](std::int16_t k) { return ys[k] >= 0; }) ||
+        !any([&](std::int16_t k) { return ys[k] <= frame_last_row; })) {
+        return;
+    }
+
+    // 3. The texture's four pages into the frame.
+    map_texture_pages(p, p.peek16(descriptor + texture_descriptor::first_page),
+                      static_cast<std::uint16_t>(s.texture_handle));
+    const std::int32_t row_length = add16(peek_s16(p, descriptor + texture_descriptor::row_length_minus_one), 1);
+
+    // 4. The vertical direction of the edge that leads into vertex 0.
+    std::int16_t direction = -1;
+    if (ys[n - 1] != ys[0]) {
+        direction = ys[n - 1] < ys[0] ? 1 : -1;
+    } else if (n >= 2) {
+        direction = ys[n - 2] < ys[n - 1] ? 1 : -1;
+    }
+
+    // 5. One entry per edge that is not horizontal, in polygon order.
+    EdgeEntry edges[max_textured_vertices];
+    std::int16_t edge_count = 0;
+    for (std::int16_t i = 0; i < n; ++i) {
+        const std::int16_t j = i == n - 1 ? std::int16_t{0} : static_cast<std::int16_t>(i + 1);
+        if (ys[i] == ys[j]) {
+            continue;
+        }
+        EdgeEntry& e = edges[edge_count++];
+        e = EdgeEntry{ys[i], ys[j], xs[i], ys[i], xs[j], ys[j],
+                      p.peek8(tex_coord_list::u_of(tex_coords, i)), p.peek8(tex_coord_list::v_of(tex_coords, i)),
+                      p.peek8(tex_coord_list::u_of(tex_coords, j)), p.peek8(tex_coord_list::v_of(tex_coords, j))};
+        if (e.row_first > e.row_last) {
+            if (direction == -1) {
+                e.row_first = static_cast<std::int16_t>(e.row_first - 1);
+            }
+            const std::int16_t first = e.row_first;
+            e.row_first = e.row_last;
+            e.row_last = first;
+            direction = -1;
+        } else {
+            if (direction == 1) {
+                e.row_first = static_cast<std::int16_t>(e.row_first + 1);
+            }
+            direction = 1;
+        }
+    }
+
+    // 6. The rows the entries cover, within the frame.
+    std::int16_t top = 399;
+    std::int16_t bottom = 0;
+    for (std::int16_t k = 0; k < edge_count; ++k) {
+        top = edges[k].row_first < top ? edges[k].row_first : top;
+        bottom = edges[k].row_last > bottom ? edges[k].row_last : bottom;
+    }
+    top = top < 0 ? std::int16_t{0} : top;
+    bottom = bottom > frame_last_row ? frame_last_row : bottom;
+
+    // 7. Each row between the first two entries active on it.
+    const TexelSource texels(p, s.texture_window.segment, row_length);
+    for (std::int16_t y = top; y <= bottom; ++y) {
+        const EdgeEntry* active[2] = {nullptr, nullptr};
+        std::uint8_t found = 0;
+        for (std::int16_t k = 0; k < edge_count && found < 2; ++k) {
+            if (edges[k].row_first <= y && y <= edges[k].row_last) {
+                active[found++] = &edges[k];
+            }
+        }
+        if (found < 2) {
+            continue;
+        }
+        const Crossing left = cross(p, *active[0], y);
+        const Crossing right = cross(p, *active[1], y);
+        draw_row(p, texels, frame_row(frame, y), left, right, zero);
+    }
+}
+
+void fill_textured_polygon(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_coords) {
+    fill_textured(p, descriptor, polygon, tex_coords, TexelZero::opaque);
+}
+
+void fill_textured_polygon_transparent(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_coords) {
+    fill_textured(p, descriptor, polygon, tex_coords, TexelZero::transparent);
+}
+
+}  // namespace lumo3d

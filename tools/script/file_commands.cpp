@@ -1,0 +1,87 @@
+#include "tools/script/file_commands.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "tools/script/memory_commands.hpp"
+#include "tools/script/numbers.hpp"
+#include "tools/script/run_error.hpp"
+
+namespace lumo3d::tools::script {
+
+namespace {
+
+std::string reason(const std::string& what, const std::string& file) {
+    std::string text = "cannot " + what + " " + file;
+    if (errno != 0) {
+        text += std::string(": ") + std::strerror(errno);
+    }
+    return text;
+}
+
+}  // namespace
+
+void check_host_files(const RunContext& context, const std::string& file) {
+    if (context.host_files == HostFiles::denied) {
+        throw RunError("this run may not use the host's files (" + file + ")");
+    }
+}
+
+std::string read_host_file(const RunContext& context, const std::string& file) {
+    check_host_files(context, file);
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw RunError(reason("read", file));
+    }
+    try {
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            throw RunError(reason("read", file));
+        }
+        return bytes;
+    } catch (const std::ios_base::failure&) {
+        throw RunError(reason("read", file));  // a directory opens, then fails to read
+    }
+}
+
+void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes) {
+    check_host_files(context, file);
+    errno = 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+        throw RunError(reason("write", file));
+    }
+}
+
+LoadCommand parse_load(const Arguments& arguments) {
+    return LoadCommand{parse_address(arguments.words[0]), std::string(arguments.words[1])};
+}
+
+void run_load(RunContext& context, const LoadCommand& command) {
+    const std::string bytes = read_host_file(context, command.file);
+    if (bytes.size() > max_count) {
+        throw RunError(command.file + " holds " + std::to_string(bytes.size()) +
+                       " bytes, more than the 65536 of a segment");
+    }
+    context.machine.memory().write_block(
+        command.at, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+SaveCommand parse_save(const Arguments& arguments) {
+    return SaveCommand{parse_address(arguments.words[0]), parse_count(arguments.words[1], 0, max_count, "count"),
+                       std::string(arguments.words[2])};
+}
+
+void run_save(RunContext& context, const SaveCommand& command) {
+    std::string bytes(command.count, '\0');
+    context.machine.memory().read_block(command.at,
+                                        std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    write_host_file(context, command.file, bytes);
+}
+
+}  // namespace lumo3d::tools::script

@@ -1,0 +1,16 @@
+#pragma once
+// What a command throws when it cannot do its work on the host's side (a file that cannot be
+// read or written, a request the expanded-memory manager refuses). The runner ends the script
+// there and reports "FILE:LINE: reason", as for a machine fault.
+
+#include <stdexcept>
+#include <string>
+
+namespace lumo3d::tools::script {
+
+class RunError : public std::runtime_error {
+public:
+    explicit RunError(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+}  // namespace lumo3d::tools::script
