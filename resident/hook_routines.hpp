@@ -5,10 +5,10 @@
 // that is not built yet is null here, and its entry returns at once.
 
 #include "display/plane_lines.hpp"
+#include "platform/platform.hpp"
 #include "raster/flat_filler.hpp"
 #include "scene/object_drawer.hpp"
 #include "scene/outline_drawer.hpp"
-#include "platform/platform.hpp"
 
 namespace lumo3d {
 

@@ -56,7 +56,9 @@ void start_call(std::uint32_t outermost) {
     }
 }
 
-std::uint16_t data_offset(const void* p) { return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint16_t data_offset(const void* p) {
+    return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 std::uint32_t stack_pointer() {
     std::uint32_t esp;
@@ -74,7 +76,8 @@ void run_drawer(std::uint32_t outermost) {
 }
 
 template <FillerBody body>
-void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour, std::uint32_t outermost) {
+void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour,
+                std::uint32_t outermost) {
     start_call(outermost);
     if constexpr (body != nullptr) {
         Platform p;
@@ -86,16 +89,21 @@ void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour,
 
 namespace platform {
 
-ServiceState& DosPlatform::state() { return resident_record.state; }
+ServiceState& DosPlatform::state() {
+    return resident_record.state;
+}
 
-FarPtr DosPlatform::resident_data() const { return FarPtr{data_offset(&resident_record), data_segment()}; }
+FarPtr DosPlatform::resident_data() const {
+    return FarPtr{data_offset(&resident_record), data_segment()};
+}
 
 std::uint16_t DosPlatform::stack_segment() const {
     return static_cast<std::uint16_t>(data_segment() + (data_offset(lumo3d_stack_top) >> 4) - 16);
 }
 
 void DosPlatform::reserve_stack(std::uint16_t bytes, const char*) {
-    if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
+    if (stack_pointer() <
+        data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
         stop_machine();
     }
 }
@@ -108,7 +116,9 @@ FarPtr DosPlatform::reserve_record(std::uint16_t bytes) {
     return FarPtr{data_offset(record_top), data_segment()};
 }
 
-void DosPlatform::release_record(std::uint16_t bytes) { record_top += bytes; }
+void DosPlatform::release_record(std::uint16_t bytes) {
+    record_top += bytes;
+}
 
 }  // namespace platform
 
@@ -135,14 +145,18 @@ extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint3
     dispatch_service_call(p, static_cast<std::uint16_t>(function), block);
 }
 
-extern "C" void lumo3d_draw_object_body(std::uint32_t outermost) { run_drawer<draw_object_body>(outermost); }
+extern "C" void lumo3d_draw_object_body(std::uint32_t outermost) {
+    run_drawer<draw_object_body>(outermost);
+}
 extern "C" void lumo3d_draw_object_outlines_body(std::uint32_t outermost) {
     run_drawer<draw_object_outlines_body>(outermost);
 }
-extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour,
+                                              std::uint32_t outermost) {
     run_filler<fill_flat_polygon_body>(polygon, colour, outermost);
 }
-extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour,
+                                                       std::uint32_t outermost) {
     run_filler<draw_plane_polygon_outline_body>(polygon, colour, outermost);
 }
 
