@@ -24,7 +24,7 @@ void add_program_folder_option(CLI::App& app, MachineOptions& options) {
            "Look a command name up first as DIR/NAME.COM and run it as a real program on the machine's x86 "
            "processor (LUMO3D then is LUMO3D.COM from DIR)")
         ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
 }
 
 }  // namespace lumo3d::tools
