@@ -137,8 +137,11 @@ bool Machine::enter_native_routine(FarPtr entry) {
 }
 
 void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
-    const bool wraps = m_cpu.sp < bytes;
-    const bool below_floor = m_cpu.ss == m_stack_limit.ss && m_cpu.sp - bytes < m_stack_limit.floor;
+    // SP = 0 is the top of a whole segment: the next push goes to FFFEh, as a .COM program's
+    // INT 20h does after its RET has taken the zero word from FFFEh.
+    const std::uint32_t room = m_cpu.sp == 0 ? 0x10000u : m_cpu.sp;
+    const bool wraps = room < bytes;
+    const bool below_floor = m_cpu.ss == m_stack_limit.ss && room - bytes < m_stack_limit.floor;
     if (wraps || below_floor) {
         std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
                               address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack";

@@ -35,8 +35,8 @@ constexpr std::uint16_t environment_paragraphs = 0x10;
 constexpr std::uint16_t host_program_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::string_view environment_strings{"PATH=A:\\\0COMSPEC=A:\\COMMAND.COM\0\0", 33};
 
-// A .COM program: its image is loaded at PSP:0100h, and it starts there with a zero word on
-// its stack, so that a near return reaches the INT 20h at PSP:0000.
+// A .COM program: its image is loaded at PSP:0100h, and it starts there with a zero word at the
+// top of its stack, so that a near return reaches the INT 20h at PSP:0000.
 constexpr std::uint16_t com_start = 0x100;
 constexpr std::uint32_t com_largest_image = 0xFF00;
 
@@ -140,8 +140,8 @@ void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector
     if (CodeRunner* processor = m.code_runner()) {
         processor->add_code(FarPtr{0, start.psp}.linear(), start.block_paragraphs * 16u);
     }
-    m.push16(0);
     Registers& r = m.cpu();
+    m.memory().write16(FarPtr{r.sp, r.ss}, 0);
     r.ax = 0;
     r.bx = 0;
     r.cx = static_cast<std::uint16_t>(image.size());

@@ -43,6 +43,11 @@ TEST_F(X86Processor, RunsAComProgramFromTheFolderWhateverTheCaseOfItsName) {
     EXPECT_EQ(m.dos().run_command("HELLO.COM"), (ExitStatus{7, Termination::normal}));
 }
 
+TEST_F(X86Processor, AProgramThatReturnsEndsThroughTheInt20hOfItsPsp) {
+    EXPECT_EQ(m.dos().run_command("RETURNS"), (ExitStatus{0, Termination::normal}));
+    EXPECT_EQ(console(), "back to DOS\r\n");
+}
+
 TEST_F(X86Processor, NativeCodeInterruptsIntoX86CodeAndGetsItsFlagsBack) {
     install_handlers();
     Registers& r = m.cpu();
