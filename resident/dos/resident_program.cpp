@@ -36,6 +36,10 @@ constexpr ResidentData initial_resident_data() {
 
 // Room the deepest chain of calls below a recursion level needs, beyond the level's own frame.
 constexpr std::uint16_t stack_headroom = 512;
+// Room a service call needs on the stack: the deepest seen, rendering a textured scene, takes
+// 1332 bytes. A nested call (a client routine calling the service again) that arrives with less
+// stops the machine rather than run the stack down into the data below it.
+constexpr std::uint16_t call_room = 2048;
 
 // The area of the stack that records (StackRecord) come from, and its first free byte from the
 // top. An outermost call (one that did not arrive on the service's stack) starts it afresh,
@@ -141,6 +145,9 @@ extern "C" void lumo3d_start(std::uint32_t whole_image) {
 // Interrupt 7Ah after the entry has saved the caller's registers (service_entry.asm).
 extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint32_t outermost) {
     start_call(outermost);
+    if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(call_room)) {
+        stop_machine();
+    }
     Platform p;
     dispatch_service_call(p, static_cast<std::uint16_t>(function), block);
 }
