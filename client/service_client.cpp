@@ -2,12 +2,12 @@
 
 namespace lumo3d::client {
 
-void ServiceClient::call(std::uint16_t function, FarPtr block) {
-    pc98::Registers& r = m_machine.cpu();
+void raise_service_interrupt(pc98::Machine& machine, std::uint16_t function, FarPtr block) {
+    pc98::Registers& r = machine.cpu();
     r.ax = function;
     r.bx = block.segment;
     r.cx = block.offset;
-    m_machine.interrupt(service_vector);
+    machine.interrupt(service_vector);
 }
 
 void ServiceClient::put_angles(std::uint16_t offset, Angles angles) {

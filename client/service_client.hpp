@@ -1,9 +1,12 @@
 #pragma once
 // What an application in the machine uses to call the service: typed calls that lay out the
 // function's ServiceBlock in client memory and raise interrupt 7Ah, as a real client would.
-// The calls run on the machine's register file, so they spend the application's stack.
+// The calls go to a ServiceTarget: a machine, whose register file they use, so they spend the
+// application's stack; or anything that stands for machines (a test fixture that drives the
+// native resident and LUMO3D.COM side by side).
 
 #include <cstdint>
+#include <memory>
 
 #include "fixmath/rotation.hpp"
 #include "pc98/address.hpp"
@@ -15,15 +18,43 @@ using pc98::FarPtr;
 
 inline constexpr std::uint8_t service_vector = 0x7A;
 
+// INT 7Ah on `machine` with AX = function and BX:CX = block (segment in BX, offset in CX).
+void raise_service_interrupt(pc98::Machine& machine, std::uint16_t function, FarPtr block);
+
+class ServiceTarget {
+public:
+    virtual ~ServiceTarget() = default;
+    virtual void write16(FarPtr at, std::uint16_t value) = 0;
+    virtual void write32(FarPtr at, std::uint32_t value) = 0;
+    virtual void write_far(FarPtr at, FarPtr value) = 0;
+    // INT 7Ah with AX = function and BX:CX = block.
+    virtual void call(std::uint16_t function, FarPtr block) = 0;
+};
+
+// A machine as a target.
+class MachineTarget final : public ServiceTarget {
+public:
+    explicit MachineTarget(pc98::Machine& machine) : m_machine(machine) {}
+    void write16(FarPtr at, std::uint16_t value) override { m_machine.memory().write16(at, value); }
+    void write32(FarPtr at, std::uint32_t value) override { m_machine.memory().write32(at, value); }
+    void write_far(FarPtr at, FarPtr value) override { m_machine.memory().write_far(at, value); }
+    void call(std::uint16_t function, FarPtr block) override { raise_service_interrupt(m_machine, function, block); }
+
+private:
+    pc98::Machine& m_machine;
+};
+
 using Angles = EulerAngles;  // about X, Y and Z, as the blocks hold them
 
 class ServiceClient {
 public:
     // `block` is where the parameter blocks go: 16 bytes of client memory.
-    ServiceClient(pc98::Machine& machine, FarPtr block) : m_machine(machine), m_block(block) {}
+    ServiceClient(pc98::Machine& machine, FarPtr block)
+        : m_own_target(std::make_unique<MachineTarget>(machine)), m_target(*m_own_target), m_block(block) {}
+    ServiceClient(ServiceTarget& target, FarPtr block) : m_target(target), m_block(block) {}
 
     // INT 7Ah with AX = function and BX:CX = block (segment in BX, offset in CX).
-    void call(std::uint16_t function, FarPtr block);
+    void call(std::uint16_t function, FarPtr block) { m_target.call(function, block); }
     void call(std::uint16_t function) { call(function, m_block); }
 
     void render_scene(FarPtr scene);                                                     // 0
@@ -54,18 +85,18 @@ public:
     void fill_textured_polygon(FarPtr descriptor, FarPtr polygon, FarPtr tex_coords);    // 102
 
     FarPtr block() const { return m_block; }
-    pc98::Machine& machine() { return m_machine; }
 
 private:
-    void put_far(std::uint16_t offset, FarPtr value) { m_machine.memory().write_far(m_block + offset, value); }
+    void put_far(std::uint16_t offset, FarPtr value) { m_target.write_far(m_block + offset, value); }
     void put16(std::uint16_t offset, std::int16_t value) {
-        m_machine.memory().write16(m_block + offset, static_cast<std::uint16_t>(value));
+        m_target.write16(m_block + offset, static_cast<std::uint16_t>(value));
     }
-    void put32(std::uint16_t offset, std::uint32_t value) { m_machine.memory().write32(m_block + offset, value); }
+    void put32(std::uint16_t offset, std::uint32_t value) { m_target.write32(m_block + offset, value); }
     void put_angles(std::uint16_t offset, Angles angles);
     void call_with_far(std::uint16_t function, FarPtr value);
 
-    pc98::Machine& m_machine;
+    std::unique_ptr<ServiceTarget> m_own_target;
+    ServiceTarget& m_target;
     FarPtr m_block;
 };
 

@@ -82,8 +82,8 @@ void fill_plane_gradient(Platform& p, FarPtr polygon, FarPtr levels) {
 
     // The strip lives on the caller's stack, below the frames of the calls before it, so a
     // filler that calls the service again gets a strip of its own.
-    StackFrame frame(p, gradient_strip_bytes);
-    const FarPtr strip = frame.address();
+    const StackRecord record(p, gradient_strip_bytes);
+    const FarPtr strip = record.address();
     for (std::int16_t k = 0; k < 8; ++k) {
         p.poke16(strip, 0);
         p.poke16(strip + 2, 0);

@@ -47,6 +47,20 @@ bool ExpandedMemory::valid_handle(std::uint16_t handle) const {
     return handle < m_state.handles.size() && m_state.handles[handle].allocated;
 }
 
+std::span<std::uint8_t> ExpandedMemory::held_page(std::uint16_t index) {
+    if (index >= m_in_use.size() || !m_in_use[index]) {
+        return {};
+    }
+    return std::span<std::uint8_t>(board_page(index), page_bytes);
+}
+
+std::span<const std::uint8_t> ExpandedMemory::held_page(std::uint16_t index) const {
+    if (index >= m_in_use.size() || !m_in_use[index] || !m_board[index]) {
+        return {};
+    }
+    return std::span<const std::uint8_t>(m_board[index].get(), page_bytes);
+}
+
 std::uint8_t* ExpandedMemory::board_page(std::uint16_t index) {
     if (!m_board[index]) {
         m_board[index] = std::make_unique<std::uint8_t[]>(page_bytes);

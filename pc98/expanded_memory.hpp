@@ -101,6 +101,10 @@ public:
     std::uint8_t write_pages(std::uint16_t handle, std::uint16_t first_page, std::span<const std::uint8_t> bytes);
 
     const State& state() const { return m_state; }
+    // Board page `index` (0 .. total_pages - 1) while a handle holds it, empty otherwise: for
+    // tools and tests that look at what expanded memory holds or carry it to another machine.
+    std::span<std::uint8_t> held_page(std::uint16_t index);
+    std::span<const std::uint8_t> held_page(std::uint16_t index) const;
 
 private:
     bool valid_handle(std::uint16_t handle) const;

@@ -55,7 +55,7 @@ void Machine::set_vector(std::uint8_t n, FarPtr target) {
 }
 
 FarPtr Machine::add_system_routine(NativeRoutine routine) {
-    if (m_next_system_stub >= memory_map::system_stub_bytes) {
+    if (m_next_system_stub >= memory_map::x86_interrupt_trap) {
         throw MachineFault("no room left for another system routine");
     }
     const FarPtr at{m_next_system_stub++, memory_map::system_stub_segment};
@@ -91,16 +91,30 @@ void Machine::call_far(FarPtr routine) {
 
 void Machine::raise_divide_error() {
     interrupt(0);
-    throw MachineFault("divide error: the routine on vector 0 returned, and the division would fault again");
+    throw MachineFault(divide_handler_returned);
 }
 
 void Machine::run_routine(FarPtr entry) {
+    if (enter_native_routine(entry)) {
+        return;
+    }
+    if (m_code_runner && m_code_runner->run(*this, entry, CodeEntry::call)) {
+        return;
+    }
+    throw MachineFault("call to " + address_text(entry) + ", where there is no routine");
+}
+
+void Machine::jump(FarPtr entry) {
+    if (!m_code_runner || !m_code_runner->run(*this, entry, CodeEntry::jump)) {
+        throw MachineFault("jump to " + address_text(entry) + ", where no processor runs code");
+    }
+    throw MachineFault("the code at " + address_text(entry) + " came back from a jump");
+}
+
+bool Machine::enter_native_routine(FarPtr entry) {
     const NativeRoutine* native = m_routines.find(entry.linear());
     if (!native) {
-        if (m_code_runner && m_code_runner(*this, entry)) {
-            return;
-        }
-        throw MachineFault("call to " + address_text(entry) + ", where there is no routine");
+        return false;
     }
     // The body may add or remove routines, so nothing of the table entry is used after it.
     const ReturnBy return_by = native->return_by;
@@ -119,11 +133,15 @@ void Machine::run_routine(FarPtr entry) {
                           ? static_cast<std::uint16_t>((saved & ~status_flags) | (m_cpu.flags & status_flags))
                           : saved;
     }
+    return true;
 }
 
 void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
-    const bool wraps = m_cpu.sp < bytes;
-    const bool below_floor = m_cpu.ss == m_stack_limit.ss && m_cpu.sp - bytes < m_stack_limit.floor;
+    // SP = 0 is the top of a whole segment: the next push goes to FFFEh, as a .COM program's
+    // INT 20h does after its RET has taken the zero word from FFFEh.
+    const std::uint32_t room = m_cpu.sp == 0 ? 0x10000u : m_cpu.sp;
+    const bool wraps = room < bytes;
+    const bool below_floor = m_cpu.ss == m_stack_limit.ss && room - bytes < m_stack_limit.floor;
     if (wraps || below_floor) {
         std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
                               address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack";

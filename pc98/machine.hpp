@@ -23,6 +23,26 @@
 namespace lumo3d::pc98 {
 
 class Dos;
+class Machine;
+
+// How control reaches code that runs on a processor: by a call or an interrupt, whose return
+// address (and flags) the caller has pushed, or by a jump to code that ends only through DOS
+// (the start of a program).
+enum class CodeEntry : std::uint8_t { call, jump };
+
+// A processor that runs code in the machine's memory: the x86 processor (pc98/x86_processor.hpp).
+class CodeRunner {
+public:
+    virtual ~CodeRunner() = default;
+    // Runs the code at `entry` until it returns through the pushed return address (a call) or
+    // ends its program (a jump). False when no code was loaded there.
+    virtual bool run(Machine& machine, FarPtr entry, CodeEntry how) = 0;
+    // Code was loaded into [first, first + size): the memory block of a program from a file.
+    virtual void add_code(LinearAddress first, std::uint32_t size) = 0;
+    // [first, first + size) went back to DOS and holds no code any more.
+    virtual void remove_code(LinearAddress first, std::uint32_t size) = 0;
+    virtual bool has_code(LinearAddress at) const = 0;
+};
 
 // What a machine is built with; the defaults are the usual PC-9801 with expanded memory.
 struct MachineConfig {
@@ -63,6 +83,8 @@ public:
     void add_routine(FarPtr at, NativeRoutine routine);
     void remove_routines(LinearAddress first, std::uint32_t size) { m_routines.remove_range(first, size); }
     bool has_routine(FarPtr at) const { return m_routines.find(at.linear()) != nullptr; }
+    // A native routine or loaded code that the processor runs: a call there reaches something.
+    bool can_run(FarPtr at) const { return has_routine(at) || (m_code_runner && m_code_runner->has_code(at.linear())); }
 
     // INT n: the flags and CS:IP are pushed, interrupts and single steps are disabled, the
     // routine behind vector n runs and its IRET pops the frame again.
@@ -72,6 +94,8 @@ public:
     // A 386 raises the divide error (INT 0) for a zero divisor or a quotient that does not fit.
     // Whatever is behind vector 0 runs; DOS's handler ends the program and does not come back.
     [[noreturn]] void raise_divide_error();
+    static constexpr const char* divide_handler_returned =
+        "divide error: the routine on vector 0 returned, and the division would fault again";
 
     void push16(std::uint16_t value);
     std::uint16_t pop16();
@@ -87,10 +111,16 @@ public:
     void set_stack_limit(StackLimit limit) { m_stack_limit = limit; }
     StackLimit stack_limit() const { return m_stack_limit; }
 
-    // Runs code at an address that has no native routine (the x86 processor, when the machine
-    // has one). Returns false when it cannot run there either.
-    using CodeRunner = std::function<bool(Machine&, FarPtr entry)>;
-    void set_code_runner(CodeRunner runner) { m_code_runner = std::move(runner); }
+    // The processor that runs code at addresses without a native routine; none by default.
+    void set_code_runner(std::unique_ptr<CodeRunner> runner) { m_code_runner = std::move(runner); }
+    CodeRunner* code_runner() { return m_code_runner.get(); }
+    // JMP FAR to code that ends only through DOS: a program's start. Never returns normally.
+    void jump(FarPtr entry);
+    // Runs the native routine whose stub is at `entry` as if the processor had just reached the
+    // stub, its return frame already on the stack: the body, then its RETF or IRET. False when
+    // no native routine is there.
+    bool enter_native_routine(FarPtr entry);
+    const NativeRoutines& routines() const { return m_routines; }
 
     using TraceListener = std::function<void(const TraceEvent&)>;
     void set_trace_listener(TraceListener listener) { m_trace = std::move(listener); }
@@ -108,7 +138,7 @@ private:
     NativeRoutines m_routines;
     StackLimit m_stack_limit;
     std::uint16_t m_next_system_stub = 0;
-    CodeRunner m_code_runner;
+    std::unique_ptr<CodeRunner> m_code_runner;
     TraceListener m_trace;
     std::unique_ptr<Dos> m_dos;
     std::unique_ptr<ExpandedMemory> m_expanded_memory;

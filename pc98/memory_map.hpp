@@ -29,5 +29,8 @@ inline constexpr std::uint16_t rom_segment = 0xE800;        // BIOS ROM, E8000h-
 // Trap stubs of the machine's own BIOS, DOS and expanded-memory routines, inside the ROM.
 inline constexpr std::uint16_t system_stub_segment = 0xFD00;
 inline constexpr std::uint16_t system_stub_bytes = 0x1000;
+// The last byte there is no routine's: the x86 processor sends the interrupts x86 code raises
+// to it, to hand them to the machine.
+inline constexpr std::uint16_t x86_interrupt_trap = system_stub_bytes - 1;
 
 }  // namespace lumo3d::pc98::memory_map

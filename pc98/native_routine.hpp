@@ -33,7 +33,10 @@ inline constexpr std::uint8_t retf_opcode = 0xCB;
 
 class NativeRoutines {
 public:
-    void add(LinearAddress at, NativeRoutine routine) { m_routines[at.value] = std::move(routine); }
+    void add(LinearAddress at, NativeRoutine routine) {
+        m_routines[at.value] = std::move(routine);
+        ++m_generation;
+    }
     const NativeRoutine* find(LinearAddress at) const {
         auto it = m_routines.find(at.value);
         return it == m_routines.end() ? nullptr : &it->second;
@@ -41,10 +44,20 @@ public:
     // Forget the routines whose stubs lie in [first, first + size): their memory was released.
     void remove_range(LinearAddress first, std::uint32_t size) {
         m_routines.erase(m_routines.lower_bound(first.value), m_routines.lower_bound(first.value + size));
+        ++m_generation;
+    }
+    // Changes whenever a routine comes or goes, so a processor can tell that its list is stale.
+    std::uint32_t generation() const { return m_generation; }
+    template <typename Visit>
+    void for_each_stub(Visit visit) const {
+        for (const auto& [address, routine] : m_routines) {
+            visit(LinearAddress(address));
+        }
     }
 
 private:
     std::map<std::uint32_t, NativeRoutine> m_routines;
+    std::uint32_t m_generation = 0;
 };
 
 }  // namespace lumo3d::pc98

@@ -12,7 +12,8 @@
 //   far calls      far_call(routine), far_call(routine, first, second), routine_address
 //   arithmetic     idiv32 / udiv32: a zero divisor or a quotient that does not fit raises the
 //                  divide error (INT 0), as the 386's IDIV and DIV do
-//   stack          reserve_stack / release_stack / stack_pointer (see StackFrame)
+//   stack          reserve_stack / release_stack (see StackFrame), reserve_record /
+//                  release_record (see StackRecord)
 //   state          state(): the one ServiceState, in the service's data segment;
 //                  data_segment(), resident_data(), stack_segment() of this copy
 
@@ -25,19 +26,35 @@ namespace lumo3d {
 using pc98::FarPtr;
 using pc98::Registers;
 
-// Space for one level of a routine's frame on the caller's stack, for as long as it lives.
-// `cause`, when given, says what a stack that runs out here means (the host reports it).
+// One level of a recursive routine (a walk over the client's node tree): it spends `bytes`
+// of the stack while it lives. The host build takes them from the caller's stack in the
+// machine, where a stack that runs out is a machine fault naming `cause`; the 16-bit build's
+// levels spend their real frames, and it checks that the next one still fits.
 class StackFrame {
 public:
     StackFrame(Platform& p, std::uint16_t bytes, const char* cause = nullptr) : m_platform(p), m_bytes(bytes) {
         p.reserve_stack(bytes, cause);
-        m_address = p.stack_pointer();
     }
     ~StackFrame() { m_platform.release_stack(m_bytes); }
     StackFrame(const StackFrame&) = delete;
     StackFrame& operator=(const StackFrame&) = delete;
 
-    // The frame's first byte, for a record that a routine hands on by far pointer.
+private:
+    Platform& m_platform;
+    std::uint16_t m_bytes;
+};
+
+// A record of `bytes` in far memory on the service's stack, for as long as it lives: a
+// routine builds it there and hands it on by far pointer (a strip given to a polygon filler,
+// which may call the service again and gets a record of its own below). The host takes it
+// from the caller's stack; the 16-bit build from an area of its own stack.
+class StackRecord {
+public:
+    StackRecord(Platform& p, std::uint16_t bytes) : m_platform(p), m_bytes(bytes), m_address(p.reserve_record(bytes)) {}
+    ~StackRecord() { m_platform.release_record(m_bytes); }
+    StackRecord(const StackRecord&) = delete;
+    StackRecord& operator=(const StackRecord&) = delete;
+
     FarPtr address() const { return m_address; }
 
 private:

@@ -82,7 +82,7 @@ void draw_polygon_clipped(Platform& p, std::int16_t polygon_number) {
     if (last > max_last_vertex) {
         return;
     }
-    const StackFrame frame(p, dispatch_frame::size);
+    const StackRecord frame(p, dispatch_frame::size);
     const FarPtr at = frame.address();
     Outline outline(p, at);
     for (std::int16_t i = 0; i <= last && !outline.overflowed(); ++i) {
@@ -127,7 +127,7 @@ void draw_polygon_unclipped(Platform& p, std::int16_t polygon_number) {
     }
     const std::int32_t scale = s.projection_scale;
     const std::int32_t offset = s.depth_offset;
-    const StackFrame frame(p, dispatch_frame::size);
+    const StackRecord frame(p, dispatch_frame::size);
     Outline outline(p, frame.address());
     for (std::int16_t k = 0; k <= last; ++k) {
         const LongVector3 v = read_long_vector3(p, view_vertex(p, polygon, k));

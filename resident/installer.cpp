@@ -101,6 +101,11 @@ void install(Platform& p) {
 
 }  // namespace
 
+bool installer_would_install(Platform& p) {
+    const std::uint16_t psp = p.peek16(p.resident_data() + resident_field::own_psp);
+    return !has_argument(p, psp) && !is_resident_copy(p, candidate_resident_data(p));
+}
+
 void run_installer(Platform& p) {
     const std::uint16_t psp = p.peek16(p.resident_data() + resident_field::own_psp);
     const bool argument = has_argument(p, psp);

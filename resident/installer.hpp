@@ -10,4 +10,8 @@ namespace lumo3d {
 
 void run_installer(Platform& p);
 
+// Whether run_installer would install the service: no argument, and no copy resident. The
+// 16-bit build's start asks it when its memory block is too small to stay resident in.
+bool installer_would_install(Platform& p);
+
 }  // namespace lumo3d

@@ -22,8 +22,9 @@ constexpr LongVector3 wrapping_sub(const LongVector3& a, const LongVector3& b) {
                        lumo3d::wrapping_sub(a.z, b.z)};
 }
 
-void walk(Platform& p, SceneNode parent, SceneNode node, Centres centres) {
-    const StackFrame frame(p, node_walk_frame_bytes, node_walk_overflow);
+// One node's own work in the walk, out of line so that its frame (the vectors it adds) is not
+// part of every level of the recursion.
+[[gnu::noinline]] void place_in_parent(Platform& p, SceneNode parent, SceneNode node, Centres centres) {
     p.state().current_parent_matrix = parent.field(field::view_rotation);
     parent_matrix_kernel(p, node.field(field::local_rotation));
     parent_vector_kernel(p, node.field(field::local_position));
@@ -31,9 +32,16 @@ void walk(Platform& p, SceneNode parent, SceneNode node, Centres centres) {
     if (centres == Centres::turn) {
         parent_vector_kernel(p, node.field(field::centre_offset));
     }
+}
+
+// A template on the centres, so that a level passes three arguments, not four.
+template <Centres centres>
+void walk(Platform& p, SceneNode parent, SceneNode node) {
+    const StackFrame frame(p, node_walk_frame_bytes, node_walk_overflow);
+    place_in_parent(p, parent, node, centres);
     const std::int16_t last = node.last_child(p);
     for (std::int32_t i = 0; i <= last; ++i) {
-        walk(p, node, node.child(p, narrow16(i)), centres);
+        walk<centres>(p, node, node.child(p, narrow16(i)));
     }
 }
 
@@ -45,10 +53,10 @@ void place_relative(Platform& p, SceneNode node, FarPtr from, const LongVector3&
 
 }  // namespace
 
-void walk_children(Platform& p, SceneNode parent, SceneNode node) { walk(p, parent, node, Centres::keep); }
+void walk_children(Platform& p, SceneNode parent, SceneNode node) { walk<Centres::keep>(p, parent, node); }
 
 void walk_children_with_centres(Platform& p, SceneNode parent, SceneNode node) {
-    walk(p, parent, node, Centres::turn);
+    walk<Centres::turn>(p, parent, node);
 }
 
 void transform_scene_camera(Platform& p, FarPtr scene_at) {

@@ -9,9 +9,10 @@
 
 namespace lumo3d {
 
-// One level in the 16-bit build: two far pointers of arguments (8 bytes), the far return
-// address and the saved frame pointer (8), three saved registers (12) and the loop index
-// with its bound (4).
+// The deeper of the two walks' levels in LUMO3D.COM, as its stack shows them when it runs
+// (tests/resident/dos_program_stack_test.cpp): a level of the visibility walk spends 32
+// bytes, one of the hierarchy walk 28 (return address 4, three saved registers 12, the node,
+// the child and the loop's bound 12).
 inline constexpr std::uint16_t node_walk_frame_bytes = 32;
 
 inline constexpr char node_walk_overflow[] = "the node tree is too deep or has a cycle";

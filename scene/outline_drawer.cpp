@@ -38,7 +38,7 @@ void record_outline(Platform& p, std::int16_t polygon_number) {
     if (last > max_last_vertex) {
         return;
     }
-    const StackFrame frame(p, clip_scratch::size);
+    const StackRecord frame(p, clip_scratch::size);
     const FarPtr at = frame.address();
     p.poke32(at + clip_scratch::uv, 0);
     std::int16_t points[OutlineEntry::point_capacity][2];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/console_options.hpp"
+#include "tools/fresh_machine.hpp"
 #include "tools/script/reference.hpp"
 #include "tools/script/runner.hpp"
 
@@ -22,6 +23,7 @@ constexpr const char* standard_input_name = "<stdin>";
 
 struct RunOptions {
     ConsoleOptions console;
+    MachineOptions machine;
     std::string file;
 };
 
@@ -57,7 +59,8 @@ int run_file(const RunOptions& options) {
         return script::exit_unparsable;
     }
     const std::string name = options.file == "-" ? standard_input_name : options.file;
-    return script::run_script_text(name, *text, options.console.color_mode(), std::cout, std::cerr);
+    return script::run_script_text(name, *text, options.console.color_mode(), std::cout, std::cerr,
+                                   script::HostFiles::allowed, options.machine);
 }
 
 }  // namespace
@@ -66,6 +69,7 @@ void add_run_command(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* run = app.add_subcommand("run", "Run the script FILE (- for standard input) on one fresh machine");
     options->console.add_color(*run);
+    add_program_folder_option(*run, options->machine);
     run->add_option("file", options->file, "The script; - reads it from standard input")->required();
     run->footer(script::language_reference());
     run->callback([options, &exit_code] { exit_code = run_file(*options); });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "pc98/machine.hpp"
@@ -32,6 +34,11 @@ constexpr std::uint16_t stack_floor = 0x100;  // a program's stack ends just abo
 constexpr std::uint16_t environment_paragraphs = 0x10;
 constexpr std::uint16_t host_program_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::string_view environment_strings{"PATH=A:\\\0COMSPEC=A:\\COMMAND.COM\0\0", 33};
+
+// A .COM program: its image is loaded at PSP:0100h, and it starts there with a zero word at the
+// top of its stack, so that a near return reaches the INT 20h at PSP:0000.
+constexpr std::uint16_t com_start = 0x100;
+constexpr std::uint32_t com_largest_image = 0xFF00;
 
 std::string upper(std::string_view s) {
     std::string out(s);
@@ -91,12 +98,54 @@ std::optional<ExitStatus> Dos::run_command(std::string_view line) {
     if (name.size() > 4 && name.ends_with(".COM")) {
         name.resize(name.size() - 4);
     }
+    const std::optional<std::filesystem::path> file =
+        m_program_folder ? find_program_file(*m_program_folder, name) : std::nullopt;
+    if (file) {
+        std::ifstream in(*file, std::ios::binary);
+        std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return execute(name, std::string(line.substr(end)), [this, image](Machine& m, const ProgramStart& program) {
+            run_com_image(m, program, image);
+        });
+    }
     const auto program = m_programs.find(name);
     if (program == m_programs.end()) {
         write_stdout("Bad command or file name\r\n");
         return std::nullopt;
     }
     return execute(name, std::string(line.substr(end)), program->second);
+}
+
+std::optional<std::filesystem::path> Dos::find_program_file(const std::filesystem::path& folder,
+                                                            const std::string& name) {
+    const std::string wanted = name + ".COM";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / wanted, error)) {
+        return folder / wanted;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.is_regular_file(error) && upper(entry.path().filename().string()) == wanted) {
+            return entry.path();
+        }
+    }
+    return std::nullopt;
+}
+
+void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image) {
+    if (image.size() > com_largest_image || start.block_paragraphs * 16u < com_start + image.size() + 2u) {
+        write_stdout("Program too big to fit in memory\r\n");
+        terminate(dos_error::not_enough_memory, Termination::normal);
+    }
+    const FarPtr load{com_start, start.psp};
+    m.memory().write_block(load, image);
+    if (CodeRunner* processor = m.code_runner()) {
+        processor->add_code(FarPtr{0, start.psp}.linear(), start.block_paragraphs * 16u);
+    }
+    Registers& r = m.cpu();
+    m.memory().write16(FarPtr{r.sp, r.ss}, 0);
+    r.ax = 0;
+    r.bx = 0;
+    r.cx = static_cast<std::uint16_t>(image.size());
+    m.jump(load);
 }
 
 ExitStatus Dos::run_host_program(const std::string& name, const std::function<void()>& body) {
@@ -204,7 +253,12 @@ void Dos::release_program(std::uint16_t psp) {
 }
 
 void Dos::forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to) {
-    m_machine.remove_routines(FarPtr{0, static_cast<std::uint16_t>(segment + from)}.linear(), (to - from) * 16u);
+    const LinearAddress first = FarPtr{0, static_cast<std::uint16_t>(segment + from)}.linear();
+    const std::uint32_t size = (to - from) * 16u;
+    m_machine.remove_routines(first, size);
+    if (CodeRunner* processor = m_machine.code_runner()) {
+        processor->remove_code(first, size);
+    }
 }
 
 void Dos::terminate(std::uint8_t code, Termination how) { throw ProgramExit{m_current_psp, {code, how}}; }

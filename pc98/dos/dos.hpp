@@ -9,11 +9,13 @@
 // loader of that program catches, so a terminating call never returns into the program.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc98/address.hpp"
 #include "pc98/dos/memory_arena.hpp"
@@ -53,6 +55,14 @@ public:
     explicit Dos(Machine& machine);
 
     void add_program(const std::string& name, ProgramBody body);
+    // The folder whose .COM files are programs: a command name NAME is looked up first as
+    // FOLDER/NAME.COM (the file name in any case) and runs as a real program on the machine's
+    // processor; only then among the native programs.
+    void set_program_folder(std::filesystem::path folder) { m_program_folder = std::move(folder); }
+    // Whether `folder` holds NAME.COM for the command name `name` (upper case, no extension).
+    static bool has_program_file(const std::filesystem::path& folder, const std::string& name) {
+        return find_program_file(folder, name).has_value();
+    }
     // Runs a command line at the prompt, "LUMO3D R"; nullopt when no such program exists (DOS
     // prints its message then).
     std::optional<ExitStatus> run_command(std::string_view line);
@@ -73,8 +83,8 @@ private:
     void write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t environment,
                    const std::string& tail);
     void release_program(std::uint16_t psp);
-    // Memory given back to DOS takes the routines whose stubs lie in it along: paragraphs
-    // [from, to) of the block at `segment`.
+    // Memory given back to DOS takes the routines whose stubs lie in it along, and the code a
+    // program loaded there: paragraphs [from, to) of the block at `segment`.
     void forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to);
     [[noreturn]] void terminate(std::uint8_t code, Termination how);
 
@@ -82,9 +92,14 @@ private:
     void write_handle();
     void allocate();
 
+    static std::optional<std::filesystem::path> find_program_file(const std::filesystem::path& folder,
+                                                                  const std::string& name);
+    void run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image);
+
     Machine& m_machine;
     MemoryArena m_arena;
     std::map<std::string, ProgramBody> m_programs;
+    std::optional<std::filesystem::path> m_program_folder;
     std::uint16_t m_current_psp = 0;
     FarPtr m_unused_vector;
 };

@@ -149,8 +149,12 @@ public:
 
     void reserve_stack(std::uint16_t bytes, const char* cause = nullptr) { m_machine.reserve_stack(bytes, cause); }
     void release_stack(std::uint16_t bytes) { m_machine.release_stack(bytes); }
-    // SS:SP, the lowest byte of the frame reserved last.
-    pc98::FarPtr stack_pointer() const { return pc98::FarPtr{m_machine.cpu().sp, m_machine.cpu().ss}; }
+    // A record on the caller's stack: its address is SS:SP after the reservation.
+    pc98::FarPtr reserve_record(std::uint16_t bytes) {
+        m_machine.reserve_stack(bytes);
+        return pc98::FarPtr{m_machine.cpu().sp, m_machine.cpu().ss};
+    }
+    void release_record(std::uint16_t bytes) { m_machine.release_stack(bytes); }
 
     ServiceState& state() {
         return *reinterpret_cast<ServiceState*>(

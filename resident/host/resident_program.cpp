@@ -2,12 +2,9 @@
 
 #include <cstring>
 
-#include "display/plane_lines.hpp"
 #include "pc98/dos/dos.hpp"
 #include "platform/platform.hpp"
-#include "raster/flat_filler.hpp"
-#include "scene/object_drawer.hpp"
-#include "scene/outline_drawer.hpp"
+#include "resident/hook_routines.hpp"
 #include "resident/installer.hpp"
 #include "resident/resident_data.hpp"
 #include "resident/service_table.hpp"
@@ -28,17 +25,6 @@ constexpr std::uint16_t stack_paragraphs = 0x40;
 constexpr std::uint16_t image_paragraphs = stack_paragraph + stack_paragraphs;
 
 constexpr std::uint16_t frame_bytes = 16;
-
-// The routines behind the two hooks. An object drawer takes no arguments; a polygon filler
-// takes two far pointers on the stack (the polygon, then its colour), above the return
-// address. A routine that is not built yet returns at once.
-using DrawerBody = void (*)(Platform& p);
-using FillerBody = void (*)(Platform& p, FarPtr polygon, FarPtr colour);
-
-constexpr DrawerBody draw_object_body = &draw_object;
-constexpr DrawerBody draw_object_outlines_body = &draw_object_outlines;
-constexpr FillerBody fill_flat_polygon_body = &fill_flat_polygon;
-constexpr FillerBody draw_plane_polygon_outline_body = &draw_plane_polygon_outline;
 
 pc98::NativeRoutine drawer_routine(const char* name, DrawerBody body, const ServiceHome& home) {
     pc98::NativeRoutine routine{name, pc98::ReturnBy::retf, pc98::RoutineRole::program, {}};
@@ -136,15 +122,27 @@ void add_resident_program(pc98::Machine& machine) { machine.dos().add_program("L
 
 std::optional<FarPtr> find_resident_data(const pc98::Machine& machine) {
     constexpr std::uint8_t service_vector = 0x7A;
+    // The record lies within 64 KB above the entry: one paragraph above the stubs here, in the
+    // data segment after the code in LUMO3D.COM; no other paragraph there begins with the
+    // identifier.
+    constexpr std::uint16_t search_paragraphs = 0x1000;
     const FarPtr entry = machine.vector(service_vector);
-    const FarPtr data{0, static_cast<std::uint16_t>(entry.segment + (data_paragraph - code_paragraph))};
-    for (std::uint8_t i = 0; i < identifier_bytes; ++i) {
-        if (machine.memory().read8(data + resident_field::identifier + i) !=
-            static_cast<std::uint8_t>(resident_identifier[i])) {
-            return std::nullopt;
+    const auto holds_identifier = [&](FarPtr data) {
+        for (std::uint8_t i = 0; i < identifier_bytes; ++i) {
+            if (machine.memory().read8(data + resident_field::identifier + i) !=
+                static_cast<std::uint8_t>(resident_identifier[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::uint16_t paragraph = 0; paragraph < search_paragraphs; ++paragraph) {
+        const FarPtr data{0, static_cast<std::uint16_t>(entry.segment + paragraph)};
+        if (holds_identifier(data)) {
+            return data;
         }
     }
-    return data;
+    return std::nullopt;
 }
 
 }  // namespace lumo3d

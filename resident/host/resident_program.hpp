@@ -12,9 +12,9 @@ namespace lumo3d {
 // Makes "LUMO3D" a program of the machine's DOS.
 void add_resident_program(pc98::Machine& machine);
 
-// The data record (identifier, own_psp, ServiceState) of the copy resident on vector 7Ah, found
-// as a later start finds it: the vector's segment and the distance from the code stubs to the
-// data, then the identifier in its place. None while no copy of this program is resident.
+// The data record (identifier, own_psp, ServiceState) of the copy resident on vector 7Ah, this
+// native program or LUMO3D.COM: the first paragraph from the vector's segment on that begins
+// with the identifier. None while no copy is resident.
 std::optional<pc98::FarPtr> find_resident_data(const pc98::Machine& machine);
 
 }  // namespace lumo3d

@@ -95,6 +95,15 @@ TEST_F(MachineTest, TheStackRunsOutAtItsFloorWithAFault) {
     EXPECT_THROW(m.push16(0), MachineFault);
 }
 
+// SP = 0 is the top of a whole segment, as after a .COM program's RET to its PSP.
+TEST_F(MachineTest, AStackPointerOfZeroIsTheTopOfTheSegment) {
+    m.cpu().ss = 0x4000;
+    m.cpu().sp = 0x0000;
+    m.push16(0x1234);
+    EXPECT_EQ(m.cpu().sp, 0xFFFE);
+    EXPECT_EQ(m.memory().read16(FarPtr{0xFFFE, 0x4000}), 0x1234);
+}
+
 TEST_F(MachineTest, TraceShowsPortOutputsWithTheInterruptFlagAndSystemCalls) {
     std::vector<std::string> lines;
     m.set_trace_listener([&](const TraceEvent& e) { lines.push_back(format_trace_event(e)); });

@@ -39,7 +39,7 @@ TEST_F(Dispatch, NumbersWithoutAnOperationReturnWithEverythingAsItWas) {
         const pc98::Registers before = distinct_registers(n);
         service.registers() = before;
         const std::vector<std::uint8_t> state = service.resident_bytes();
-        service.machine().interrupt(0x7A);
+        service.interrupt(0x7A);
         EXPECT_EQ(service.registers(), before) << "function " << n;
         EXPECT_EQ(service.resident_bytes(), state) << "function " << n;
     }
@@ -52,7 +52,7 @@ TEST_F(Dispatch, AnOperationReturnsWithTheCallersRegistersAndFlags) {
     service.write_far(ServiceMachine::block_memory + 4, v);
     const pc98::Registers before = distinct_registers(32);
     service.registers() = before;
-    service.machine().interrupt(0x7A);
+    service.interrupt(0x7A);
     EXPECT_EQ(service.registers(), before);
     EXPECT_EQ(service.read_words(v, 3), (std::vector<std::int16_t>{614, 819, 0}));
 }
@@ -61,7 +61,7 @@ TEST_F(Dispatch, TheCallersStackHoldsTheSavedRegistersInPushOrder) {
     // The entry pushes AX, BX, CX, DX, ES, DS, SI, DI and BP below the interrupt frame.
     const pc98::Registers before = distinct_registers(99);
     service.registers() = before;
-    service.machine().interrupt(0x7A);
+    service.interrupt(0x7A);
     const std::uint16_t frame = static_cast<std::uint16_t>(before.sp - 6);
     std::vector<std::uint16_t> pushed;
     for (int i = 1; i <= 9; ++i) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "generated/lumo3d_com_layout.hpp"
 #include "pc98/console_renderer.hpp"
 #include "pc98/dos/dos.hpp"
 #include "resident/resident_data.hpp"
@@ -26,7 +27,16 @@ const char* const banner =
     "識別子は　lumo3Dsystem0030\r\n"
     "200tex　ラインモード\r\n\r\n";
 
-class Installer : public ::testing::Test {
+// The two builds of the resident, each installed on a machine of its own: the native program
+// and LUMO3D.COM on the machine's x86 processor. Every test runs with both and must see the
+// same, but for where each keeps its record and how much it keeps.
+enum class Build : std::uint8_t { native, dos_program };
+
+std::string build_name(const ::testing::TestParamInfo<Build>& info) {
+    return info.param == Build::native ? "Native" : "DosProgram";
+}
+
+class Installer : public ::testing::TestWithParam<Build> {
 protected:
     // Runs the command line and returns what the console showed meanwhile, as UTF-8.
     std::string run(const std::string& line, ExitStatus expected) {
@@ -41,7 +51,20 @@ protected:
         return renderer.feed(std::span(reinterpret_cast<const std::uint8_t*>(last_raw.data()), last_raw.size())) +
                renderer.finish();
     }
-    FarPtr resident_data() const { return FarPtr{0, static_cast<std::uint16_t>(m->vector(service_vector).segment + 1)}; }
+    // The resident copy's record, found from vector 7Ah: the native program keeps it one
+    // paragraph above its routine stubs, LUMO3D.COM in its data segment.
+    FarPtr resident_data() const {
+        const std::uint16_t entry = m->vector(service_vector).segment;
+        return FarPtr{0, static_cast<std::uint16_t>(
+                             entry + (GetParam() == Build::native ? 1 : dos_program::data_paragraph))};
+    }
+    // What the installer keeps: PSP, code, data and 16 paragraphs of the stack for the native
+    // program; for LUMO3D.COM its whole image, whose stack is the last thing in it.
+    static std::uint16_t kept_paragraphs() {
+        return GetParam() == Build::native
+                   ? static_cast<std::uint16_t>(0x10 + 1 + (sizeof(ResidentData) + 15) / 16 + 16)
+                   : dos_program::image_paragraphs;
+    }
     std::uint16_t largest_free_block() {
         m->cpu().ax = 0x4800;
         m->cpu().bx = 0xFFFF;
@@ -49,14 +72,15 @@ protected:
         return m->cpu().bx;
     }
 
-    std::unique_ptr<pc98::Machine> m = tools::make_fresh_machine();
+    std::unique_ptr<pc98::Machine> m = tools::make_fresh_machine(
+        GetParam() == Build::native ? tools::MachineOptions{} : tools::MachineOptions{dos_program::folder, true});
     std::string last_raw;
 };
 
 const ExitStatus installed{0, Termination::resident};
 const ExitStatus refused{1, Termination::normal};
 
-TEST_F(Installer, InstallsWithTheBannerAndTheColoursInOrder) {
+TEST_P(Installer, InstallsWithTheBannerAndTheColoursInOrder) {
     const FarPtr before = m->vector(service_vector);
     EXPECT_EQ(run("LUMO3D", installed), std::string(banner) + "常駐しました。\r\n");
     EXPECT_NE(m->vector(service_vector), before);
@@ -68,14 +92,13 @@ TEST_F(Installer, InstallsWithTheBannerAndTheColoursInOrder) {
     EXPECT_EQ(escapes, "33m36m32m32m37m");
 }
 
-TEST_F(Installer, KeepsOnlyImageUpToTheStackAndFreesItsEnvironment) {
+TEST_P(Installer, KeepsOnlyImageUpToTheStackAndFreesItsEnvironment) {
     run("LUMO3D", installed);
     const FarPtr data = resident_data();
     const std::uint16_t psp = m->memory().read16(data + resident_field::own_psp);
     EXPECT_EQ(m->memory().read16(FarPtr{0x2C, psp}), 0);
     const std::uint16_t kept = m->dos().arena().size_of(psp);
-    // PSP, code paragraph, data, then 16 paragraphs of the stack.
-    EXPECT_EQ(kept, 0x10 + 1 + (sizeof(ResidentData) + 15) / 16 + 16);
+    EXPECT_EQ(kept, kept_paragraphs());
     const std::string identifier(resident_identifier);
     for (std::size_t i = 0; i <= identifier.size(); ++i) {
         EXPECT_EQ(m->memory().read8(data + static_cast<std::uint32_t>(i)),
@@ -83,42 +106,42 @@ TEST_F(Installer, KeepsOnlyImageUpToTheStackAndFreesItsEnvironment) {
     }
 }
 
-TEST_F(Installer, ASecondInstallationIsRefusedAndTheFirstStays) {
+TEST_P(Installer, ASecondInstallationIsRefusedAndTheFirstStays) {
     run("LUMO3D", installed);
     const FarPtr vector = m->vector(service_vector);
     EXPECT_EQ(run("LUMO3D", refused), std::string(banner) + "すでに常駐しています。\r\n");
     EXPECT_EQ(m->vector(service_vector), vector);
-    EXPECT_TRUE(m->has_routine(vector));
+    EXPECT_TRUE(m->can_run(vector));
 }
 
-TEST_F(Installer, RemovalRestoresTheVectorExactlyAndFreesTheMemory) {
+TEST_P(Installer, RemovalRestoresTheVectorExactlyAndFreesTheMemory) {
     const FarPtr before = m->vector(service_vector);
     const std::uint16_t largest = largest_free_block();
     run("LUMO3D", installed);
     const FarPtr entry = m->vector(service_vector);
     EXPECT_EQ(run("LUMO3D R", refused), std::string(banner) + "常駐を解除しました。\r\n");
     EXPECT_EQ(m->vector(service_vector), before);
-    EXPECT_FALSE(m->has_routine(entry));
+    EXPECT_FALSE(m->can_run(entry));
     EXPECT_EQ(largest_free_block(), largest);
     EXPECT_EQ(run("LUMO3D anything at all", refused), std::string(banner) + "まだ常駐していません。\r\n");
 }
 
-TEST_F(Installer, OnlyThePresenceOfAnArgumentCounts) {
+TEST_P(Installer, OnlyThePresenceOfAnArgumentCounts) {
     EXPECT_EQ(run("LUMO3D   ", installed), std::string(banner) + "常駐しました。\r\n");
     EXPECT_EQ(run("LUMO3D /?", refused), std::string(banner) + "常駐を解除しました。\r\n");
 }
 
-TEST_F(Installer, AVectorHookedLaterByAnotherProgramHidesTheResidentCopy) {
+TEST_P(Installer, AVectorHookedLaterByAnotherProgramHidesTheResidentCopy) {
     run("LUMO3D", installed);
     const FarPtr resident_entry = m->vector(service_vector);
     const FarPtr other = m->add_system_routine({"other", pc98::ReturnBy::iret, pc98::RoutineRole::program, {}});
     m->set_vector(service_vector, other);
     EXPECT_EQ(run("LUMO3D R", refused), std::string(banner) + "まだ常駐していません。\r\n");
     EXPECT_EQ(m->vector(service_vector), other);
-    EXPECT_TRUE(m->has_routine(resident_entry));
+    EXPECT_TRUE(m->can_run(resident_entry));
 }
 
-TEST_F(Installer, AnIdentifierThatDiffersInOneByteIsNotAResidentCopy) {
+TEST_P(Installer, AnIdentifierThatDiffersInOneByteIsNotAResidentCopy) {
     run("LUMO3D", installed);
     const FarPtr version_digit = resident_data() + 15;  // "...0030": the 3
     m->memory().write8(version_digit, '4');
@@ -126,7 +149,7 @@ TEST_F(Installer, AnIdentifierThatDiffersInOneByteIsNotAResidentCopy) {
     EXPECT_EQ(run("LUMO3D", installed), std::string(banner) + "常駐しました。\r\n");
 }
 
-TEST_F(Installer, AFailedRemovalReportsTheDosErrorInRedAndChangesNothing) {
+TEST_P(Installer, AFailedRemovalReportsTheDosErrorInRedAndChangesNothing) {
     run("LUMO3D", installed);
     const FarPtr vector = m->vector(service_vector);
     // A resident record whose PSP field no longer names a memory block: DOS refuses with 9.
@@ -139,6 +162,8 @@ TEST_F(Installer, AFailedRemovalReportsTheDosErrorInRedAndChangesNothing) {
     ASSERT_NE(red, std::string::npos);
     EXPECT_EQ(last_raw.find("\x1b[", red + 1), std::string::npos);  // the colour stays red
 }
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, Installer, ::testing::Values(Build::native, Build::dos_program), build_name);
 
 }  // namespace
 }  // namespace lumo3d

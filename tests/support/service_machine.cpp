@@ -1,33 +1,206 @@
 #include "tests/support/service_machine.hpp"
 
-#include <algorithm>
-#include <stdexcept>
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "generated/lumo3d_com_layout.hpp"
 #include "pc98/dos/dos.hpp"
+#include "pc98/machine_fault.hpp"
 #include "resident/resident_data.hpp"
+#include "tests/support/differences.hpp"
 #include "tools/fresh_machine.hpp"
 
 namespace lumo3d::testing {
 
-ServiceMachine::ServiceMachine() : m_machine(tools::make_fresh_machine()) {
-    const auto status = m_machine->dos().run_command("LUMO3D");
-    if (!status || status->code != 0 || status->how != pc98::Termination::resident) {
-        throw std::runtime_error("LUMO3D did not install");
+namespace {
+
+constexpr std::uint8_t service_vector = 0x7A;
+constexpr FarPtr client_first{0, 0x2000};
+constexpr std::uint16_t client_end_segment = 0xA000;
+constexpr std::uint32_t client_bytes = 0xA0000 - 0x20000;
+constexpr std::uint32_t record_size = sizeof(ResidentData);
+// The fields of the record that hold addresses of the resident's own routines.
+constexpr std::uint16_t hook_fields[] = {
+    static_cast<std::uint16_t>(resident_field::state + offsetof(ServiceState, polygon_filler)),
+    static_cast<std::uint16_t>(resident_field::state + offsetof(ServiceState, object_drawer))};
+// How far above the stack pointer a routine's reads and writes count as its stack: the return
+// address and the arguments.
+constexpr std::uint32_t stack_window = 64;
+// How far behind a far pointer into memory of the service's own a routine's reads and writes
+// count as the record it points at.
+constexpr std::uint32_t pointed_window = 256;
+// Symbolic far pointers for comparisons: a routine of the resident, a place in its record.
+constexpr std::uint16_t routine_symbol = 0xFFFF;
+constexpr std::uint16_t record_symbol = 0xFFFE;
+
+std::uint32_t get_far(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void put_far(std::span<std::uint8_t> bytes, std::size_t at, FarPtr value) {
+    const std::uint32_t v = value.as_u32();
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
-    m_records = std::make_unique<client::RecordBuilder>(m_machine->memory(),
-                                                        [this](std::uint32_t bytes) { return allocate(bytes); });
-    m_console_start = m_machine->console().bytes().size();
+}
+
+std::vector<std::uint8_t> bytes_of(std::uint32_t value, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return bytes;
+}
+
+// Client memory, 2000h-9FFFh, a segment at a time: block operations wrap within one.
+std::vector<std::uint8_t> client_memory_of(const pc98::Machine& m) {
+    std::vector<std::uint8_t> bytes(client_bytes);
+    for (std::uint16_t segment = client_first.segment; segment < client_end_segment;
+         segment += 0x1000) {
+        const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
+        m.memory().read_block(FarPtr{0, segment}, std::span(bytes).subspan(at, 0x10000));
+    }
+    return bytes;
+}
+
+void set_client_memory(pc98::Machine& m, std::span<const std::uint8_t> bytes) {
+    for (std::uint16_t segment = client_first.segment; segment < client_end_segment;
+         segment += 0x1000) {
+        const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
+        m.memory().write_block(FarPtr{0, segment}, bytes.subspan(at, 0x10000));
+    }
+}
+
+std::unique_ptr<pc98::Machine> installed_machine(const tools::MachineOptions& options,
+                                                 const std::string& name) {
+    auto machine = tools::make_fresh_machine(options);
+    const auto status = machine->dos().run_command("LUMO3D");
+    if (!status || status->code != 0 || status->how != pc98::Termination::resident) {
+        throw std::runtime_error(name + " did not install");
+    }
+    return machine;
+}
+
+// Where two expanded memories differ: their mapping, free pages, handles, or a page's bytes.
+std::optional<std::string> expanded_memory_difference(const pc98::ExpandedMemory& a,
+                                                      const pc98::ExpandedMemory& b) {
+    const auto& sa = a.state();
+    const auto& sb = b.state();
+    if (sa.free_pages != sb.free_pages) {
+        return std::to_string(sa.free_pages) + " free pages against " +
+               std::to_string(sb.free_pages);
+    }
+    for (std::uint8_t p = 0; p < pc98::ExpandedMemory::physical_pages; ++p) {
+        if (!(sa.frame[p] == sb.frame[p])) {
+            return "physical page " + std::to_string(p) + " shows another page";
+        }
+    }
+    if (sa.handles.size() != sb.handles.size()) {
+        return "another number of handles";
+    }
+    for (std::size_t h = 0; h < sa.handles.size(); ++h) {
+        if (sa.handles[h].allocated != sb.handles[h].allocated ||
+            sa.handles[h].pages != sb.handles[h].pages) {
+            return "handle " + std::to_string(h) + " holds other pages";
+        }
+    }
+    for (std::uint16_t page = 0; page < sa.total_pages; ++page) {
+        if (auto d =
+                memory_difference(a.held_page(page), b.held_page(page), pc98::LinearAddress(0))) {
+            return "board page " + std::to_string(page) + " (offsets in the page): " + *d;
+        }
+    }
+    return std::nullopt;
+}
+
+// How a call ended, as far as the two residents must agree on it.
+struct Outcome {
+    enum class Kind : std::uint8_t {
+        returned,
+        program_exit,
+        machine_fault,
+        other
+    } kind = Kind::returned;
+    pc98::ExitStatus status;
+    std::exception_ptr exception;
+
+    std::string text() const {
+        switch (kind) {
+            case Kind::returned:
+                return "returned";
+            case Kind::program_exit:
+                return "ended the program with exit code " + std::to_string(status.code);
+            case Kind::machine_fault:
+                return "ended in a machine fault";
+            case Kind::other:
+                break;
+        }
+        return "threw";
+    }
+    bool same_as(const Outcome& o) const { return kind == o.kind && status == o.status; }
+};
+
+}  // namespace
+
+ServiceMachine::ServiceMachine() {
+    Resident native_resident{
+        "the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
+    const FarPtr native_entry = native_resident.machine->vector(service_vector);
+    // The native resident's image: a paragraph of routine stubs, then the data segment.
+    native_resident.record = FarPtr{0, static_cast<std::uint16_t>(native_entry.segment + 1)};
+    for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
+        native_resident.routines[i] = FarPtr{i, native_entry.segment};
+    }
+    m_residents.push_back(std::move(native_resident));
+
+    Resident program{
+        "LUMO3D.COM", installed_machine({dos_program::folder, true}, "LUMO3D.COM"), {}, {}, {}};
+    const std::uint16_t psp = program.machine->vector(service_vector).segment;
+    program.record = FarPtr{0, static_cast<std::uint16_t>(psp + dos_program::data_paragraph)};
+    for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
+        program.routines[i] = FarPtr{dos_program::routine_offsets[i], psp};
+    }
+    if (program.routines[0] != program.machine->vector(service_vector)) {
+        throw std::runtime_error("LUMO3D.COM's vector 7Ah is not its service entry");
+    }
+    m_residents.push_back(std::move(program));
+
+    m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
+    m_records = std::make_unique<client::RecordBuilder>(
+        memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
+    m_console_start = native().machine->console().bytes().size();
+    compare("the installation");
 }
 
 ServiceMachine::~ServiceMachine() = default;
 
-void ServiceMachine::write8(FarPtr at, std::uint8_t v) { m_machine->memory().write8(at, v); }
-void ServiceMachine::write16(FarPtr at, std::uint16_t v) { m_machine->memory().write16(at, v); }
-void ServiceMachine::write32(FarPtr at, std::uint32_t v) { m_machine->memory().write32(at, v); }
-void ServiceMachine::write_far(FarPtr at, FarPtr v) { m_machine->memory().write_far(at, v); }
+// Memory
+
+void ServiceMachine::write8(FarPtr at, std::uint8_t v) {
+    memory().write8(at, v);
+    noted_write(at, bytes_of(v, 1));
+}
+void ServiceMachine::write16(FarPtr at, std::uint16_t v) {
+    memory().write16(at, v);
+    noted_write(at, bytes_of(v, 2));
+}
+void ServiceMachine::write32(FarPtr at, std::uint32_t v) {
+    memory().write32(at, v);
+    noted_write(at, bytes_of(v, 4));
+}
+void ServiceMachine::write_far(FarPtr at, FarPtr v) {
+    write32(at, v.as_u32());
+}
 void ServiceMachine::write_block(FarPtr at, std::span<const std::uint8_t> bytes) {
-    m_machine->memory().write_block(at, bytes);
+    memory().write_block(at, bytes);
+    noted_write(at, bytes);
 }
 void ServiceMachine::write_words(FarPtr at, std::span<const std::int16_t> words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -35,15 +208,36 @@ void ServiceMachine::write_words(FarPtr at, std::span<const std::int16_t> words)
     }
 }
 void ServiceMachine::fill(FarPtr at, std::uint32_t count, std::uint8_t value) {
-    m_machine->memory().fill(at, count, value);
+    memory().fill(at, count, value);
+    if (m_recording) {
+        noted_write(at, std::vector<std::uint8_t>(count, value));
+    }
 }
-std::uint8_t ServiceMachine::read8(FarPtr at) const { return m_machine->memory().read8(at); }
-std::uint16_t ServiceMachine::read16(FarPtr at) const { return m_machine->memory().read16(at); }
-std::uint32_t ServiceMachine::read32(FarPtr at) const { return m_machine->memory().read32(at); }
-FarPtr ServiceMachine::read_far(FarPtr at) const { return m_machine->memory().read_far(at); }
+
+std::uint8_t ServiceMachine::read8(FarPtr at) const {
+    const std::uint8_t v = memory().read8(at);
+    noted_read(at, bytes_of(v, 1));
+    return v;
+}
+std::uint16_t ServiceMachine::read16(FarPtr at) const {
+    const std::uint16_t v = memory().read16(at);
+    noted_read(at, bytes_of(v, 2));
+    return v;
+}
+std::uint32_t ServiceMachine::read32(FarPtr at) const {
+    const std::uint32_t v = memory().read32(at);
+    noted_read(at, bytes_of(v, 4));
+    return v;
+}
+FarPtr ServiceMachine::read_far(FarPtr at) const {
+    const FarPtr v = memory().read_far(at);
+    noted_read(at, bytes_of(v.as_u32(), 4), Step::Kind::read_far);
+    return v;
+}
 std::vector<std::uint8_t> ServiceMachine::read_block(FarPtr at, std::uint32_t count) const {
     std::vector<std::uint8_t> bytes(count);
-    m_machine->memory().read_block(at, bytes);
+    memory().read_block(at, bytes);
+    noted_read(at, bytes);
     return bytes;
 }
 std::vector<std::int16_t> ServiceMachine::read_words(FarPtr at, std::uint16_t count) const {
@@ -54,17 +248,27 @@ std::vector<std::int16_t> ServiceMachine::read_words(FarPtr at, std::uint16_t co
     return words;
 }
 
-void ServiceMachine::write_vector3(FarPtr at, const Vector3& v) { m_records->write_vector3(at, v); }
-void ServiceMachine::write_long_vector3(FarPtr at, const LongVector3& v) { m_records->write_long_vector3(at, v); }
-void ServiceMachine::write_matrix3(FarPtr at, const Matrix3& m) { m_records->write_matrix3(at, m); }
+void ServiceMachine::write_vector3(FarPtr at, const Vector3& v) {
+    m_records->write_vector3(at, v);
+}
+void ServiceMachine::write_long_vector3(FarPtr at, const LongVector3& v) {
+    m_records->write_long_vector3(at, v);
+}
+void ServiceMachine::write_matrix3(FarPtr at, const Matrix3& m) {
+    m_records->write_matrix3(at, m);
+}
 
 Vector3 ServiceMachine::read_vector3(FarPtr at) const {
-    const auto s16 = [&](std::uint16_t offset) { return static_cast<std::int16_t>(read16(at + offset)); };
+    const auto s16 = [&](std::uint16_t offset) {
+        return static_cast<std::int16_t>(read16(at + offset));
+    };
     return Vector3{s16(0), s16(2), s16(4)};
 }
 
 LongVector3 ServiceMachine::read_long_vector3(FarPtr at) const {
-    const auto s32 = [&](std::uint16_t offset) { return static_cast<std::int32_t>(read32(at + offset)); };
+    const auto s32 = [&](std::uint16_t offset) {
+        return static_cast<std::int32_t>(read32(at + offset));
+    };
     return LongVector3{s32(0), s32(4), s32(8)};
 }
 
@@ -82,33 +286,239 @@ FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
     if (client_memory.linear().value + m_next_free > 0xA0000) {
         throw std::runtime_error("client memory exhausted");
     }
-    const FarPtr at{static_cast<std::uint16_t>(linear & 15), static_cast<std::uint16_t>(linear >> 4)};
+    const FarPtr at{static_cast<std::uint16_t>(linear & 15),
+                    static_cast<std::uint16_t>(linear >> 4)};
     fill(at, bytes, 0);
     return at;
 }
 
-client::BuiltEnvironment ServiceMachine::set_standard_environment(const client::EnvironmentCapacity& capacity) {
+client::BuiltEnvironment ServiceMachine::set_standard_environment(
+    const client::EnvironmentCapacity& capacity) {
     const client::BuiltEnvironment environment = m_records->add_environment(capacity);
     m_client->set_environment(environment.record);
     return environment;
 }
 
-FarPtr ServiceMachine::state_address() const { return resident_data() + resident_field::state; }
-
-void ServiceMachine::set_far_routine(FarPtr at, const std::string& name, std::function<void()> body) {
-    m_machine->add_routine(at, {name, pc98::ReturnBy::retf, pc98::RoutineRole::program,
-                                [body = std::move(body)](pc98::Machine&) { body(); }});
+FarPtr ServiceMachine::state_address() const {
+    return resident_data() + resident_field::state;
 }
 
-void ServiceMachine::call(std::uint16_t function, FarPtr block) { m_client->call(function, block); }
+FarPtr ServiceMachine::resident_data() const {
+    return native().record;
+}
 
-pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {
-    pc98::Registers& r = m_machine->cpu();
-    r.ax = ax;
-    r.bx = bx;
-    r.dx = dx;
-    m_machine->interrupt(0x67);
-    return r;
+std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
+    return read_block(resident_data(), record_size);
+}
+
+// The two residents
+
+// A far pointer to one of the native resident's routines, as the same routine of `r`.
+FarPtr ServiceMachine::value_for(const Resident& r, FarPtr value) const {
+    for (std::size_t i = 0; i < r.routines.size(); ++i) {
+        if (value == native().routines[i]) {
+            return r.routines[i];
+        }
+    }
+    return value;
+}
+
+// A far pointer of `r` as both residents can compare it: its routines and places in its
+// record by what they are.
+FarPtr ServiceMachine::symbolic(const Resident& r, FarPtr value) const {
+    for (std::uint16_t i = 0; i < r.routines.size(); ++i) {
+        if (value == r.routines[i]) {
+            return FarPtr{i, routine_symbol};
+        }
+    }
+    const std::uint32_t record = r.record.linear().value;
+    const std::uint32_t linear = value.linear().value;
+    if (linear >= record && linear < record + record_size) {
+        return FarPtr{static_cast<std::uint16_t>(linear - record), record_symbol};
+    }
+    return value;
+}
+
+std::vector<std::uint8_t> ServiceMachine::record_bytes_of(const Resident& r) const {
+    std::vector<std::uint8_t> bytes(record_size);
+    r.machine->memory().read_block(r.record, bytes);
+    for (const std::uint16_t field : hook_fields) {
+        put_far(bytes, field, symbolic(r, FarPtr::from_u32(get_far(bytes, field))));
+    }
+    return bytes;
+}
+
+// What the test did to the native machine between calls, given to the other one as well.
+void ServiceMachine::carry_over() {
+    const Resident& from = native();
+    const std::vector<std::uint8_t> client = client_memory_of(*from.machine);
+    std::vector<std::uint8_t> record(record_size);
+    from.machine->memory().read_block(from.record, record);
+    for (std::size_t i = 1; i < m_residents.size(); ++i) {
+        Resident& to = m_residents[i];
+        set_client_memory(*to.machine, client);
+        std::vector<std::uint8_t> own = record;
+        for (const std::uint16_t field : hook_fields) {
+            put_far(own, field, value_for(to, FarPtr::from_u32(get_far(record, field))));
+        }
+        to.machine->memory().write_block(to.record, own);
+        for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
+            for (std::uint8_t p = 0; p < pc98::GraphicsMemory::planes; ++p) {
+                const auto source = from.machine->display().graphics().plane(bank, p);
+                std::copy(source.begin(), source.end(),
+                          to.machine->display().graphics().plane(bank, p).begin());
+            }
+        }
+        const pc98::ExpandedMemory& from_ems = from.machine->expanded_memory();
+        pc98::ExpandedMemory& to_ems = to.machine->expanded_memory();
+        for (std::uint16_t page = 0; page < from_ems.state().total_pages; ++page) {
+            const auto source = from_ems.held_page(page);
+            const auto target = to_ems.held_page(page);
+            if (!source.empty() && source.size() == target.size()) {
+                std::copy(source.begin(), source.end(), target.begin());
+            }
+        }
+        to.machine->cpu() = from.machine->cpu();
+    }
+}
+
+// Runs `action` on every machine, compares what they left, and ends as the native resident's
+// run ended (returning, or throwing what it threw).
+template <typename Action>
+void ServiceMachine::run_everywhere(const std::string& what, const Action& action) {
+    carry_over();
+    m_routine_calls.clear();
+    std::vector<Outcome> outcomes;
+    ++m_call_depth;
+    for (Resident& r : m_residents) {
+        m_running = &r;
+        m_replayed = 0;
+        Outcome outcome;
+        try {
+            action(r);
+        } catch (const pc98::ProgramExit& exit) {
+            outcome = Outcome{Outcome::Kind::program_exit, exit.status, std::current_exception()};
+        } catch (const pc98::MachineFault&) {
+            outcome = Outcome{Outcome::Kind::machine_fault, {}, std::current_exception()};
+        } catch (...) {
+            outcome = Outcome{Outcome::Kind::other, {}, std::current_exception()};
+        }
+        outcomes.push_back(outcome);
+        if (&r != &native() && m_replayed != m_routine_calls.size()) {
+            ADD_FAILURE() << r.name << " differs from " << native().name << " in " << what
+                          << ": it called the "
+                          << "test's routines " << m_replayed << " times, the native resident "
+                          << m_routine_calls.size() << " times";
+        }
+    }
+    m_running = nullptr;
+    --m_call_depth;
+    // After a program exit or a fault the registers are those of the moment it happened, inside
+    // the service, where the two builds have different stacks and segments. After a machine
+    // fault nothing of the memory is a result either: each build stopped where its own stack
+    // ran out (the native resident on the client's stack, LUMO3D.COM on its own), partway.
+    m_registers_comparable = outcomes.front().kind == Outcome::Kind::returned;
+    m_memory_comparable = outcomes.front().kind != Outcome::Kind::machine_fault;
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+        if (!outcomes[i].same_as(outcomes.front())) {
+            ADD_FAILURE() << m_residents[i].name << " differs from " << native().name << " in "
+                          << what << ": it " << outcomes[i].text() << ", the native resident "
+                          << outcomes.front().text();
+        }
+    }
+    compare(what);
+    if (outcomes.front().exception) {
+        std::rethrow_exception(outcomes.front().exception);
+    }
+}
+
+void ServiceMachine::compare(const std::string& after) const {
+    const Resident& a = native();
+    for (std::size_t i = 1; i < m_residents.size(); ++i) {
+        const Resident& b = m_residents[i];
+        std::vector<std::string> differences;
+        if (m_registers_comparable) {
+            if (auto d = register_difference(a.machine->cpu(), b.machine->cpu())) {
+                differences.push_back(*d);
+            }
+        }
+        if (m_memory_comparable) {
+            if (auto d = memory_difference(client_memory_of(*a.machine),
+                                           client_memory_of(*b.machine), client_first.linear())) {
+                differences.push_back("client memory: " + *d);
+            }
+            if (auto d = memory_difference(record_bytes_of(a), record_bytes_of(b),
+                                           pc98::LinearAddress(0))) {
+                differences.push_back("resident record (offsets from its start): " + *d);
+            }
+            for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
+                for (std::uint8_t p = 0; p < pc98::GraphicsMemory::planes; ++p) {
+                    const auto plane_a = a.machine->display().graphics().plane(bank, p);
+                    const auto plane_b = b.machine->display().graphics().plane(bank, p);
+                    if (auto d = memory_difference(plane_a, plane_b, pc98::LinearAddress(0))) {
+                        differences.push_back("bank " + std::to_string(bank) + " plane " +
+                                              std::to_string(p) + " (offsets in the plane): " + *d);
+                    }
+                }
+            }
+        }
+        if (m_memory_comparable) {
+            if (auto d = expanded_memory_difference(a.machine->expanded_memory(),
+                                                    b.machine->expanded_memory())) {
+                differences.push_back("expanded memory: " + *d);
+            }
+        }
+        const auto lines = [](const std::vector<pc98::TraceEvent>& events) {
+            std::vector<std::string> text;
+            for (const auto& e : events) {
+                text.push_back(pc98::format_trace_event(e));
+            }
+            return text;
+        };
+        if (auto d = line_difference(lines(a.trace), lines(b.trace))) {
+            differences.push_back("trace: " + *d);
+        }
+        const auto& console_a = a.machine->console().bytes();
+        const auto& console_b = b.machine->console().bytes();
+        if (auto d = memory_difference(console_a, console_b, pc98::LinearAddress(0));
+            d || console_a.size() != console_b.size()) {
+            differences.push_back("console bytes: " + std::to_string(console_a.size()) +
+                                  " against " + std::to_string(console_b.size()) +
+                                  (d ? ", " + *d : ""));
+        }
+        for (const std::string& d : differences) {
+            ADD_FAILURE() << b.name << " differs from " << a.name << " after " << after << ": "
+                          << d;
+        }
+    }
+}
+
+// Calls
+
+void ServiceMachine::call(std::uint16_t function, FarPtr block) {
+    if (m_call_depth > 0) {
+        // A routine of the test calls the service again, from inside the service.
+        if (m_recording) {
+            m_recording->steps.push_back(Step{Step::Kind::call, {}, {}, function, block});
+        }
+        client::raise_service_interrupt(*m_running->machine, function, block);
+        return;
+    }
+    run_everywhere("call " + std::to_string(function), [&](Resident& r) {
+        client::raise_service_interrupt(*r.machine, function, block);
+    });
+}
+
+pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx,
+                                                     std::uint16_t dx) {
+    run_everywhere("expanded-memory call " + std::to_string(ax >> 8), [&](Resident& r) {
+        pc98::Registers& cpu = r.machine->cpu();
+        cpu.ax = ax;
+        cpu.bx = bx;
+        cpu.dx = dx;
+        r.machine->interrupt(0x67);
+    });
+    return native().machine->cpu();
 }
 
 void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std::uint16_t> words) {
@@ -118,59 +528,253 @@ void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std
     call(function, block_memory);
 }
 
-FarPtr ServiceMachine::resident_data() const {
-    // The native resident keeps its data one paragraph above the service entry's stub.
-    return FarPtr{0, static_cast<std::uint16_t>(m_machine->vector(0x7A).segment + 1)};
+void ServiceMachine::interrupt(std::uint8_t vector) {
+    run_everywhere("int " + std::to_string(vector),
+                   [&](Resident& r) { r.machine->interrupt(vector); });
 }
 
-std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
-    return read_block(resident_data(), sizeof(ResidentData));
+void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
+    run_everywhere("a far call", [&](Resident& r) {
+        const FarPtr own_first = value_for(r, first);
+        const FarPtr own_second = value_for(r, second);
+        for (const std::uint16_t word :
+             {own_second.segment, own_second.offset, own_first.segment, own_first.offset}) {
+            r.machine->push16(word);
+        }
+        r.machine->call_far(value_for(r, routine));
+        r.machine->release_stack(8);
+    });
+}
+
+// Routines of the test
+
+void ServiceMachine::set_far_routine(FarPtr at, const std::string& name,
+                                     std::function<void()> body) {
+    const std::size_t index = m_routines.size();
+    m_routines.push_back(TestRoutine{name, std::move(body)});
+    for (Resident& r : m_residents) {
+        const bool native_run = &r == &native();
+        r.machine->add_routine(value_for(r, at),
+                               {name, pc98::ReturnBy::retf, pc98::RoutineRole::program,
+                                [this, index, native_run](pc98::Machine&) {
+                                    if (native_run) {
+                                        run_test_routine(index);
+                                    } else {
+                                        replay_test_routine(index);
+                                    }
+                                }});
+    }
 }
 
 void ServiceMachine::add_filler_routine(FarPtr at, FillerBody body) {
     set_far_routine(at, "client filler", [this, body = std::move(body)] {
         // Above the return address: the polygon, then the colour.
-        const pc98::Registers& r = m_machine->cpu();
+        const pc98::Registers& r = m_running ? m_running->machine->cpu() : native().machine->cpu();
         const FarPtr arguments{static_cast<std::uint16_t>(r.sp + 4), r.ss};
         body(read_far(arguments), read_far(arguments + 4));
     });
 }
 
-void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
-    for (const std::uint16_t word : {second.segment, second.offset, first.segment, first.offset}) {
-        m_machine->push16(word);
+ServiceMachine::Place ServiceMachine::place_of(FarPtr at) const {
+    const std::uint32_t linear = at.linear().value;
+    const std::uint32_t record = native().record.linear().value;
+    if (linear >= record && linear < record + record_size) {
+        return Place{Place::Base::record, linear - record, 0};
     }
-    m_machine->call_far(routine);
-    m_machine->release_stack(8);
+    if (m_recording) {
+        for (std::size_t k = m_recording->pointers.size(); k-- > 0;) {
+            const std::uint32_t base = m_recording->pointers[k].linear().value;
+            if (linear >= base && linear < base + pointed_window) {
+                return Place{Place::Base::pointer, linear - base, k};
+            }
+        }
+    }
+    const pc98::Registers& cpu = native().machine->cpu();
+    const std::uint32_t stack = FarPtr{cpu.sp, cpu.ss}.linear().value;
+    if (linear >= stack && linear < stack + stack_window) {
+        return Place{Place::Base::stack, linear - stack, 0};
+    }
+    return Place{Place::Base::linear, linear, 0};
 }
 
-std::vector<std::uint8_t> ServiceMachine::plane(std::uint8_t bank, std::uint8_t plane) const {
-    const auto bytes = m_machine->display().graphics().plane(bank, plane);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+FarPtr ServiceMachine::resolve(const Resident& r, Place place,
+                               const std::vector<FarPtr>& pointers) const {
+    switch (place.base) {
+        case Place::Base::record:
+            return r.record + place.offset;
+        case Place::Base::stack: {
+            const pc98::Registers& cpu = r.machine->cpu();
+            return FarPtr{cpu.sp, cpu.ss} + place.offset;
+        }
+        case Place::Base::pointer:
+            if (place.pointer < pointers.size()) {
+                return pointers[place.pointer] + place.offset;
+            }
+            break;
+        case Place::Base::linear:
+            break;
+    }
+    return FarPtr{static_cast<std::uint16_t>(place.offset & 0xF),
+                  static_cast<std::uint16_t>(place.offset >> 4)};
 }
 
-void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes) {
-    const auto target = m_machine->display().graphics().plane(bank, plane);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
+void ServiceMachine::noted_read(FarPtr at, std::span<const std::uint8_t> bytes,
+                                Step::Kind kind) const {
+    if (!m_recording) {
+        return;
+    }
+    Step step{kind, place_of(at), {bytes.begin(), bytes.end()}, 0, {}};
+    if (kind == Step::Kind::read_far) {
+        const FarPtr value = FarPtr::from_u32(get_far(step.bytes, 0));
+        if (is_service_memory(native(), value)) {
+            m_recording->pointers.push_back(value);
+            step.followed = true;
+        }
+        put_far(step.bytes, 0, symbolic(native(), value));
+    }
+    m_recording->steps.push_back(std::move(step));
 }
 
+void ServiceMachine::noted_write(FarPtr at, std::span<const std::uint8_t> bytes) {
+    if (m_recording) {
+        m_recording->steps.push_back(
+            Step{Step::Kind::write, place_of(at), {bytes.begin(), bytes.end()}, 0, {}});
+    }
+}
+
+// Memory that is neither the client's nor the resident's record nor a routine of it: where
+// the service keeps records of its own, such as on its stack.
+bool ServiceMachine::is_service_memory(const Resident& r, FarPtr value) const {
+    const std::uint32_t linear = value.linear().value;
+    const bool client = linear >= client_first.linear().value &&
+                        linear < client_first.linear().value + client_bytes;
+    return !client && !value.is_null() && !value.is_none() && symbolic(r, value) == value;
+}
+
+// In the native resident's run: the body runs, and what it does through this class is noted.
+void ServiceMachine::run_test_routine(std::size_t routine) {
+    RoutineCall& call = m_routine_calls.emplace_back(RoutineCall{routine, {}, {}});
+    RoutineCall* outer = std::exchange(m_recording, &call);
+    struct Restore {
+        RoutineCall*& recording;
+        RoutineCall* outer;
+        ~Restore() { recording = outer; }
+    } restore{m_recording, outer};
+    m_routines[routine].body();
+}
+
+// In LUMO3D.COM's run: the same call, where the same reads see the same bytes (a far pointer
+// read whole: the same routine or place of the resident, the same address, or memory of the
+// service's own in both, which the routine then follows in each), then the same writes and
+// calls.
+void ServiceMachine::replay_test_routine(std::size_t routine) {
+    Resident& r = *m_running;
+    const std::string& name = m_routines[routine].name;
+    if (m_replayed >= m_routine_calls.size()) {
+        ++m_replayed;
+        ADD_FAILURE() << r.name << " differs from " << native().name << ": it calls the " << name
+                      << " once more than the native resident";
+        return;
+    }
+    const std::size_t number = m_replayed++;
+    const RoutineCall& call = m_routine_calls[number];
+    const std::string which =
+        "call " + std::to_string(number + 1) + " of the test's routines (" + name + ")";
+    if (call.routine != routine) {
+        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which
+                      << ": the native resident called the " << m_routines[call.routine].name
+                      << " there";
+        return;
+    }
+    std::vector<FarPtr> pointers;
+    const auto differs = [&](const std::string& what) {
+        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which << ": "
+                      << what;
+    };
+    for (const Step& step : call.steps) {
+        const FarPtr at = resolve(r, step.place, pointers);
+        switch (step.kind) {
+            case Step::Kind::read: {
+                std::vector<std::uint8_t> seen(step.bytes.size());
+                r.machine->memory().read_block(at, seen);
+                if (auto d = memory_difference(seen, step.bytes, at.linear())) {
+                    differs("what the routine read: " + *d);
+                }
+                break;
+            }
+            case Step::Kind::read_far: {
+                const FarPtr seen = r.machine->memory().read_far(at);
+                const FarPtr expected = FarPtr::from_u32(get_far(step.bytes, 0));
+                if (step.followed) {
+                    pointers.push_back(seen);
+                }
+                if (step.followed ? !is_service_memory(r, seen) : symbolic(r, seen) != expected) {
+                    differs("a far pointer the routine read at " +
+                            std::to_string(at.linear().value) + ": " +
+                            std::to_string(symbolic(r, seen).as_u32()) + " against " +
+                            std::to_string(expected.as_u32()));
+                }
+                break;
+            }
+            case Step::Kind::write:
+                r.machine->memory().write_block(at, step.bytes);
+                break;
+            case Step::Kind::call:
+                client::raise_service_interrupt(*r.machine, step.function, step.block);
+                break;
+        }
+    }
+}
+
+// The rest of the machine
 
 void ServiceMachine::start_trace() {
-    m_trace.clear();
-    m_machine->set_trace_listener([this](const pc98::TraceEvent& e) { m_trace.push_back(e); });
+    for (Resident& r : m_residents) {
+        r.trace.clear();
+        r.machine->set_trace_listener(
+            [&trace = r.trace](const pc98::TraceEvent& e) { trace.push_back(e); });
+    }
+}
+
+const std::vector<pc98::TraceEvent>& ServiceMachine::trace() const {
+    return native().trace;
 }
 
 std::vector<std::string> ServiceMachine::trace_lines() const {
     std::vector<std::string> lines;
-    for (const auto& e : m_trace) {
+    for (const auto& e : native().trace) {
         lines.push_back(pc98::format_trace_event(e));
     }
     return lines;
 }
 
 std::vector<std::uint8_t> ServiceMachine::console_bytes() const {
-    const auto& all = m_machine->console().bytes();
-    return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_console_start), all.end());
+    const auto& all = native().machine->console().bytes();
+    return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_console_start),
+                                     all.end());
+}
+
+const pc98::Display& ServiceMachine::display() const {
+    return native().machine->display();
+}
+
+std::vector<std::uint8_t> ServiceMachine::plane(std::uint8_t bank, std::uint8_t plane) const {
+    const auto bytes = native().machine->display().graphics().plane(bank, plane);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane,
+                                 std::span<const std::uint8_t> bytes) {
+    const auto target = native().machine->display().graphics().plane(bank, plane);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
+}
+
+pc98::Registers& ServiceMachine::registers() {
+    return native().machine->cpu();
+}
+
+pc98::Machine& ServiceMachine::machine() {
+    return *native().machine;
 }
 
 }  // namespace lumo3d::testing

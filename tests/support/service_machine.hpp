@@ -3,9 +3,28 @@
 // client program: the calls below run as that client, on its stack, through interrupt 7Ah.
 //
 // Tests that drive the service through INT 7Ah go through this class only (memory writes and
-// reads, calls, the trace), so the same test can run against every build of the resident.
+// reads, calls, the trace), and so run against both builds of the resident at once. Behind it
+// are two machines with an x86 processor each: one with the native resident, which the test
+// sees, and one with LUMO3D.COM, the 16-bit build, running on the processor.
+//   - Before each call, what the test did to the native machine's client memory (2000h-9FFFh),
+//     the resident's record, the graphics planes, the pages of expanded memory and the
+//     registers is carried over.
+//   - Each call runs on both. A routine of the test that the service calls (set_far_routine)
+//     runs in the native resident's call; in LUMO3D.COM's call it is replayed: the same calls
+//     in the same order, the same reads seeing the same bytes (its arguments on the stack
+//     among them), the same writes and nested service calls.
+//   - After each call the two must have left the same: client memory, the resident's record
+//     (its hook fields compared by the routine they designate), the planes, expanded memory
+//     (its pages and its mapping), the registers, the
+//     trace and the console bytes, and ended the same way (returned, ended the program with the
+//     same exit code, or a machine fault). After a program exit the registers are not compared
+//     (they are those inside the service), after a machine fault neither registers nor memory
+//     (each build stopped partway, where its own stack ran out).
+// Any difference fails the test, with a line that says where.
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -15,8 +34,10 @@
 #include "client/record_builder.hpp"
 #include "client/service_client.hpp"
 #include "fixmath/vector_types.hpp"
+#include "pc98/display/display.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/trace.hpp"
+#include "platform/routine.hpp"
 
 namespace lumo3d::testing {
 
@@ -30,6 +51,8 @@ public:
 
     ServiceMachine();
     ~ServiceMachine();
+    ServiceMachine(const ServiceMachine&) = delete;
+    ServiceMachine& operator=(const ServiceMachine&) = delete;
 
     // Memory of the client, as bytes, words, doublewords and far pointers.
     void write8(FarPtr at, std::uint8_t v);
@@ -60,26 +83,32 @@ public:
     client::RecordBuilder& records() { return *m_records; }
     // An environment with room for `capacity`, the standard sine and cosine tables, handed
     // over with function 13.
-    client::BuiltEnvironment set_standard_environment(const client::EnvironmentCapacity& capacity = {});
+    client::BuiltEnvironment set_standard_environment(
+        const client::EnvironmentCapacity& capacity = {});
 
     // Where the installed service keeps its ServiceState; its fields are read at offsetof().
     FarPtr state_address() const;
 
     // A far routine written in C++ at `at`, in place of whatever routine was there; it
-    // returns with RETF. The service's hooks hold such addresses.
+    // returns with RETF. The service's hooks hold such addresses. The body reaches the machine
+    // through this class (reads, writes, calls), so that LUMO3D.COM's run can replay it.
     void set_far_routine(FarPtr at, const std::string& name, std::function<void()> body);
 
     // INT 7Ah with AX = function and BX:CX = block.
     void call(std::uint16_t function, FarPtr block = FarPtr{});
     // Lays out a block of words at block_memory and calls the function with it.
     void call_with_words(std::uint16_t function, std::span<const std::uint16_t> words);
+    // INT n with the registers as registers() holds them.
+    void interrupt(std::uint8_t vector);
     client::ServiceClient& client() { return *m_client; }
-    // INT 67h, the expanded-memory manager, as the client calls it; the registers it returns.
-    pc98::Registers call_expanded_memory(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0);
+    // INT 67h, the expanded-memory manager, as the client calls it (on both machines); the
+    // registers it returns.
+    pc98::Registers call_expanded_memory(std::uint16_t ax, std::uint16_t bx = 0,
+                                         std::uint16_t dx = 0);
 
     // Recording of port outputs and BIOS/DOS calls from now on.
     void start_trace();
-    const std::vector<pc98::TraceEvent>& trace() const { return m_trace; }
+    const std::vector<pc98::TraceEvent>& trace() const;
     std::vector<std::string> trace_lines() const;
     // Console bytes written since the service was installed.
     std::vector<std::uint8_t> console_bytes() const;
@@ -99,20 +128,109 @@ public:
 
     // The display hardware: its devices' state, and the bytes of one plane of a bank (page),
     // 32 KB, whatever the drawing page and the charger.
-    const pc98::Display& display() const { return m_machine->display(); }
+    const pc98::Display& display() const;
     std::vector<std::uint8_t> plane(std::uint8_t bank, std::uint8_t plane) const;
     void write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes);
 
-    pc98::Registers& registers() { return m_machine->cpu(); }
-    pc98::Machine& machine() { return *m_machine; }
+    // The client's registers: those of the native resident's machine, given to both for a call.
+    pc98::Registers& registers();
+    // The native resident's machine. What a test does to it directly beyond the memory and
+    // registers carried over, LUMO3D.COM does not see: go through the calls above.
+    pc98::Machine& machine();
+    // LUMO3D.COM's machine, for the tests of the comparison itself.
+    pc98::Machine& program_machine() { return *m_residents.back().machine; }
 
 private:
-    std::unique_ptr<pc98::Machine> m_machine;
+    // One machine with one build of the resident installed.
+    struct Resident {
+        std::string name;
+        std::unique_ptr<pc98::Machine> machine;
+        FarPtr record;
+        std::array<FarPtr, platform::routine_count> routines;
+        std::vector<pc98::TraceEvent> trace;
+    };
+
+    // Where a routine of the test read or wrote: in the resident's record, on the stack above
+    // its return address, behind a far pointer it read before (into memory of the service's
+    // own, such as a record on the service's stack), or anywhere else; so that the replay finds
+    // the same place in the other machine.
+    struct Place {
+        enum class Base : std::uint8_t { linear, record, stack, pointer } base = Base::linear;
+        std::uint32_t offset = 0;
+        std::size_t pointer = 0;  // which far pointer read of the routine call
+    };
+    struct Step {
+        enum class Kind : std::uint8_t { read, read_far, write, call } kind = Kind::read;
+        Place place;
+        std::vector<std::uint8_t> bytes;  // what the read saw, what the write wrote
+        std::uint16_t function = 0;       // a call: AX and BX:CX
+        FarPtr block;
+        bool followed = false;  // a far pointer read into memory of the service's own
+    };
+    // One call of a routine of the test in the native resident's run.
+    struct RoutineCall {
+        std::size_t routine = 0;
+        std::vector<Step> steps;
+        std::vector<FarPtr> pointers;  // the followed far pointers it read, in order
+    };
+    struct TestRoutine {
+        std::string name;
+        std::function<void()> body;
+    };
+
+    class Target final : public client::ServiceTarget {
+    public:
+        explicit Target(ServiceMachine& service) : m_service(service) {}
+        void write16(FarPtr at, std::uint16_t value) override { m_service.write16(at, value); }
+        void write32(FarPtr at, std::uint32_t value) override { m_service.write32(at, value); }
+        void write_far(FarPtr at, FarPtr value) override { m_service.write_far(at, value); }
+        void call(std::uint16_t function, FarPtr block) override {
+            m_service.call(function, block);
+        }
+
+    private:
+        ServiceMachine& m_service;
+    };
+
+    Resident& native() { return m_residents.front(); }
+    const Resident& native() const { return m_residents.front(); }
+    pc98::Memory& memory() { return native().machine->memory(); }
+    const pc98::Memory& memory() const { return native().machine->memory(); }
+
+    FarPtr value_for(const Resident& r, FarPtr value) const;
+    FarPtr symbolic(const Resident& r, FarPtr value) const;
+    std::vector<std::uint8_t> record_bytes_of(const Resident& r) const;
+    void carry_over();
+    template <typename Action>
+    void run_everywhere(const std::string& what, const Action& action);
+    void compare(const std::string& after) const;
+
+    void noted_read(FarPtr at, std::span<const std::uint8_t> bytes,
+                    Step::Kind kind = Step::Kind::read) const;
+    void noted_write(FarPtr at, std::span<const std::uint8_t> bytes);
+    Place place_of(FarPtr at) const;
+    FarPtr resolve(const Resident& r, Place place, const std::vector<FarPtr>& pointers) const;
+    bool is_service_memory(const Resident& r, FarPtr value) const;
+    void run_test_routine(std::size_t routine);
+    void replay_test_routine(std::size_t routine);
+
+    std::vector<Resident> m_residents;
+    Target m_target{*this};
     std::unique_ptr<client::ServiceClient> m_client;
     std::unique_ptr<client::RecordBuilder> m_records;
-    std::vector<pc98::TraceEvent> m_trace;
     std::size_t m_console_start = 0;
     std::uint32_t m_next_free = 0;
+    bool m_registers_comparable = true;
+    bool m_memory_comparable = true;
+
+    std::vector<TestRoutine> m_routines;
+    // The routine calls of the current call, in the order they began; where the native run
+    // records the steps of the routine that is running, and how far the replay is.
+    std::deque<RoutineCall> m_routine_calls;
+    RoutineCall* m_recording = nullptr;
+    std::size_t m_replayed = 0;
+    Resident* m_running = nullptr;
+    std::size_t m_call_depth = 0;
 };
 
 }  // namespace lumo3d::testing

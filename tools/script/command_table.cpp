@@ -13,7 +13,8 @@ namespace {
 constexpr CommandRow commands[] = {
     command_row<DosCommand, parse_dos, run_dos>(
         "dos", "LINE...",
-        "run LINE at the DOS prompt (LUMO3D is the resident's program), show its console output, then "
+        "run LINE at the DOS prompt (LUMO3D is the resident's program; with --path DIR a command is looked "
+        "up first as DIR/NAME.COM), show its console output, then "
         "print \"exit N\" with its exit code (1 for a command DOS does not know)"),
     command_row<MemoryValues, parse_memory_values, run_write>(
         "write", "ADDR TYPE V...", "store the values one after another from ADDR on"),

@@ -81,7 +81,7 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
 }
 
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
-                    std::ostream& errors, HostFiles host_files) {
+                    std::ostream& errors, HostFiles host_files, const MachineOptions& machine_options) {
     const ParsedScript parsed = parse_script(text);
     if (!parsed.problems.empty()) {
         for (const ParseProblem& problem : parsed.problems) {
@@ -90,7 +90,7 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
         errors.flush();
         return exit_unparsable;
     }
-    const auto machine = make_fresh_machine();
+    const auto machine = make_fresh_machine(machine_options);
     ScriptOutput output(out, color);
     return run_script(*machine, parsed.script, output, errors, file_name, host_files);
 }

@@ -11,6 +11,7 @@
 
 #include "pc98/console_renderer.hpp"
 #include "pc98/machine.hpp"
+#include "tools/fresh_machine.hpp"
 #include "tools/script/parser.hpp"
 #include "tools/script/script_output.hpp"
 
@@ -25,9 +26,11 @@ inline constexpr int exit_unparsable = 2;  // the script does not parse, or cann
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
                std::string_view file_name, HostFiles host_files = HostFiles::allowed);
 
-// Parses `text` and, when it parses, runs it on a fresh machine. A script that does not parse
-// is reported line by line ("FILE:LINE: reason") and returns exit_unparsable before anything runs.
+// Parses `text` and, when it parses, runs it on a fresh machine made with `machine`. A script
+// that does not parse is reported line by line ("FILE:LINE: reason") and returns
+// exit_unparsable before anything runs.
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
-                    std::ostream& errors, HostFiles host_files = HostFiles::allowed);
+                    std::ostream& errors, HostFiles host_files = HostFiles::allowed,
+                    const MachineOptions& machine = {});
 
 }  // namespace lumo3d::tools::script

@@ -1,0 +1,527 @@
+#include "pc98/x86_processor.hpp"
+
+#include <unicorn/unicorn.h>
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc98/machine_fault.hpp"
+#include "pc98/memory_map.hpp"
+
+namespace lumo3d::pc98 {
+
+namespace {
+
+constexpr std::uint32_t machine_pages = Memory::page_count;
+// A20 is off: FFFF:0010 to FFFF:FFFF reach past 1 MB and wrap to the bottom, so the first
+// 64 KB appear a second time above 1 MB.
+constexpr std::uint32_t wrapped_pages = 0x10;
+constexpr std::uint32_t processor_pages = machine_pages + wrapped_pages;
+// An address emulation never reaches: runs end at hooks, never at an "until" address.
+constexpr std::uint64_t no_end = 0xFFFFFFFF;
+
+constexpr std::uint8_t hlt_opcode = 0xF4;
+constexpr std::uint8_t int_opcode = 0xCD;
+constexpr std::uint8_t divide_error = 0;
+
+std::string address_text(FarPtr p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
+    return text;
+}
+
+// The processor exceptions that QEMU counts as contributory (a second one while the first is
+// being delivered makes a double fault): divide error, and the segment and protection faults.
+bool is_contributory(std::uint8_t n) {
+    return n == divide_error || (n >= 10 && n <= 13);
+}
+
+// The 16-bit register file in the order of pc98::Registers.
+constexpr std::array<int, 16> register_ids = {
+    UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,   UC_X86_REG_SI, UC_X86_REG_DI,
+    UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,   UC_X86_REG_SS, UC_X86_REG_CS,
+    UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
+
+std::array<std::uint16_t*, 16> register_fields(Registers& r) {
+    return {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp, &r.sp,
+            &r.ds, &r.es, &r.ss, &r.cs, &r.fs, &r.gs, &r.ip, &r.flags};
+}
+
+class X86Processor final : public CodeRunner {
+public:
+    explicit X86Processor(Machine& machine);
+    ~X86Processor() override;
+    X86Processor(const X86Processor&) = delete;
+    X86Processor& operator=(const X86Processor&) = delete;
+
+    bool run(Machine& machine, FarPtr entry, CodeEntry how) override;
+    void add_code(LinearAddress first, std::uint32_t size) override;
+    void remove_code(LinearAddress first, std::uint32_t size) override;
+    bool has_code(LinearAddress at) const override { return holds_code(at.value); }
+
+private:
+    // Where a call into x86 code ends: its return address, with the stack as it is once the
+    // RETF or IRET (or RETF 2) has taken the frame off.
+    struct ReturnPoint {
+        std::uint32_t address;
+        std::uint16_t ss;
+        std::uint16_t sp_after_retf;
+        std::uint16_t sp_after_iret;
+    };
+    // The page of the machine behind a device page of the processor.
+    struct DevicePage {
+        X86Processor* processor = nullptr;
+        std::uint32_t machine_base = 0;
+    };
+    enum class Stop : std::uint8_t { none, interrupt, native_routine, returned };
+
+    class ReturnWatch {
+    public:
+        ReturnWatch(X86Processor& p, ReturnPoint point) : m_p(p) {
+            m_p.m_returns.push_back(point);
+            m_p.watch(point.address);
+        }
+        ~ReturnWatch() {
+            m_p.unwatch(m_p.m_returns.back().address);
+            m_p.m_returns.pop_back();
+        }
+        ReturnWatch(const ReturnWatch&) = delete;
+        ReturnWatch& operator=(const ReturnWatch&) = delete;
+
+    private:
+        X86Processor& m_p;
+    };
+
+    void check(uc_err error, const char* what) const;
+    void forget_code(std::uint32_t first, std::uint32_t size);
+    bool holds_code(std::uint32_t address) const;
+    void map_page(std::uint32_t page);
+    void remapped(std::uint32_t first, std::uint32_t count);
+    void watch(std::uint32_t address);
+    void unwatch(std::uint32_t address);
+    void watch_stubs();
+    void load_registers(const Registers& r);
+    void store_registers(Registers& r);
+    void clear_exception_state();
+    void take_interrupt(Registers& cpu);
+    void stop(Stop why, std::uint64_t address);
+
+    static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
+    static void on_interrupt(uc_engine* uc, std::uint32_t number, void* user);
+    static void on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value,
+                       void* user);
+    static std::uint32_t on_in(uc_engine* uc, std::uint32_t port, int size, void* user);
+    static std::uint64_t on_device_read(uc_engine* uc, std::uint64_t offset, unsigned size,
+                                        void* user);
+    static void on_device_write(uc_engine* uc, std::uint64_t offset, unsigned size,
+                                std::uint64_t value, void* user);
+
+    Machine& m_machine;
+    uc_engine* m_uc = nullptr;
+    uc_context* m_clean_context = nullptr;
+    std::array<bool, processor_pages> m_mapped{};
+    std::array<DevicePage, processor_pages> m_device_pages{};
+    std::map<std::uint32_t, std::pair<uc_hook, int>> m_watched;  // address: hook, watchers
+    std::set<std::uint32_t> m_stubs;
+    std::uint32_t m_stub_generation = 0;
+    bool m_stubs_known = false;
+    std::vector<ReturnPoint> m_returns;             // the innermost call last
+    std::map<std::uint32_t, std::uint32_t> m_code;  // loaded code: first address, end
+    std::uint32_t m_interrupt_trap = 0;
+
+    // What ended the last run of the emulator.
+    Stop m_stop = Stop::none;
+    std::uint32_t m_stop_address = 0;  // the linear address of the instruction it stopped at
+    bool m_interrupt_pending = false;
+    std::uint8_t m_interrupt = 0;
+    FarPtr m_interrupt_return;
+    std::exception_ptr m_error;
+    uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0;
+};
+
+X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
+    check(uc_open(UC_ARCH_X86, UC_MODE_16, &m_uc), "starting the processor");
+    for (std::uint32_t page = 0; page < processor_pages; ++page) {
+        map_page(page);
+    }
+    machine.memory().set_remap_listener(
+        [this](std::uint32_t first, std::uint32_t count) { remapped(first, count); });
+    check(uc_hook_add(m_uc, &m_interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt),
+                      this, 1, 0),
+          "hooking interrupts");
+    check(uc_hook_add(m_uc, &m_out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_out), this, 1, 0,
+                      UC_X86_INS_OUT),
+          "hooking OUT");
+    check(uc_hook_add(m_uc, &m_in_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_in), this, 1, 0,
+                      UC_X86_INS_IN),
+          "hooking IN");
+    // An interrupt raised by x86 code continues at this address, where the emulator stops and
+    // the machine takes the interrupt through its vector table.
+    m_interrupt_trap =
+        FarPtr{memory_map::x86_interrupt_trap, memory_map::system_stub_segment}.linear().value;
+    watch(m_interrupt_trap);
+    check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
+    check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
+}
+
+X86Processor::~X86Processor() {
+    m_machine.memory().set_remap_listener({});
+    uc_context_free(m_clean_context);
+    uc_close(m_uc);
+}
+
+void X86Processor::check(uc_err error, const char* what) const {
+    if (error != UC_ERR_OK) {
+        throw MachineFault(std::string("x86 processor: ") + what + ": " + uc_strerror(error));
+    }
+}
+
+void X86Processor::map_page(std::uint32_t page) {
+    const std::uint64_t at = static_cast<std::uint64_t>(page) * Memory::page_size;
+    if (m_mapped[page]) {
+        check(uc_mem_unmap(m_uc, at, Memory::page_size), "unmapping a page");
+        m_mapped[page] = false;
+    }
+    const std::uint32_t machine_page = page % machine_pages;
+    const Memory::Page& source = m_machine.memory().page(machine_page);
+    if (source.host) {
+        check(uc_mem_map_ptr(m_uc, at, Memory::page_size, UC_PROT_ALL, source.host),
+              "mapping a page");
+    } else {
+        m_device_pages[page] = DevicePage{this, machine_page * Memory::page_size};
+        check(uc_mmio_map(m_uc, at, Memory::page_size, &on_device_read, &m_device_pages[page],
+                          &on_device_write, &m_device_pages[page]),
+              "mapping a device page");
+    }
+    m_mapped[page] = true;
+}
+
+void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t page = (first + i) % machine_pages;
+        map_page(page);
+        if (page < wrapped_pages) {
+            map_page(machine_pages + page);
+        }
+    }
+}
+
+void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
+    check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size),
+          "forgetting translated code");
+}
+
+// New code replaces whatever the emulator translated there before.
+void X86Processor::add_code(LinearAddress first, std::uint32_t size) {
+    remove_code(first, size);
+    m_code[first.value] = first.value + size;
+    forget_code(first.value, size);
+}
+
+void X86Processor::remove_code(LinearAddress first, std::uint32_t size) {
+    const std::uint32_t end = first.value + size;
+    std::map<std::uint32_t, std::uint32_t> kept;
+    for (const auto& [from, to] : m_code) {
+        if (to <= first.value || from >= end) {
+            kept[from] = to;
+            continue;
+        }
+        if (from < first.value) {
+            kept[from] = first.value;
+        }
+        if (to > end) {
+            kept[end] = to;
+        }
+    }
+    m_code = std::move(kept);
+}
+
+bool X86Processor::holds_code(std::uint32_t address) const {
+    auto it = m_code.upper_bound(address);
+    return it != m_code.begin() && address < std::prev(it)->second;
+}
+
+void X86Processor::watch(std::uint32_t address) {
+    auto [it, added] = m_watched.try_emplace(address, uc_hook{}, 0);
+    if (added) {
+        check(uc_hook_add(m_uc, &it->second.first, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code),
+                          this, address, address),
+              "watching an address");
+        // Code translated before the hook existed would run past it.
+        forget_code(address, 1);
+    }
+    ++it->second.second;
+}
+
+void X86Processor::unwatch(std::uint32_t address) {
+    const auto it = m_watched.find(address);
+    if (it == m_watched.end() || --it->second.second > 0) {
+        return;
+    }
+    uc_hook_del(m_uc, it->second.first);
+    m_watched.erase(it);
+    forget_code(address, 1);
+}
+
+// Every native routine's stub is watched, so that x86 code reaching it runs the C++ body.
+void X86Processor::watch_stubs() {
+    const NativeRoutines& routines = m_machine.routines();
+    if (m_stubs_known && routines.generation() == m_stub_generation) {
+        return;
+    }
+    std::set<std::uint32_t> now;
+    routines.for_each_stub([&](LinearAddress a) { now.insert(a.value); });
+    for (const std::uint32_t gone : m_stubs) {
+        if (!now.contains(gone)) {
+            unwatch(gone);
+        }
+    }
+    for (const std::uint32_t added : now) {
+        if (!m_stubs.contains(added)) {
+            watch(added);
+        }
+    }
+    m_stubs = std::move(now);
+    m_stub_generation = routines.generation();
+    m_stubs_known = true;
+}
+
+void X86Processor::load_registers(const Registers& r) {
+    Registers copy = r;
+    std::array<std::uint16_t*, 16> fields = register_fields(copy);
+    std::array<int, 16> ids = register_ids;
+    check(uc_reg_write_batch(m_uc, ids.data(), reinterpret_cast<void* const*>(fields.data()), 16),
+          "loading the registers");
+}
+
+void X86Processor::store_registers(Registers& r) {
+    std::array<std::uint16_t*, 16> fields = register_fields(r);
+    std::array<int, 16> ids = register_ids;
+    check(uc_reg_read_batch(m_uc, ids.data(), reinterpret_cast<void**>(fields.data()), 16),
+          "reading the registers");
+}
+
+// QEMU remembers a processor exception until it delivers it; since the machine delivers it
+// instead, the next one would count as a double fault. A saved clean state forgets it; the
+// registers, with their 32-bit halves, are carried over.
+void X86Processor::clear_exception_state() {
+    constexpr std::array<int, 8> wide_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                                             UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                                             UC_X86_REG_EBP, UC_X86_REG_ESP};
+    std::array<std::uint32_t, 8> wide{};
+    std::array<void*, 8> pointers{};
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        pointers[i] = &wide[i];
+    }
+    std::array<int, 8> ids = wide_ids;
+    check(uc_reg_read_batch(m_uc, ids.data(), pointers.data(), 8), "reading the registers");
+    check(uc_context_restore(m_uc, m_clean_context), "clearing the exception state");
+    check(uc_reg_write_batch(m_uc, ids.data(), pointers.data(), 8), "loading the registers");
+}
+
+void X86Processor::stop(Stop why, std::uint64_t address) {
+    m_stop = why;
+    m_stop_address = static_cast<std::uint32_t>(address);
+    uc_emu_stop(m_uc);
+}
+
+bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
+    if (&machine != &m_machine || !holds_code(entry.linear().value)) {
+        return false;
+    }
+    watch_stubs();
+    Registers& cpu = machine.cpu();
+    std::optional<ReturnWatch> return_watch;
+    if (how == CodeEntry::call) {
+        const FarPtr back = machine.memory().read_far(FarPtr{cpu.sp, cpu.ss});
+        return_watch.emplace(
+            *this, ReturnPoint{back.linear().value, cpu.ss, static_cast<std::uint16_t>(cpu.sp + 4),
+                               static_cast<std::uint16_t>(cpu.sp + 6)});
+    }
+    cpu.cs = entry.segment;
+    cpu.ip = entry.offset;
+    load_registers(cpu);
+    for (;;) {
+        m_stop = Stop::none;
+        const std::uint64_t begin = static_cast<std::uint64_t>(cpu.cs) * 16u + cpu.ip;
+        const uc_err error = uc_emu_start(m_uc, begin, no_end, 0, 0);
+        if (m_error) {
+            std::exception_ptr e = std::exchange(m_error, nullptr);
+            std::rethrow_exception(e);
+        }
+        store_registers(cpu);
+        if (m_stop != Stop::none) {
+            // The emulator's IP is not brought up to date at a code hook: the hook's address is.
+            cpu.ip = static_cast<std::uint16_t>(m_stop_address - cpu.cs * 16u);
+        }
+        const FarPtr at{cpu.ip, cpu.cs};
+        if (error != UC_ERR_OK) {
+            throw MachineFault("x86 processor: " + std::string(uc_strerror(error)) + " at " +
+                               address_text(at));
+        }
+        switch (m_stop) {
+            case Stop::returned:
+                return true;
+            case Stop::interrupt:
+                take_interrupt(cpu);
+                break;
+            case Stop::native_routine:
+                machine.enter_native_routine(at);
+                break;
+            case Stop::none: {
+                const FarPtr before = at + 0xFFFFu;
+                if (machine.memory().read8(before) == hlt_opcode) {
+                    throw MachineFault("x86 processor: halted (HLT) at " + address_text(before));
+                }
+                throw MachineFault("x86 processor: stopped at " + address_text(at));
+            }
+        }
+        watch_stubs();
+        load_registers(cpu);
+    }
+}
+
+// The interrupt the emulator raised, taken through the machine's vector table, with CS:IP at
+// the return address: after INT n, or at the instruction that faulted.
+void X86Processor::take_interrupt(Registers& cpu) {
+    m_interrupt_pending = false;
+    const std::uint8_t n = m_interrupt;
+    cpu.cs = m_interrupt_return.segment;
+    cpu.ip = m_interrupt_return.offset;
+    if (is_contributory(n)) {
+        clear_exception_state();
+    }
+    const FarPtr back{cpu.ip, cpu.cs};
+    const bool software = m_machine.memory().read8(back + 0xFFFEu) == int_opcode &&
+                          m_machine.memory().read8(back + 0xFFFFu) == n;
+    m_machine.interrupt(n);
+    // A divide error returns to the division itself, which would fault again at once.
+    if (n == divide_error && !software && FarPtr{cpu.ip, cpu.cs} == back) {
+        throw MachineFault(Machine::divide_handler_returned);
+    }
+}
+
+void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    if (self.m_interrupt_pending && address == self.m_interrupt_trap) {
+        self.stop(Stop::interrupt, address);
+        return;
+    }
+    if (!self.m_returns.empty() && address == self.m_returns.back().address) {
+        const ReturnPoint& point = self.m_returns.back();
+        std::uint16_t ss = 0, sp = 0;
+        uc_reg_read(uc, UC_X86_REG_SS, &ss);
+        uc_reg_read(uc, UC_X86_REG_SP, &sp);
+        if (ss == point.ss && (sp == point.sp_after_retf || sp == point.sp_after_iret)) {
+            self.stop(Stop::returned, address);
+            return;
+        }
+    }
+    if (self.m_stubs.contains(static_cast<std::uint32_t>(address))) {
+        self.stop(Stop::native_routine, address);
+    }
+}
+
+void X86Processor::on_interrupt(uc_engine* uc, std::uint32_t number, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    std::uint16_t cs = 0, ip = 0;
+    uc_reg_read(uc, UC_X86_REG_CS, &cs);
+    uc_reg_read(uc, UC_X86_REG_IP, &ip);
+    self.m_interrupt = static_cast<std::uint8_t>(number);
+    self.m_interrupt_return = FarPtr{ip, cs};
+    self.m_interrupt_pending = true;
+    constexpr FarPtr trap{memory_map::x86_interrupt_trap, memory_map::system_stub_segment};
+    uc_reg_write(uc, UC_X86_REG_CS, &trap.segment);
+    uc_reg_write(uc, UC_X86_REG_IP, &trap.offset);
+}
+
+void X86Processor::on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value,
+                          void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    try {
+        std::uint32_t eflags = 0;
+        uc_reg_read(uc, UC_X86_REG_EFLAGS, &eflags);
+        Registers& cpu = self.m_machine.cpu();
+        cpu.flags =
+            static_cast<std::uint16_t>((cpu.flags & ~flag::interrupt) | (eflags & flag::interrupt));
+        const auto p = static_cast<std::uint16_t>(port);
+        if (size == 1) {
+            self.m_machine.out8(p, static_cast<std::uint8_t>(value));
+        } else if (size == 2) {
+            self.m_machine.out16(p, static_cast<std::uint16_t>(value));
+        } else {
+            self.m_machine.out16(p, static_cast<std::uint16_t>(value));
+            self.m_machine.out16(static_cast<std::uint16_t>(p + 2),
+                                 static_cast<std::uint16_t>(value >> 16));
+        }
+    } catch (...) {
+        self.m_error = std::current_exception();
+        uc_emu_stop(uc);
+    }
+}
+
+std::uint32_t X86Processor::on_in(uc_engine* uc, std::uint32_t port, int size, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    try {
+        std::uint32_t value = 0;
+        for (int i = 0; i < size; ++i) {
+            value |=
+                static_cast<std::uint32_t>(self.m_machine.in8(static_cast<std::uint16_t>(port + i)))
+                << (8 * i);
+        }
+        return value;
+    } catch (...) {
+        self.m_error = std::current_exception();
+        uc_emu_stop(uc);
+        return 0xFFFFFFFF;
+    }
+}
+
+std::uint64_t X86Processor::on_device_read(uc_engine* uc, std::uint64_t offset, unsigned size,
+                                           void* user) {
+    const auto& page = *static_cast<DevicePage*>(user);
+    try {
+        std::uint64_t value = 0;
+        for (unsigned i = 0; i < size; ++i) {
+            const LinearAddress a(page.machine_base + static_cast<std::uint32_t>(offset) + i);
+            value |= static_cast<std::uint64_t>(page.processor->m_machine.memory().read8(a))
+                     << (8 * i);
+        }
+        return value;
+    } catch (...) {
+        page.processor->m_error = std::current_exception();
+        uc_emu_stop(uc);
+        return 0;
+    }
+}
+
+void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned size,
+                                   std::uint64_t value, void* user) {
+    const auto& page = *static_cast<DevicePage*>(user);
+    try {
+        for (unsigned i = 0; i < size; ++i) {
+            const LinearAddress a(page.machine_base + static_cast<std::uint32_t>(offset) + i);
+            page.processor->m_machine.memory().write8(a,
+                                                      static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    } catch (...) {
+        page.processor->m_error = std::current_exception();
+        uc_emu_stop(uc);
+    }
+}
+
+}  // namespace
+
+void install_x86_processor(Machine& machine) {
+    machine.set_code_runner(std::make_unique<X86Processor>(machine));
+}
+
+}  // namespace lumo3d::pc98

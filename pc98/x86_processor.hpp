@@ -1,0 +1,28 @@
+#pragma once
+// The machine's x86 processor: real-mode code in the machine's memory (a .COM program such as
+// LUMO3D.COM, the routines it installs) runs on an emulated 386 (Unicorn, Debian's
+// libunicorn-dev), and meets the machine's native routines both ways:
+//   - memory is the machine's own pages, mapped into the processor as they are (plain pages
+//     as host memory, device pages through their handlers) and remapped whenever the page
+//     table changes; nothing is copied;
+//   - IN and OUT go to the port bus (traced with the interrupt flag of the moment);
+//   - INT n goes through the vector table as Machine::interrupt does, so a native routine
+//     behind the vector runs in C++ and x86 code behind it runs here;
+//   - x86 code that reaches a native routine's stub (a far call to a native filler, say) runs
+//     the C++ body; native code that calls or interrupts into x86 code runs it here until it
+//     returns through the frame the caller pushed.
+// Native code may call into x86 code only where DOS loaded a program (add_code); a call to any
+// other address without a native routine stays a machine fault, as without the processor.
+// Native bodies run outside the emulator, between its runs, so a DOS function that ends the
+// program unwinds through here as it does through native code.
+
+#include <memory>
+
+#include "pc98/machine.hpp"
+
+namespace lumo3d::pc98 {
+
+// Gives `machine` an x86 processor, which runs code wherever no native routine is.
+void install_x86_processor(Machine& machine);
+
+}  // namespace lumo3d::pc98

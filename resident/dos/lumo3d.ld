@@ -1,0 +1,78 @@
+/* LUMO3D.COM: a tiny-model code segment and a data segment of its own.
+ *
+ *   PSP:0000   the PSP (DOS)
+ *   PSP:0100   code: the start, the entries, the service (CS = PSP, offsets as linked)
+ *   D:0000     data: the resident record first, constants, initialised data, then the
+ *              uninitialised data (cleared by the start) and the service's stack
+ *
+ * D is the first paragraph after the code; the data sections are linked from offset 0 and
+ * stored in the file right after the code. A .COM file holds at most FF00h bytes, and the
+ * code and the data segment must each fit their 64 KB; nothing may need running before the
+ * program starts (no static constructors or destructors). The build fails otherwise, as it
+ * does on any section this script does not place and on anything the program would need from
+ * a runtime library (64-bit division, floating point).
+ */
+
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(start)
+
+/* LUMO3D_STACK_BYTES, the size of the service's own stack, comes from the build (--defsym). */
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        KEEP(*(.startup))
+        *(.text .text.*)
+    }
+    lumo3d_data_paragraph = (. + 15) >> 4;
+
+    .data 0 : AT(lumo3d_data_paragraph << 4) {
+        KEEP(*(.resident_data))
+        *(.rodata .rodata.*)
+        *(.data.rel.ro .data.rel.ro.*)
+        *(.data .data.*)
+    }
+    .init_array : AT(LOADADDR(.data) + SIZEOF(.data)) {
+        *(.init_array .init_array.* .ctors .ctors.*)
+        *(.fini_array .fini_array.* .dtors .dtors.*)
+    }
+    /* Sections the linker makes for dynamic linking, which a .COM has none of. */
+    .got : { *(.got .got.plt .igot.plt .iplt) }
+    .rel.dyn : { *(.rel.*) }
+    .bss (NOLOAD) : {
+        lumo3d_bss_start = .;
+        *(.bss .bss.* COMMON)
+        lumo3d_bss_end = .;
+    }
+    .stack (NOLOAD) : {
+        . = ALIGN(16);
+        lumo3d_stack_floor = .;
+        . += LUMO3D_STACK_BYTES;
+        . = ALIGN(16);
+        lumo3d_stack_top = .;
+    }
+    lumo3d_data_paragraphs = lumo3d_stack_top >> 4;
+    /* What the start needs to run the installer (which then cannot stay resident): the code,
+       the data and 1 KB of the stack. */
+    lumo3d_run_paragraphs = lumo3d_data_paragraph + ((lumo3d_stack_floor + 0x400) >> 4);
+    lumo3d_image_paragraphs = lumo3d_data_paragraph + lumo3d_data_paragraphs;
+    lumo3d_code_bytes = SIZEOF(.text);
+    lumo3d_data_bytes = SIZEOF(.data);
+    lumo3d_bss_bytes = SIZEOF(.bss);
+
+    /DISCARD/ : {
+        *(.comment)
+        *(.note .note.*)
+        *(.eh_frame .eh_frame_hdr)
+    }
+}
+
+ASSERT(SIZEOF(.init_array) == 0,
+       "LUMO3D.COM: static constructors or destructors; use constexpr or constinit")
+ASSERT(SIZEOF(.got) == 0 && SIZEOF(.rel.dyn) == 0, "LUMO3D.COM: code that needs dynamic linking")
+ASSERT(LOADADDR(.init_array) - 0x100 <= 0xFF00, "LUMO3D.COM: the file is over 64 KB")
+ASSERT(lumo3d_data_paragraph <= 0x1000, "LUMO3D.COM: the code is over 64 KB")
+ASSERT(lumo3d_stack_top <= 0x10000, "LUMO3D.COM: data, uninitialised data and stack are over 64 KB")
+ASSERT(lumo3d_bss_end <= lumo3d_stack_floor, "LUMO3D.COM: the stack overlaps the data")

@@ -1,0 +1,215 @@
+#include "pc98/x86_processor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "generated/x86_programs.hpp"
+#include "pc98/dos/dos.hpp"
+#include "pc98/machine_fault.hpp"
+
+namespace lumo3d::pc98 {
+namespace {
+
+// A machine with the processor and the test programs of tests/pc98/x86/ as its .COM files.
+class X86Processor : public ::testing::Test {
+protected:
+    X86Processor() {
+        install_x86_processor(m);
+        m.dos().set_program_folder(x86_program_folder);
+    }
+
+    std::string console() const {
+        const auto& bytes = m.console().bytes();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // HANDLERS.COM installed: its routines on vectors 60h to 66h, 6Ah and 6Bh.
+    void install_handlers() {
+        const auto status = m.dos().run_command("HANDLERS");
+        ASSERT_TRUE(status.has_value());
+        ASSERT_EQ(status->how, Termination::resident);
+    }
+
+    Machine m;
+};
+
+TEST_F(X86Processor, RunsAComProgramFromTheFolderWhateverTheCaseOfItsName) {
+    const auto status = m.dos().run_command("hello");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, (ExitStatus{7, Termination::normal}));
+    EXPECT_EQ(console(), "x86 here\r\n");
+    EXPECT_EQ(m.dos().run_command("HELLO.COM"), (ExitStatus{7, Termination::normal}));
+}
+
+TEST_F(X86Processor, AProgramThatReturnsEndsThroughTheInt20hOfItsPsp) {
+    EXPECT_EQ(m.dos().run_command("RETURNS"), (ExitStatus{0, Termination::normal}));
+    EXPECT_EQ(console(), "back to DOS\r\n");
+}
+
+TEST_F(X86Processor, NativeCodeInterruptsIntoX86CodeAndGetsItsFlagsBack) {
+    install_handlers();
+    Registers& r = m.cpu();
+    r.ax = 2;
+    r.bx = 3;
+    r.set_carry(false);
+    const Registers before = r;
+    m.interrupt(0x60);
+    EXPECT_EQ(r.ax, 5);
+    EXPECT_FALSE(r.carry());  // IRET restores the caller's flags, the STC is lost
+    EXPECT_EQ(r.sp, before.sp);
+    EXPECT_EQ(r.ss, before.ss);
+    EXPECT_EQ(FarPtr(r.ip, r.cs), FarPtr(before.ip, before.cs));
+}
+
+TEST_F(X86Processor, X86CodeInterruptsAndFarCallsIntoNativeRoutines) {
+    install_handlers();
+    std::vector<std::string> order;
+    m.set_vector(0x70, m.add_system_routine(
+                           {"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
+                                order.push_back("int 70");
+                                machine.cpu().ax = static_cast<std::uint16_t>(machine.cpu().ax + 1);
+                            }}));
+    const FarPtr far_routine =
+        m.add_system_routine({"far", ReturnBy::retf, RoutineRole::program, [&](Machine& machine) {
+                                  order.push_back("call far");
+                                  machine.cpu().ax =
+                                      static_cast<std::uint16_t>(machine.cpu().ax + 10);
+                              }});
+    m.cpu().ax = 1;
+    m.cpu().es = far_routine.segment;
+    m.cpu().bx = far_routine.offset;
+    m.interrupt(0x61);
+    EXPECT_EQ(order, (std::vector<std::string>{"int 70", "call far"}));
+    EXPECT_EQ(m.cpu().ax, 24);  // (1 + 1 + 10) * 2
+}
+
+// A port device whose reads answer 5Ah.
+struct AnsweringPort final : PortDevice {
+    void out8(std::uint16_t, std::uint8_t) override {}
+    std::uint8_t in8(std::uint16_t) override { return 0x5A; }
+};
+
+TEST_F(X86Processor, InAndOutGoToThePortBusAndTheTraceShowsTheInterruptFlag) {
+    install_handlers();
+    AnsweringPort port;
+    m.ports().attach(0x41, port);
+    std::vector<std::string> trace;
+    m.set_trace_listener([&](const TraceEvent& e) { trace.push_back(format_trace_event(e)); });
+    m.cpu().ax = 0;
+    m.interrupt(0x62);
+    m.set_trace_listener({});
+    EXPECT_EQ(trace, (std::vector<std::string>{"out 007C 80 cli", "out 007E 12"}));
+    EXPECT_EQ(m.cpu().al(), 0x5A);
+}
+
+TEST_F(X86Processor, ADivideErrorGoesToVectorZeroAndDosEndsTheProgram) {
+    install_handlers();
+    const ExitStatus status = m.dos().run_host_program("client", [&] { m.interrupt(0x63); });
+    EXPECT_EQ(status, (ExitStatus{divide_overflow_exit_code, Termination::divide_error}));
+    EXPECT_EQ(console(), "\r\nDivide overflow\r\n");
+}
+
+// The routine on vector 0 skips the two-byte DIV each time; the second division must reach it
+// as a divide error again, not as a double fault.
+TEST_F(X86Processor, EveryDivideErrorIsADivideError) {
+    install_handlers();
+    int divide_errors = 0;
+    m.set_vector(0x00, m.add_system_routine(
+                           {"skip the division", ReturnBy::iret, RoutineRole::program,
+                            [&](Machine& machine) {
+                                ++divide_errors;
+                                const FarPtr frame{machine.cpu().sp, machine.cpu().ss};
+                                machine.memory().write16(frame, machine.memory().read16(frame) + 2);
+                            }}));
+    m.interrupt(0x6A);
+    EXPECT_EQ(divide_errors, 2);
+}
+
+TEST_F(X86Processor, ADivideHandlerThatReturnsToTheDivisionIsAFaultNotALoop) {
+    install_handlers();
+    m.set_vector(0x00, m.add_system_routine({"returns", ReturnBy::iret, RoutineRole::program, {}}));
+    EXPECT_THROW(m.interrupt(0x63), MachineFault);
+}
+
+TEST_F(X86Processor, HaltIsAMachineFaultThatNamesTheAddress) {
+    install_handlers();
+    try {
+        m.interrupt(0x64);
+        FAIL() << "HLT came back";
+    } catch (const MachineFault& fault) {
+        const std::string text = fault.what();
+        EXPECT_EQ(text.find("x86 processor: halted (HLT) at "), 0u) << text;
+    }
+}
+
+// Page 50h is a device until an output to port 90h maps host bytes there: the processor's
+// next write, in the same routine, lands in those bytes.
+struct RecordingPage final : MemoryDevice {
+    std::uint8_t read8(LinearAddress) override { return 0; }
+    void write8(LinearAddress a, std::uint8_t v) override { writes.push_back({a.value, v}); }
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
+};
+
+struct RemappingPort final : PortDevice {
+    RemappingPort(Memory& m, std::uint8_t* bytes) : memory(m), host(bytes) {}
+    void out8(std::uint16_t, std::uint8_t) override { memory.map_host(0x50, 1, host); }
+    Memory& memory;
+    std::uint8_t* host;
+};
+
+TEST_F(X86Processor, UsesTheMachinesPagesAsTheyAreMappedAtEveryMoment) {
+    install_handlers();
+    RecordingPage device;
+    std::array<std::uint8_t, Memory::page_size> host{};
+    RemappingPort port(m.memory(), host.data());
+    m.memory().map_device(0x50, 1, device);
+    m.ports().attach(0x90, port);
+    m.interrupt(0x65);
+    EXPECT_EQ(device.writes,
+              (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{0x50000, 0x11}}));
+    EXPECT_EQ(host[0], 0);
+    EXPECT_EQ(host[1], 0x22);
+    m.memory().map_ram(0x50, 1);
+}
+
+TEST_F(X86Processor, AddressesPastOneMegabyteWrapAsWithA20Off) {
+    install_handlers();
+    m.memory().write16(FarPtr{0, 0}, 0xBEEF);
+    m.interrupt(0x66);
+    EXPECT_EQ(m.cpu().ax, 0xBEEF);
+}
+
+// The machine's register file holds 16-bit registers; a native routine that x86 code calls
+// changes AX and leaves the high half of EAX as the x86 code had it.
+TEST_F(X86Processor, KeepsTheHighHalvesOfTheRegistersAcrossNativeRoutines) {
+    install_handlers();
+    m.set_vector(0x71, m.add_system_routine({"low half", ReturnBy::iret, RoutineRole::program,
+                                             [](Machine& machine) { machine.cpu().ax = 0x9999; }}));
+    m.interrupt(0x6B);
+    EXPECT_EQ(m.cpu().ax, 0x1234);
+}
+
+TEST_F(X86Processor, CallsWhereNoProgramWasLoadedStayMachineFaults) {
+    install_handlers();
+    try {
+        m.call_far(FarPtr{0x0000, 0x6000});
+        FAIL();
+    } catch (const MachineFault& fault) {
+        EXPECT_STREQ(fault.what(), "call to 6000:0000, where there is no routine");
+    }
+}
+
+TEST_F(X86Processor, FreedMemoryTakesTheProgramsCodeAlong) {
+    install_handlers();
+    const FarPtr routine = m.vector(0x60);
+    m.cpu().es = routine.segment;  // the program's PSP: its code segment
+    m.cpu().ax = 0x4900;
+    m.interrupt(0x21);
+    ASSERT_FALSE(m.cpu().carry());
+    EXPECT_THROW(m.interrupt(0x60), MachineFault);
+}
+
+}  // namespace
+}  // namespace lumo3d::pc98

@@ -1,0 +1,98 @@
+// The comparison of the two residents behind ServiceMachine: a LUMO3D.COM that leaves anything
+// different from the native resident fails the test that made the call. Here the machine of
+// LUMO3D.COM is made to differ on purpose, and the failure must say where.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc98/dos/dos.hpp"
+#include "tests/support/service_machine.hpp"
+
+namespace lumo3d {
+namespace {
+
+using testing::ServiceMachine;
+
+// The messages of the failures that `run` reports, which the test does not itself fail on.
+std::vector<std::string> failures_of(const std::function<void()>& run) {
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        run();
+    }
+    std::vector<std::string> messages;
+    for (int i = 0; i < results.size(); ++i) {
+        std::string message = results.GetTestPartResult(i).message();
+        constexpr std::string_view added = "Failed\n";  // what ADD_FAILURE puts first
+        if (message.starts_with(added)) {
+            message.erase(0, added.size());
+        }
+        messages.push_back(message);
+    }
+    return messages;
+}
+
+constexpr std::uint16_t start_graphics = 14;
+constexpr std::uint16_t normalize_vector = 32;
+
+// Behind vector 18h (the CRT BIOS that graphics start calls) of LUMO3D.COM's machine only, a
+// routine that writes a byte of client memory instead.
+void stray_bios_write(ServiceMachine& service) {
+    pc98::Machine& m = service.program_machine();
+    m.set_vector(
+        0x18, m.add_system_routine({"BIOS with a stray write", pc98::ReturnBy::iret,
+                                    pc98::RoutineRole::system_service, [](pc98::Machine& machine) {
+                                        machine.memory().write8(pc98::FarPtr{0x0005, 0x3000}, 0x77);
+                                    }}));
+}
+
+TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {
+    const std::vector<std::string> failures = failures_of([] {
+        ServiceMachine service;
+        stray_bios_write(service);
+        service.call(start_graphics);
+    });
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "LUMO3D.COM differs from the native resident after call 14: client "
+                            "memory: 1 bytes, the first at 30005h: 00 against 77"}));
+}
+
+TEST(Parity, ADifferentEndOfACallFailsIt) {
+    // Vector 0 of LUMO3D.COM's machine returns: its division faults again, where DOS ends the
+    // native resident's client (and prints its message, which the other console lacks then).
+    const std::vector<std::string> failures = failures_of([] {
+        ServiceMachine service;
+        pc98::Machine& m = service.program_machine();
+        m.set_vector(0x00, m.add_system_routine(
+                               {"returns", pc98::ReturnBy::iret, pc98::RoutineRole::program, {}}));
+        const pc98::FarPtr zero = service.allocate(6);
+        service.write_far(ServiceMachine::block_memory, zero);
+        service.write_far(ServiceMachine::block_memory + 4, zero);
+        try {
+            service.call(normalize_vector, ServiceMachine::block_memory);
+        } catch (const pc98::ProgramExit&) {
+        }
+    });
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(
+        failures.front(),
+        "LUMO3D.COM differs from the native resident in call 32: it ended in a machine fault, "
+        "the native resident ended the program with exit code 255");
+}
+
+TEST(Parity, WhatTheTestDidBetweenCallsIsCarriedOverAndMakesNoDifference) {
+    ServiceMachine service;
+    service.machine().memory().write8(pc98::FarPtr{0x0000, 0x3000},
+                                      0x42);  // the native machine only
+    service.call(1);
+    EXPECT_EQ(service.program_machine().memory().read8(pc98::FarPtr{0x0000, 0x3000}), 0x42);
+}
+
+}  // namespace
+}  // namespace lumo3d
