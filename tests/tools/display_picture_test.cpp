@@ -5,46 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
-
-#include "tools/png_image.hpp"
-#include "tools/script/runner.hpp"
+#include "tests/tools/script_runs.hpp"
 
 namespace lumo3d::tools {
 namespace {
 
-const std::filesystem::path scripts{LUMO3D_SCRIPT_DIR};
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class DisplayPicture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string text = read_text(scripts / "display_picture.l3d");
-        const std::string command = "png display display_picture.png";
-        const std::size_t at = text.find(command);
-        ASSERT_NE(at, std::string::npos);
-        picture_path = std::filesystem::path(::testing::TempDir()) / "display_picture.png";
-        text.replace(at, command.size(), "png display " + picture_path.string());
-        std::ostringstream out;
-        std::ostringstream errors;
-        ASSERT_EQ(script::run_script_text("display_picture.l3d", text, pc98::ColorMode::never, out, errors),
-                  script::exit_success)
-            << out.str() << errors.str();
-        picture = read_png(picture_path.string());
-    }
-    void TearDown() override { std::filesystem::remove(picture_path); }
-
-    std::filesystem::path picture_path;
-    pc98::RgbImage picture;
+    pc98::RgbImage picture = script::run_picture_script("display_picture", "display");
 };
 
 TEST_F(DisplayPicture, ShowsTwoHundredRowsEachOnTwoRastersInThePalettesColours) {
@@ -63,27 +31,7 @@ TEST_F(DisplayPicture, ShowsTwoHundredRowsEachOnTwoRastersInThePalettesColours) 
     EXPECT_EQ(picture.at(420, 310), (pc98::Rgb{0, 0, 0}));
 }
 
-TEST_F(DisplayPicture, MatchesTheGoldenPicture) {
-    const std::filesystem::path golden = scripts / "display_picture.png";
-    const char* rewrite = std::getenv("LUMO3D_REWRITE_GOLDEN");
-    if (rewrite != nullptr && std::string(rewrite) == "1") {
-        write_png(golden.string(), picture);
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    const pc98::RgbImage expected = read_png(golden.string());
-    ASSERT_EQ(picture.width, expected.width);
-    ASSERT_EQ(picture.height, expected.height);
-    std::size_t differing = 0;
-    std::string first;
-    for (std::uint32_t y = 0; y < expected.height; ++y) {
-        for (std::uint32_t x = 0; x < expected.width; ++x) {
-            if (picture.at(x, y) != expected.at(x, y) && differing++ == 0) {
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0u) << "pixels differ, the first at " << first;
-}
+TEST_F(DisplayPicture, MatchesTheGoldenPicture) { script::expect_matches_golden(picture, "display_picture.png"); }
 
 }  // namespace
 }  // namespace lumo3d::tools

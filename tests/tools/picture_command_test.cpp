@@ -7,23 +7,12 @@
 #include <string>
 
 #include "tools/png_image.hpp"
+#include "tests/tools/script_runs.hpp"
 #include "tools/script/runner.hpp"
 
 namespace lumo3d::tools::script {
 namespace {
 
-struct RunResult {
-    int exit_code = 0;
-    std::string out;
-    std::string errors;
-};
-
-RunResult run_text(std::string_view text, HostFiles files = HostFiles::allowed) {
-    std::ostringstream out;
-    std::ostringstream errors;
-    const int code = run_script_text("test.l3d", text, pc98::ColorMode::never, out, errors, files);
-    return RunResult{code, out.str(), errors.str()};
-}
 
 TEST(PictureCommand, NamesWhatItPictures) {
     const RunResult r = run_text("png screen picture.png\npng display\n");

@@ -6,52 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
-
-#include "tools/png_image.hpp"
-#include "tools/script/runner.hpp"
+#include "tests/tools/script_runs.hpp"
 
 namespace lumo3d::tools {
 namespace {
 
-const std::filesystem::path scripts{LUMO3D_SCRIPT_DIR};
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class ScenePicture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work = std::filesystem::path(::testing::TempDir()) / "lumo3d_scene_picture";
-        std::filesystem::remove_all(work);
-        std::filesystem::create_directories(work);
-        std::filesystem::copy_file(scripts / "checker32.bin", work / "checker32.bin");
-        std::string text = read_text(scripts / "textured_scene.l3d");
-        const std::string command = "png frame textured_scene.png";
-        const std::size_t at = text.find(command);
-        ASSERT_NE(at, std::string::npos);
-        picture_path = work / "textured_scene.png";
-        text.replace(at, command.size(), "png frame " + picture_path.string());
-        text.replace(text.find("checker32.bin\n"), 13, (work / "checker32.bin").string());
-        std::ostringstream out;
-        std::ostringstream errors;
-        ASSERT_EQ(script::run_script_text("textured_scene.l3d", text, pc98::ColorMode::never, out, errors),
-                  script::exit_success)
-            << out.str() << errors.str();
-        picture = read_png(picture_path.string());
-    }
-    void TearDown() override { std::filesystem::remove_all(work); }
-
-    std::filesystem::path work;
-    std::filesystem::path picture_path;
-    pc98::RgbImage picture;
+    pc98::RgbImage picture = script::run_picture_script("textured_scene", "frame", {"checker32.bin"});
 };
 
 constexpr pc98::Rgb black{0, 0, 0};
@@ -76,27 +38,7 @@ TEST_F(ScenePicture, ShowsWhatTheSceneHolds) {
     EXPECT_EQ(picture.at(415, 70), black);
 }
 
-TEST_F(ScenePicture, MatchesTheGoldenPicture) {
-    const std::filesystem::path golden = scripts / "textured_scene.png";
-    const char* rewrite = std::getenv("LUMO3D_REWRITE_GOLDEN");
-    if (rewrite != nullptr && std::string(rewrite) == "1") {
-        write_png(golden.string(), picture);
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    const pc98::RgbImage expected = read_png(golden.string());
-    ASSERT_EQ(picture.width, expected.width);
-    ASSERT_EQ(picture.height, expected.height);
-    std::size_t differing = 0;
-    std::string first;
-    for (std::uint32_t y = 0; y < expected.height; ++y) {
-        for (std::uint32_t x = 0; x < expected.width; ++x) {
-            if (picture.at(x, y) != expected.at(x, y) && differing++ == 0) {
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0u) << "pixels differ, the first at " << first;
-}
+TEST_F(ScenePicture, MatchesTheGoldenPicture) { script::expect_matches_golden(picture, "textured_scene.png"); }
 
 }  // namespace
 }  // namespace lumo3d::tools

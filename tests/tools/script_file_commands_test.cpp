@@ -10,26 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/tools/script_runs.hpp"
 #include "tools/script/runner.hpp"
 
 namespace lumo3d::tools::script {
 namespace {
 
-struct RunResult {
-    int exit_code = 0;
-    std::string out;
-    std::string errors;
-};
-
-RunResult run_text(std::string_view text, HostFiles files = HostFiles::allowed) {
-    std::ostringstream out;
-    std::ostringstream errors;
-    RunResult result;
-    result.exit_code = run_script_text("test.l3d", text, pc98::ColorMode::never, out, errors, files);
-    result.out = out.str();
-    result.errors = errors.str();
-    return result;
-}
 
 class ScriptFiles : public ::testing::Test {
 protected:

@@ -11,27 +11,13 @@
 #include "pc98/machine.hpp"
 #include "tools/fresh_machine.hpp"
 #include "tools/script/parser.hpp"
+#include "tests/tools/script_runs.hpp"
 #include "tools/script/runner.hpp"
 #include "tools/script/script_output.hpp"
 
 namespace lumo3d::tools::script {
 namespace {
 
-struct RunResult {
-    int exit_code = 0;
-    std::string out;
-    std::string errors;
-};
-
-RunResult run_text(std::string_view text) {
-    std::ostringstream out;
-    std::ostringstream errors;
-    RunResult result;
-    result.exit_code = run_script_text("test.l3d", text, pc98::ColorMode::never, out, errors);
-    result.out = out.str();
-    result.errors = errors.str();
-    return result;
-}
 
 // The lines of `text`, without their newlines.
 std::vector<std::string> lines_of(const std::string& text) {
