@@ -16,45 +16,43 @@ void ServiceClient::put_angles(std::uint16_t offset, Angles angles) {
     put16(static_cast<std::uint16_t>(offset + 4), angles.about_z);
 }
 
-void ServiceClient::call_with_far(std::uint16_t function, FarPtr value) {
-    put_far(0, value);
+void ServiceClient::put_pointers(std::initializer_list<FarPtr> pointers) {
+    std::uint16_t offset = 0;
+    for (const FarPtr pointer : pointers) {
+        put_far(offset, pointer);
+        offset = static_cast<std::uint16_t>(offset + 4);
+    }
+}
+
+void ServiceClient::call_with_pointers(std::uint16_t function, std::initializer_list<FarPtr> pointers) {
+    put_pointers(pointers);
     call(function);
 }
 
-void ServiceClient::render_scene(FarPtr scene) { call_with_far(0, scene); }
+void ServiceClient::render_scene(FarPtr scene) { call_with_pointers(0, {scene}); }
 
 void ServiceClient::rotate_vector_euler(FarPtr source, FarPtr destination, Angles angles) {
-    put_far(0, source);
-    put_far(4, destination);
+    put_pointers({source, destination});
     put_angles(8, angles);
     call(2);
 }
 
 void ServiceClient::rotate_long_vector_euler(FarPtr source, FarPtr destination, Angles angles) {
-    put_far(0, source);
-    put_far(4, destination);
+    put_pointers({source, destination});
     put_angles(8, angles);
     call(3);
 }
 
 void ServiceClient::transform_vector(FarPtr source, FarPtr destination, FarPtr matrix) {
-    put_far(0, source);
-    put_far(4, destination);
-    put_far(8, matrix);
-    call(4);
+    call_with_pointers(4, {source, destination, matrix});
 }
 
 void ServiceClient::transform_long_vector(FarPtr source, FarPtr destination, FarPtr matrix) {
-    put_far(0, source);
-    put_far(4, destination);
-    put_far(8, matrix);
-    call(5);
+    call_with_pointers(5, {source, destination, matrix});
 }
 
 void ServiceClient::rotate_vector_about_axis(FarPtr source, FarPtr destination, FarPtr axis, std::int16_t angle) {
-    put_far(0, source);
-    put_far(4, destination);
-    put_far(8, axis);
+    put_pointers({source, destination, axis});
     put16(12, angle);
     call(6);
 }
@@ -64,7 +62,7 @@ void ServiceClient::set_polygon_filler(std::uint32_t selector) {
     call(7);
 }
 
-void ServiceClient::set_reference_direction(FarPtr direction) { call_with_far(8, direction); }
+void ServiceClient::set_reference_direction(FarPtr direction) { call_with_pointers(8, {direction}); }
 
 void ServiceClient::set_depth_limits(std::int16_t near_distance, std::int32_t far_distance) {
     put16(0, near_distance);
@@ -89,29 +87,22 @@ void ServiceClient::make_rotation_matrix(FarPtr result, Angles angles) {
     call(12);
 }
 
-void ServiceClient::set_environment(FarPtr environment) { call_with_far(13, environment); }
+void ServiceClient::set_environment(FarPtr environment) { call_with_pointers(13, {environment}); }
 
 void ServiceClient::fill_flat_polygon(FarPtr polygon, FarPtr colour) {
-    put_far(0, polygon);
-    put_far(4, colour);
-    call(22);
+    call_with_pointers(22, {polygon, colour});
 }
 
 void ServiceClient::invert_matrix(FarPtr source, FarPtr destination) {
-    put_far(0, source);
-    put_far(4, destination);
-    call(30);
+    call_with_pointers(30, {source, destination});
 }
 
 void ServiceClient::normalize_vector(FarPtr source, FarPtr destination) {
-    put_far(0, source);
-    put_far(4, destination);
-    call(32);
+    call_with_pointers(32, {source, destination});
 }
 
 void ServiceClient::orthonormalize_matrix(FarPtr source, FarPtr destination, std::int16_t mode) {
-    put_far(0, source);
-    put_far(4, destination);
+    put_pointers({source, destination});
     put16(8, mode);
     call(34);
 }
@@ -122,25 +113,20 @@ void ServiceClient::set_projection(std::int16_t projection_scale, std::int16_t d
     call(35);
 }
 
-void ServiceClient::set_outline_list(FarPtr list) { call_with_far(36, list); }
+void ServiceClient::set_outline_list(FarPtr list) { call_with_pointers(36, {list}); }
 
 void ServiceClient::fill_textured_polygon(FarPtr descriptor, FarPtr polygon, FarPtr tex_coords) {
-    put_far(0, descriptor);
-    put_far(4, polygon);
-    put_far(8, tex_coords);
-    call(102);
+    call_with_pointers(102, {descriptor, polygon, tex_coords});
 }
 
-void ServiceClient::transform_scene_camera(FarPtr scene) { call_with_far(50, scene); }
-void ServiceClient::transform_from_node(FarPtr viewer) { call_with_far(51, viewer); }
-void ServiceClient::transform_scene_two_stage(FarPtr scene) { call_with_far(52, scene); }
-void ServiceClient::draw_model(FarPtr model) { call_with_far(70, model); }
-void ServiceClient::draw_node(FarPtr node) { call_with_far(71, node); }
+void ServiceClient::transform_scene_camera(FarPtr scene) { call_with_pointers(50, {scene}); }
+void ServiceClient::transform_from_node(FarPtr viewer) { call_with_pointers(51, {viewer}); }
+void ServiceClient::transform_scene_two_stage(FarPtr scene) { call_with_pointers(52, {scene}); }
+void ServiceClient::draw_model(FarPtr model) { call_with_pointers(70, {model}); }
+void ServiceClient::draw_node(FarPtr node) { call_with_pointers(71, {node}); }
 
 void ServiceClient::rotate_vector_pair_about_axis(FarPtr first, FarPtr second, FarPtr axis, std::int16_t angle) {
-    put_far(0, first);
-    put_far(4, second);
-    put_far(8, axis);
+    put_pointers({first, second, axis});
     put16(12, angle);
     call(74);
 }

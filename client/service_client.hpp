@@ -6,6 +6,7 @@
 // native resident and LUMO3D.COM side by side).
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "fixmath/rotation.hpp"
@@ -93,7 +94,10 @@ private:
     }
     void put32(std::uint16_t offset, std::uint32_t value) { m_target.write32(m_block + offset, value); }
     void put_angles(std::uint16_t offset, Angles angles);
-    void call_with_far(std::uint16_t function, FarPtr value);
+    // Far pointers one after another from block offset 0 on (0, 4, 8, ...), the start of most
+    // blocks; call_with_pointers then makes the call.
+    void put_pointers(std::initializer_list<FarPtr> pointers);
+    void call_with_pointers(std::uint16_t function, std::initializer_list<FarPtr> pointers);
 
     std::unique_ptr<ServiceTarget> m_own_target;
     ServiceTarget& m_target;
