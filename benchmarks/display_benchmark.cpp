@@ -106,7 +106,7 @@ void fill_rectangle(benchmark::State& state) {
     DisplayMachine m;
     const FarPtr colour = m.service.allocate(16);
     m.service.write_words(colour, std::vector<std::int16_t>{3, 7, 11, 16, 2, 4, 0, 0});
-    const std::vector<std::uint16_t> block = {static_cast<std::uint16_t>(-320), 200, 319,
+    const std::vector<std::uint16_t> block = {static_cast<std::uint16_t>(-320), 200,           319,
                                               static_cast<std::uint16_t>(-199), colour.offset, colour.segment};
     for (auto _ : state) {
         m.service.call_with_words(72, block);
@@ -120,8 +120,8 @@ void read_modify_write_baseline(benchmark::State& state) {
     for (auto& p : planes) {
         p.assign(plane_bytes, 0x5A);
     }
-    const std::uint8_t tiles[4][4] = {{0x55, 0x11, 0x44, 0x00}, {0x55, 0x88, 0x55, 0xAA},
-                                      {0xFF, 0xAA, 0xDD, 0xAA}, {0xFF, 0xFF, 0xFF, 0xFF}};
+    const std::uint8_t tiles[4][4] = {
+        {0x55, 0x11, 0x44, 0x00}, {0x55, 0x88, 0x55, 0xAA}, {0xFF, 0xAA, 0xDD, 0xAA}, {0xFF, 0xFF, 0xFF, 0xFF}};
     for (auto _ : state) {
         for (std::size_t row = 0; row < 200; ++row) {
             for (std::size_t i = row * 80; i < row * 80 + 80; ++i) {

@@ -46,15 +46,17 @@ void transform_object(benchmark::State& state) {
                                   static_cast<std::int16_t>(i % 83 - 41)});
     }
     for (int k = 0; k < polygon_count; ++k) {
-        model.polygons.push_back(PolygonDescription{
-            .vertex_numbers = {static_cast<std::int16_t>(k), static_cast<std::int16_t>(k + 1), static_cast<std::int16_t>(k + 2)},
-            .reference_point = {0, 0, 0},
-            .normal = {0, 0, -1024}});
+        model.polygons.push_back(
+            PolygonDescription{.vertex_numbers = {static_cast<std::int16_t>(k), static_cast<std::int16_t>(k + 1),
+                                                  static_cast<std::int16_t>(k + 2)},
+                               .reference_point = {0, 0, 0},
+                               .normal = {0, 0, -1024}});
     }
     const FarPtr at = m.service.records().add_model(model);
     const lumo3d::client::BuiltScene scene = m.service.records().add_scene(lumo3d::client::SceneDescription{
-        .roots = {lumo3d::client::NodeDescription{
-            .local_position = {0, 0, 500}, .local_rotation = {{887, 0, -512, 0, 1024, 0, 512, 0, 887}}, .models = {at}}}});
+        .roots = {lumo3d::client::NodeDescription{.local_position = {0, 0, 500},
+                                                  .local_rotation = {{887, 0, -512, 0, 1024, 0, 512, 0, 887}},
+                                                  .models = {at}}}});
     m.service.client().transform_scene_camera(scene.at);
     for (auto _ : state) {
         m.service.client().draw_node(scene.roots[0].at);
@@ -67,7 +69,8 @@ void transform_baseline(benchmark::State& state) {
     const std::int32_t m[9] = {887, 0, -512, 0, 1024, 0, 512, 0, 887};
     std::vector<Vector3> in(vertex_count + 2 * polygon_count);
     for (std::size_t i = 0; i < in.size(); ++i) {
-        in[i] = {static_cast<std::int16_t>(i % 97), static_cast<std::int16_t>(i % 89), static_cast<std::int16_t>(i % 83)};
+        in[i] = {static_cast<std::int16_t>(i % 97), static_cast<std::int16_t>(i % 89),
+                 static_cast<std::int16_t>(i % 83)};
     }
     std::vector<LongVector3> out(in.size());
     for (auto _ : state) {

@@ -15,8 +15,12 @@ namespace lumo3d::client {
 
 namespace {
 
-std::uint16_t word(std::int32_t v) { return static_cast<std::uint16_t>(v); }
-std::uint32_t dword(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+std::uint16_t word(std::int32_t v) {
+    return static_cast<std::uint16_t>(v);
+}
+std::uint32_t dword(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
 
 template <class T>
 std::int16_t last_index(const std::vector<T>& items) {
@@ -57,7 +61,8 @@ void RecordBuilder::write_polygon(FarPtr at, const PolygonDescription& polygon) 
         polygon.last_vertex.value_or(static_cast<std::int8_t>(static_cast<int>(polygon.vertex_numbers.size()) - 1));
     m_memory.write8(at + field::last_vertex, static_cast<std::uint8_t>(last_vertex));
     for (std::size_t k = 0; k < polygon.vertex_numbers.size(); ++k) {
-        m_memory.write16(at + static_cast<std::uint32_t>(field::vertex_numbers + 2 * k), word(polygon.vertex_numbers[k]));
+        m_memory.write16(at + static_cast<std::uint32_t>(field::vertex_numbers + 2 * k),
+                         word(polygon.vertex_numbers[k]));
     }
     if (textured) {
         m_memory.write_far(at + field::texture, polygon.texture);

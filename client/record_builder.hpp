@@ -31,7 +31,7 @@ struct PolygonDescription {
     std::uint8_t flags = 0;
     std::vector<std::int16_t> vertex_numbers{};  // at most 4 when textured, 10 when flat
     std::optional<std::int8_t> last_vertex{};    // when it should not be the count - 1
-    FarPtr texture = FarPtr::none();           // written for textured polygons only
+    FarPtr texture = FarPtr::none();             // written for textured polygons only
     std::vector<TexCoord> texcoords{};           // likewise
     Vector3 reference_point{};
     Vector3 normal{};
@@ -51,9 +51,9 @@ struct NodeDescription {
     LongVector3 view_centre_offset{};  // its value until function 52 turns centre_offset
     FarPtr draw_gate = FarPtr::none();
     std::int16_t depth_sort = 0;
-    std::vector<FarPtr> models{};               // at most three; the rest are FFFFFFFFh
-    std::optional<std::int16_t> last_model{};   // when it should not be models.size() - 1
-    std::vector<Vector3> model_offsets{};       // at most three; the rest are zero
+    std::vector<FarPtr> models{};              // at most three; the rest are FFFFFFFFh
+    std::optional<std::int16_t> last_model{};  // when it should not be models.size() - 1
+    std::vector<Vector3> model_offsets{};      // at most three; the rest are zero
     std::vector<NodeDescription> children{};
 };
 

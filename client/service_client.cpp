@@ -29,7 +29,9 @@ void ServiceClient::call_with_pointers(std::uint16_t function, std::initializer_
     call(function);
 }
 
-void ServiceClient::render_scene(FarPtr scene) { call_with_pointers(0, {scene}); }
+void ServiceClient::render_scene(FarPtr scene) {
+    call_with_pointers(0, {scene});
+}
 
 void ServiceClient::rotate_vector_euler(FarPtr source, FarPtr destination, Angles angles) {
     put_pointers({source, destination});
@@ -62,7 +64,9 @@ void ServiceClient::set_polygon_filler(std::uint32_t selector) {
     call(7);
 }
 
-void ServiceClient::set_reference_direction(FarPtr direction) { call_with_pointers(8, {direction}); }
+void ServiceClient::set_reference_direction(FarPtr direction) {
+    call_with_pointers(8, {direction});
+}
 
 void ServiceClient::set_depth_limits(std::int16_t near_distance, std::int32_t far_distance) {
     put16(0, near_distance);
@@ -87,7 +91,9 @@ void ServiceClient::make_rotation_matrix(FarPtr result, Angles angles) {
     call(12);
 }
 
-void ServiceClient::set_environment(FarPtr environment) { call_with_pointers(13, {environment}); }
+void ServiceClient::set_environment(FarPtr environment) {
+    call_with_pointers(13, {environment});
+}
 
 void ServiceClient::fill_flat_polygon(FarPtr polygon, FarPtr colour) {
     call_with_pointers(22, {polygon, colour});
@@ -113,17 +119,29 @@ void ServiceClient::set_projection(std::int16_t projection_scale, std::int16_t d
     call(35);
 }
 
-void ServiceClient::set_outline_list(FarPtr list) { call_with_pointers(36, {list}); }
+void ServiceClient::set_outline_list(FarPtr list) {
+    call_with_pointers(36, {list});
+}
 
 void ServiceClient::fill_textured_polygon(FarPtr descriptor, FarPtr polygon, FarPtr tex_coords) {
     call_with_pointers(102, {descriptor, polygon, tex_coords});
 }
 
-void ServiceClient::transform_scene_camera(FarPtr scene) { call_with_pointers(50, {scene}); }
-void ServiceClient::transform_from_node(FarPtr viewer) { call_with_pointers(51, {viewer}); }
-void ServiceClient::transform_scene_two_stage(FarPtr scene) { call_with_pointers(52, {scene}); }
-void ServiceClient::draw_model(FarPtr model) { call_with_pointers(70, {model}); }
-void ServiceClient::draw_node(FarPtr node) { call_with_pointers(71, {node}); }
+void ServiceClient::transform_scene_camera(FarPtr scene) {
+    call_with_pointers(50, {scene});
+}
+void ServiceClient::transform_from_node(FarPtr viewer) {
+    call_with_pointers(51, {viewer});
+}
+void ServiceClient::transform_scene_two_stage(FarPtr scene) {
+    call_with_pointers(52, {scene});
+}
+void ServiceClient::draw_model(FarPtr model) {
+    call_with_pointers(70, {model});
+}
+void ServiceClient::draw_node(FarPtr node) {
+    call_with_pointers(71, {node});
+}
 
 void ServiceClient::rotate_vector_pair_about_axis(FarPtr first, FarPtr second, FarPtr axis, std::int16_t angle) {
     put_pointers({first, second, axis});

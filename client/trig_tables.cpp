@@ -19,7 +19,11 @@ TrigTable table_of(Function f) {
 
 }  // namespace
 
-TrigTable standard_sine_table() { return table_of([](double r) { return std::sin(r); }); }
-TrigTable standard_cosine_table() { return table_of([](double r) { return std::cos(r); }); }
+TrigTable standard_sine_table() {
+    return table_of([](double r) { return std::sin(r); });
+}
+TrigTable standard_cosine_table() {
+    return table_of([](double r) { return std::cos(r); });
+}
 
 }  // namespace lumo3d::client

@@ -29,15 +29,21 @@ inline void put_in_order(std::int16_t& low, std::int16_t& high) {
     }
 }
 
-inline std::int16_t halve_flooring(std::int16_t v) { return narrow16(shift_right_flooring(v, 1)); }
+inline std::int16_t halve_flooring(std::int16_t v) {
+    return narrow16(shift_right_flooring(v, 1));
+}
 
 inline PlanePoint map_to_plane(const ClipWindow& c, ScreenPoint v) {
     return PlanePoint{add16(sub16(v.x, c.rel_min_x), c.window_left),
                       halve_flooring(sub16(c.window_bottom, sub16(v.y, c.rel_min_y)))};
 }
 
-inline std::int16_t plane_top_row(const ClipWindow& c) { return halve_flooring(c.clip_top); }
-inline std::int16_t plane_bottom_row(const ClipWindow& c) { return halve_flooring(c.clip_bottom); }
+inline std::int16_t plane_top_row(const ClipWindow& c) {
+    return halve_flooring(c.clip_top);
+}
+inline std::int16_t plane_bottom_row(const ClipWindow& c) {
+    return halve_flooring(c.clip_bottom);
+}
 
 // The offset of a byte of a row, in 16 bits as the processor adds it.
 inline std::uint16_t plane_offset(std::int16_t row, std::int16_t byte_in_row) {

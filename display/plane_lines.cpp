@@ -1,7 +1,7 @@
 #include "display/plane_lines.hpp"
 
-#include "display/dither_colour.hpp"
 #include "display/display_ports.hpp"
+#include "display/dither_colour.hpp"
 #include "display/plane_coordinates.hpp"
 #include "display/plane_span.hpp"
 #include "display/tiles.hpp"
@@ -18,9 +18,13 @@ void exchange(PlanePoint& a, PlanePoint& b) {
     b = t;
 }
 
-std::int32_t magnitude(std::int16_t v) { return v < 0 ? -static_cast<std::int32_t>(v) : v; }
+std::int32_t magnitude(std::int16_t v) {
+    return v < 0 ? -static_cast<std::int32_t>(v) : v;
+}
 
-std::uint8_t dot_byte(std::int16_t x) { return static_cast<std::uint8_t>(0x80u >> (x & 7)); }
+std::uint8_t dot_byte(std::int16_t x) {
+    return static_cast<std::uint8_t>(0x80u >> (x & 7));
+}
 
 // x + (to_row - row) (other_x - x) / (other_row - row), as the row clip corrects an end.
 std::int16_t clip_correction(Platform& p, std::int16_t x, std::int16_t row, std::int16_t to_row, std::int16_t other_x,

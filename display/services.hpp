@@ -14,13 +14,23 @@
 namespace lumo3d::display_services {
 
 // 14, 15, 20: no block.
-inline void start_graphics(Platform& p, FarPtr) { lumo3d::start_graphics(p); }
-inline void clear_planes(Platform& p, FarPtr) { lumo3d::clear_planes(p); }
-inline void stop_graphics(Platform& p, FarPtr) { lumo3d::stop_graphics(p); }
+inline void start_graphics(Platform& p, FarPtr) {
+    lumo3d::start_graphics(p);
+}
+inline void clear_planes(Platform& p, FarPtr) {
+    lumo3d::clear_planes(p);
+}
+inline void stop_graphics(Platform& p, FarPtr) {
+    lumo3d::stop_graphics(p);
+}
 
 // 16, 17: +0 page.
-inline void set_draw_page(Platform& p, FarPtr block) { lumo3d::set_draw_page(p, p.peek16(block)); }
-inline void set_display_page(Platform& p, FarPtr block) { lumo3d::set_display_page(p, p.peek16(block)); }
+inline void set_draw_page(Platform& p, FarPtr block) {
+    lumo3d::set_draw_page(p, p.peek16(block));
+}
+inline void set_display_page(Platform& p, FarPtr block) {
+    lumo3d::set_display_page(p, p.peek16(block));
+}
 
 // 18: +0 number, +2 red, +4 green, +6 blue.
 inline void set_palette_entry(Platform& p, FarPtr block) {
@@ -46,7 +56,9 @@ inline void draw_plane_line_tiled(Platform& p, FarPtr block) {
 }
 
 // 60: +0 pattern.
-inline void set_span_pattern(Platform& p, FarPtr block) { lumo3d::set_span_pattern(p, p.peek16(block)); }
+inline void set_span_pattern(Platform& p, FarPtr block) {
+    lumo3d::set_span_pattern(p, p.peek16(block));
+}
 
 // 72: +0, +2 one corner, +4, +6 the opposite corner, +8 DitherColour or null.
 inline void fill_plane_rectangle(Platform& p, FarPtr block) {

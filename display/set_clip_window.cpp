@@ -8,7 +8,9 @@ namespace lumo3d {
 
 namespace {
 
-std::int16_t halve_truncating(std::int16_t v) { return narrow16(divide_truncating(v, 2)); }
+std::int16_t halve_truncating(std::int16_t v) {
+    return narrow16(divide_truncating(v, 2));
+}
 
 }  // namespace
 

@@ -20,10 +20,18 @@ namespace lumo3d {
 
 constexpr std::int32_t fixed_one = 1024;
 
-constexpr std::int16_t narrow16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-constexpr std::int16_t narrow16(std::uint32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
-constexpr std::uint16_t narrow16_unsigned(std::int32_t v) { return static_cast<std::uint16_t>(v); }
-constexpr std::int8_t narrow8(std::int32_t v) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(v)); }
+constexpr std::int16_t narrow16(std::int32_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
+constexpr std::int16_t narrow16(std::uint32_t v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+}
+constexpr std::uint16_t narrow16_unsigned(std::int32_t v) {
+    return static_cast<std::uint16_t>(v);
+}
+constexpr std::int8_t narrow8(std::int32_t v) {
+    return static_cast<std::int8_t>(static_cast<std::uint8_t>(v));
+}
 
 constexpr std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -34,21 +42,31 @@ constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
 constexpr std::int32_t wrapping_mul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
-constexpr std::int32_t wrapping_neg(std::int32_t a) { return wrapping_sub(0, a); }
+constexpr std::int32_t wrapping_neg(std::int32_t a) {
+    return wrapping_sub(0, a);
+}
 
 // 16-bit sums and differences that wrap, as the 16-bit registers compute them.
-constexpr std::int16_t add16(std::int32_t a, std::int32_t b) { return narrow16(wrapping_add(a, b)); }
-constexpr std::int16_t sub16(std::int32_t a, std::int32_t b) { return narrow16(wrapping_sub(a, b)); }
+constexpr std::int16_t add16(std::int32_t a, std::int32_t b) {
+    return narrow16(wrapping_add(a, b));
+}
+constexpr std::int16_t sub16(std::int32_t a, std::int32_t b) {
+    return narrow16(wrapping_sub(a, b));
+}
 
 // Arithmetic right shift: rounds toward minus infinity.
-constexpr std::int32_t shift_right_flooring(std::int32_t v, int bits) { return v >> bits; }
+constexpr std::int32_t shift_right_flooring(std::int32_t v, int bits) {
+    return v >> bits;
+}
 // Left shift in 32 bits, wrapping like the processor's SHL.
 constexpr std::int32_t shift_left(std::int32_t v, int bits) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << bits);
 }
 
 // Division by a constant other than 0 and -1 can neither fault nor overflow.
-constexpr std::int32_t divide_truncating(std::int32_t v, std::int32_t constant_divisor) { return v / constant_divisor; }
+constexpr std::int32_t divide_truncating(std::int32_t v, std::int32_t constant_divisor) {
+    return v / constant_divisor;
+}
 
 // A value held to -32768 .. 32767.
 constexpr std::int16_t saturate16(std::int64_t v) {
@@ -60,7 +78,8 @@ constexpr std::int16_t saturate16(std::int64_t v) {
 // caller guarantees a divisor other than 0.
 constexpr std::int64_t divide_wide_truncating(std::int64_t dividend, std::int32_t divisor) {
     const bool negative = (dividend < 0) != (divisor < 0);
-    const std::uint64_t n = dividend < 0 ? 0u - static_cast<std::uint64_t>(dividend) : static_cast<std::uint64_t>(dividend);
+    const std::uint64_t n =
+        dividend < 0 ? 0u - static_cast<std::uint64_t>(dividend) : static_cast<std::uint64_t>(dividend);
     const std::uint64_t d = divisor < 0 ? 0u - static_cast<std::uint64_t>(static_cast<std::int64_t>(divisor))
                                         : static_cast<std::uint64_t>(divisor);
     std::uint64_t quotient = 0;
@@ -89,7 +108,11 @@ constexpr std::int32_t wrapping_dot3(std::int32_t a0, std::int32_t b0, std::int3
     return wrapping_add(wrapping_add(wrapping_mul(a0, b0), wrapping_mul(a1, b1)), wrapping_mul(a2, b2));
 }
 
-constexpr std::int32_t divide_1024_truncating(std::int32_t v) { return divide_truncating(v, fixed_one); }
-constexpr std::int32_t divide_1024_flooring(std::int32_t v) { return shift_right_flooring(v, 10); }
+constexpr std::int32_t divide_1024_truncating(std::int32_t v) {
+    return divide_truncating(v, fixed_one);
+}
+constexpr std::int32_t divide_1024_flooring(std::int32_t v) {
+    return shift_right_flooring(v, 10);
+}
 
 }  // namespace lumo3d

@@ -25,7 +25,9 @@ Vector3 cross_4096(const Vector3& a, const Vector3& b) {
                    narrow16(divide_truncating(cross_term(a.x, b.y, a.y, b.x), unit))};
 }
 
-Vector3 row_of(const Matrix3& m, int r) { return Vector3{m.at(r, 0), m.at(r, 1), m.at(r, 2)}; }
+Vector3 row_of(const Matrix3& m, int r) {
+    return Vector3{m.at(r, 0), m.at(r, 1), m.at(r, 2)};
+}
 
 }  // namespace
 
@@ -52,7 +54,9 @@ void transform_long_vector(Platform& p, FarPtr source, FarPtr destination, FarPt
 void invert_matrix(Platform& p, FarPtr source, FarPtr destination) {
     const Matrix3 source_matrix = read_matrix3(p, source);
     const std::int16_t* m = source_matrix.m;
-    const auto triple = [](std::int32_t a, std::int32_t b, std::int32_t c) { return wrapping_mul(wrapping_mul(a, b), c); };
+    const auto triple = [](std::int32_t a, std::int32_t b, std::int32_t c) {
+        return wrapping_mul(wrapping_mul(a, b), c);
+    };
 
     // The determinant times 2^30, then in units of 1/1024.
     std::int32_t scaled = triple(m[0], m[4], m[8]);
@@ -64,14 +68,10 @@ void invert_matrix(Platform& p, FarPtr source, FarPtr destination) {
     const std::int32_t determinant = divide_truncating(scaled, 0x100000);
 
     const std::int32_t cofactors[9] = {
-        cross_term(m[4], m[8], m[5], m[7]),
-        wrapping_neg(cross_term(m[1], m[8], m[2], m[7])),
-        cross_term(m[1], m[5], m[2], m[4]),
-        wrapping_neg(cross_term(m[3], m[8], m[5], m[6])),
-        cross_term(m[0], m[8], m[2], m[6]),
-        wrapping_neg(cross_term(m[0], m[5], m[2], m[3])),
-        cross_term(m[3], m[7], m[4], m[6]),
-        wrapping_neg(cross_term(m[0], m[7], m[1], m[6])),
+        cross_term(m[4], m[8], m[5], m[7]), wrapping_neg(cross_term(m[1], m[8], m[2], m[7])),
+        cross_term(m[1], m[5], m[2], m[4]), wrapping_neg(cross_term(m[3], m[8], m[5], m[6])),
+        cross_term(m[0], m[8], m[2], m[6]), wrapping_neg(cross_term(m[0], m[5], m[2], m[3])),
+        cross_term(m[3], m[7], m[4], m[6]), wrapping_neg(cross_term(m[0], m[7], m[1], m[6])),
         cross_term(m[0], m[4], m[1], m[3]),
     };
     Matrix3 inverse;

@@ -61,8 +61,12 @@ Matrix3 axis_rotation_matrix(Platform& p, const Vector3& u, std::int16_t angle) 
                     sub16(xzt, ys), add16(yzt, xs), d2}};
 }
 
-LongVector3 widen(const Vector3& v) { return LongVector3{v.x, v.y, v.z}; }
-Vector3 narrow(const LongVector3& v) { return Vector3{narrow16(v.x), narrow16(v.y), narrow16(v.z)}; }
+LongVector3 widen(const Vector3& v) {
+    return LongVector3{v.x, v.y, v.z};
+}
+Vector3 narrow(const LongVector3& v) {
+    return Vector3{narrow16(v.x), narrow16(v.y), narrow16(v.z)};
+}
 
 }  // namespace
 

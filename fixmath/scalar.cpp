@@ -7,7 +7,9 @@ namespace lumo3d {
 
 namespace {
 
-constexpr std::int32_t absolute(std::int32_t v) { return v < 0 ? wrapping_neg(v) : v; }
+constexpr std::int32_t absolute(std::int32_t v) {
+    return v < 0 ? wrapping_neg(v) : v;
+}
 
 // The sum of squares of the sign-extended components, unsigned: at most 3 * 2^30.
 constexpr std::uint32_t sum_of_squares(const Vector3& v) {
@@ -65,12 +67,16 @@ std::int32_t vector_length(std::int32_t x, std::int32_t y, std::int32_t z) {
     return shift_left(static_cast<std::int32_t>(integer_sqrt(static_cast<std::uint32_t>(s))), shift);
 }
 
-void normalize_vector(Platform& p, FarPtr source, FarPtr destination) { normalize_to(p, source, destination, 10); }
+void normalize_vector(Platform& p, FarPtr source, FarPtr destination) {
+    normalize_to(p, source, destination, 10);
+}
 
 void normalize_vector_4096(Platform& p, FarPtr source, FarPtr destination) {
     normalize_to(p, source, destination, 12);
 }
 
-Vector3 normalized_4096(Platform& p, const Vector3& v) { return normalized(p, v, 12); }
+Vector3 normalized_4096(Platform& p, const Vector3& v) {
+    return normalized(p, v, 12);
+}
 
 }  // namespace lumo3d

@@ -31,10 +31,18 @@ struct Matrix3 {
 
 inline constexpr Matrix3 identity_matrix{{1024, 0, 0, 0, 1024, 0, 0, 0, 1024}};
 
-inline std::int16_t peek_s16(Platform& p, FarPtr at) { return static_cast<std::int16_t>(p.peek16(at)); }
-inline std::int32_t peek_s32(Platform& p, FarPtr at) { return static_cast<std::int32_t>(p.peek32(at)); }
-inline void poke_s16(Platform& p, FarPtr at, std::int16_t v) { p.poke16(at, static_cast<std::uint16_t>(v)); }
-inline void poke_s32(Platform& p, FarPtr at, std::int32_t v) { p.poke32(at, static_cast<std::uint32_t>(v)); }
+inline std::int16_t peek_s16(Platform& p, FarPtr at) {
+    return static_cast<std::int16_t>(p.peek16(at));
+}
+inline std::int32_t peek_s32(Platform& p, FarPtr at) {
+    return static_cast<std::int32_t>(p.peek32(at));
+}
+inline void poke_s16(Platform& p, FarPtr at, std::int16_t v) {
+    p.poke16(at, static_cast<std::uint16_t>(v));
+}
+inline void poke_s32(Platform& p, FarPtr at, std::int32_t v) {
+    p.poke32(at, static_cast<std::uint32_t>(v));
+}
 
 inline Vector3 read_vector3(Platform& p, FarPtr at) {
     return Vector3{peek_s16(p, at), peek_s16(p, at + 2), peek_s16(p, at + 4)};

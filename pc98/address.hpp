@@ -32,16 +32,12 @@ struct FarPtr {
     }
     static constexpr FarPtr none() { return from_u32(0xFFFFFFFFu); }
 
-    constexpr std::uint32_t as_u32() const {
-        return static_cast<std::uint32_t>(segment) << 16 | offset;
-    }
+    constexpr std::uint32_t as_u32() const { return static_cast<std::uint32_t>(segment) << 16 | offset; }
     constexpr bool is_null() const { return as_u32() == 0; }
     // FFFF:FFFF, the value the scene records use for "no pointer".
     constexpr bool is_none() const { return as_u32() == 0xFFFFFFFFu; }
 
-    constexpr LinearAddress linear() const {
-        return LinearAddress(static_cast<std::uint32_t>(segment) * 16u + offset);
-    }
+    constexpr LinearAddress linear() const { return LinearAddress(static_cast<std::uint32_t>(segment) * 16u + offset); }
 
     // Offset arithmetic within the segment, wrapping at 64 KB.
     constexpr FarPtr operator+(std::uint32_t n) const {

@@ -94,8 +94,7 @@ void ConsoleRenderer::IconvCloser::operator()(std::remove_pointer_t<iconv_t>* de
     iconv_close(descriptor);
 }
 
-ConsoleRenderer::ConsoleRenderer(ColorMode color, ConsoleOutput output)
-    : m_color(color), m_output(output) {
+ConsoleRenderer::ConsoleRenderer(ColorMode color, ConsoleOutput output) : m_color(color), m_output(output) {
     if (m_output == ConsoleOutput::raw) {
         return;  // raw output never decodes, so it needs no converter
     }
@@ -231,8 +230,7 @@ void ConsoleRenderer::decode_text(RunEnd run_end, std::string& out) {
         std::array<char, 256> chunk;
         char* output = chunk.data();
         std::size_t output_left = chunk.size();
-        const std::size_t result =
-            iconv(m_converter.get(), &input, &input_left, &output, &output_left);
+        const std::size_t result = iconv(m_converter.get(), &input, &input_left, &output, &output_left);
         const int error = errno;
         out.append(chunk.data(), static_cast<std::size_t>(output - chunk.data()));
         if (result != static_cast<std::size_t>(-1) || error == E2BIG) {
@@ -241,16 +239,14 @@ void ConsoleRenderer::decode_text(RunEnd run_end, std::string& out) {
         const auto first = static_cast<std::uint8_t>(input[0]);
         // glibc reports a lone lead byte at the end as EINVAL, but a lead byte of a range it
         // rejects may come back as EILSEQ; either way the next feed may complete it.
-        const bool incomplete =
-            error == EINVAL || (error == EILSEQ && input_left == 1 && is_lead_byte(first));
+        const bool incomplete = error == EINVAL || (error == EILSEQ && input_left == 1 && is_lead_byte(first));
         if (incomplete && run_end == RunEnd::more_may_follow) {
             break;
         }
         std::size_t skipped = 1;
         if (incomplete) {
             skipped = input_left;
-        } else if (input_left >= 2 && is_lead_byte(first) &&
-                   is_trail_byte(static_cast<std::uint8_t>(input[1]))) {
+        } else if (input_left >= 2 && is_lead_byte(first) && is_trail_byte(static_cast<std::uint8_t>(input[1]))) {
             skipped = 2;  // a rejected pair is one character cell on the machine
         }
         out += replacement;
@@ -349,8 +345,7 @@ void ConsoleRenderer::dispatch_control_sequence(std::uint8_t final_byte, std::st
     }
 }
 
-void ConsoleRenderer::select_graphic_rendition(std::span<const unsigned> parameters,
-                                               std::string& out) {
+void ConsoleRenderer::select_graphic_rendition(std::span<const unsigned> parameters, std::string& out) {
     // Colour numbers 0-7 in ANSI order; 17-23 are the console's aliases of 31,34,35,32,33,36,37.
     static constexpr std::array<unsigned, 7> alias_colors{1, 4, 5, 2, 3, 6, 7};
     struct Attribute {

@@ -18,7 +18,8 @@ constexpr std::uint32_t memory_pages_per_page = ExpandedMemory::page_bytes / Mem
 ExpandedMemory::ExpandedMemory(Memory& memory, const ExpandedMemoryConfig& config) : m_memory(memory) {
     if (config.frame_segment < lowest_frame_segment || config.frame_segment > highest_frame_segment ||
         config.frame_segment % frame_alignment != 0) {
-        throw std::invalid_argument("the expanded-memory page frame must start on a 16 KB boundary from C000h to D000h");
+        throw std::invalid_argument(
+            "the expanded-memory page frame must start on a 16 KB boundary from C000h to D000h");
     }
     if (config.handle_count < 2) {
         throw std::invalid_argument("the expanded-memory manager needs the system's handle and one more");
@@ -69,8 +70,8 @@ std::uint8_t* ExpandedMemory::board_page(std::uint16_t index) {
 }
 
 void ExpandedMemory::show(std::uint8_t physical_page, std::uint8_t* host) {
-    const std::uint32_t first = (static_cast<std::uint32_t>(m_state.frame_segment) * 16u + physical_page * page_bytes) >>
-                                Memory::page_shift;
+    const std::uint32_t first =
+        (static_cast<std::uint32_t>(m_state.frame_segment) * 16u + physical_page * page_bytes) >> Memory::page_shift;
     if (host) {
         m_memory.map_host(first, memory_pages_per_page, host);
     } else {
@@ -88,8 +89,8 @@ ExpandedMemory::Allocation ExpandedMemory::allocate(std::uint16_t pages) {
     if (pages > m_state.free_pages) {
         return {ems_status::more_than_free, 0};
     }
-    const auto free_handle = std::find_if(m_state.handles.begin() + 1, m_state.handles.end(),
-                                          [](const Handle& h) { return !h.allocated; });
+    const auto free_handle =
+        std::find_if(m_state.handles.begin() + 1, m_state.handles.end(), [](const Handle& h) { return !h.allocated; });
     if (free_handle == m_state.handles.end()) {
         return {ems_status::no_free_handle, 0};
     }

@@ -23,14 +23,15 @@ struct Formatter {
     std::string operator()(const ServiceCall& c) const {
         char text[64];
         const Registers& r = c.on_entry;
-        std::snprintf(text, sizeof text, "int %02X ax=%04X bx=%04X cx=%04X dx=%04X", c.vector, r.ax,
-                      r.bx, r.cx, r.dx);
+        std::snprintf(text, sizeof text, "int %02X ax=%04X bx=%04X cx=%04X dx=%04X", c.vector, r.ax, r.bx, r.cx, r.dx);
         return text;
     }
 };
 
 }  // namespace
 
-std::string format_trace_event(const TraceEvent& event) { return std::visit(Formatter{}, event); }
+std::string format_trace_event(const TraceEvent& event) {
+    return std::visit(Formatter{}, event);
+}
 
 }  // namespace lumo3d::pc98

@@ -45,10 +45,10 @@ bool is_contributory(std::uint8_t n) {
 }
 
 // The 16-bit register file in the order of pc98::Registers.
-constexpr std::array<int, 16> register_ids = {
-    UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,   UC_X86_REG_SI, UC_X86_REG_DI,
-    UC_X86_REG_BP, UC_X86_REG_SP, UC_X86_REG_DS, UC_X86_REG_ES,   UC_X86_REG_SS, UC_X86_REG_CS,
-    UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
+constexpr std::array<int, 16> register_ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
+                                              UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP,
+                                              UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_CS,
+                                              UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_IP, UC_X86_REG_FLAGS};
 
 std::array<std::uint16_t*, 16> register_fields(Registers& r) {
     return {&r.ax, &r.bx, &r.cx, &r.dx, &r.si, &r.di, &r.bp, &r.sp,
@@ -116,13 +116,10 @@ private:
 
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     static void on_interrupt(uc_engine* uc, std::uint32_t number, void* user);
-    static void on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value,
-                       void* user);
+    static void on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* user);
     static std::uint32_t on_in(uc_engine* uc, std::uint32_t port, int size, void* user);
-    static std::uint64_t on_device_read(uc_engine* uc, std::uint64_t offset, unsigned size,
-                                        void* user);
-    static void on_device_write(uc_engine* uc, std::uint64_t offset, unsigned size,
-                                std::uint64_t value, void* user);
+    static std::uint64_t on_device_read(uc_engine* uc, std::uint64_t offset, unsigned size, void* user);
+    static void on_device_write(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value, void* user);
 
     Machine& m_machine;
     uc_engine* m_uc = nullptr;
@@ -152,21 +149,16 @@ X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
     for (std::uint32_t page = 0; page < processor_pages; ++page) {
         map_page(page);
     }
-    machine.memory().set_remap_listener(
-        [this](std::uint32_t first, std::uint32_t count) { remapped(first, count); });
-    check(uc_hook_add(m_uc, &m_interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt),
-                      this, 1, 0),
+    machine.memory().set_remap_listener([this](std::uint32_t first, std::uint32_t count) { remapped(first, count); });
+    check(uc_hook_add(m_uc, &m_interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0),
           "hooking interrupts");
-    check(uc_hook_add(m_uc, &m_out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_out), this, 1, 0,
-                      UC_X86_INS_OUT),
+    check(uc_hook_add(m_uc, &m_out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_out), this, 1, 0, UC_X86_INS_OUT),
           "hooking OUT");
-    check(uc_hook_add(m_uc, &m_in_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_in), this, 1, 0,
-                      UC_X86_INS_IN),
+    check(uc_hook_add(m_uc, &m_in_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_in), this, 1, 0, UC_X86_INS_IN),
           "hooking IN");
     // An interrupt raised by x86 code continues at this address, where the emulator stops and
     // the machine takes the interrupt through its vector table.
-    m_interrupt_trap =
-        FarPtr{memory_map::x86_interrupt_trap, memory_map::system_stub_segment}.linear().value;
+    m_interrupt_trap = FarPtr{memory_map::x86_interrupt_trap, memory_map::system_stub_segment}.linear().value;
     watch(m_interrupt_trap);
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
@@ -193,12 +185,11 @@ void X86Processor::map_page(std::uint32_t page) {
     const std::uint32_t machine_page = page % machine_pages;
     const Memory::Page& source = m_machine.memory().page(machine_page);
     if (source.host) {
-        check(uc_mem_map_ptr(m_uc, at, Memory::page_size, UC_PROT_ALL, source.host),
-              "mapping a page");
+        check(uc_mem_map_ptr(m_uc, at, Memory::page_size, UC_PROT_ALL, source.host), "mapping a page");
     } else {
         m_device_pages[page] = DevicePage{this, machine_page * Memory::page_size};
-        check(uc_mmio_map(m_uc, at, Memory::page_size, &on_device_read, &m_device_pages[page],
-                          &on_device_write, &m_device_pages[page]),
+        check(uc_mmio_map(m_uc, at, Memory::page_size, &on_device_read, &m_device_pages[page], &on_device_write,
+                          &m_device_pages[page]),
               "mapping a device page");
     }
     m_mapped[page] = true;
@@ -215,8 +206,7 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
 }
 
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
-    check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size),
-          "forgetting translated code");
+    check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size), "forgetting translated code");
 }
 
 // New code replaces whatever the emulator translated there before.
@@ -252,8 +242,8 @@ bool X86Processor::holds_code(std::uint32_t address) const {
 void X86Processor::watch(std::uint32_t address) {
     auto [it, added] = m_watched.try_emplace(address, uc_hook{}, 0);
     if (added) {
-        check(uc_hook_add(m_uc, &it->second.first, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code),
-                          this, address, address),
+        check(uc_hook_add(m_uc, &it->second.first, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, address,
+                          address),
               "watching an address");
         // Code translated before the hook existed would run past it.
         forget_code(address, 1);
@@ -305,17 +295,15 @@ void X86Processor::load_registers(const Registers& r) {
 void X86Processor::store_registers(Registers& r) {
     std::array<std::uint16_t*, 16> fields = register_fields(r);
     std::array<int, 16> ids = register_ids;
-    check(uc_reg_read_batch(m_uc, ids.data(), reinterpret_cast<void**>(fields.data()), 16),
-          "reading the registers");
+    check(uc_reg_read_batch(m_uc, ids.data(), reinterpret_cast<void**>(fields.data()), 16), "reading the registers");
 }
 
 // QEMU remembers a processor exception until it delivers it; since the machine delivers it
 // instead, the next one would count as a double fault. A saved clean state forgets it; the
 // registers, with their 32-bit halves, are carried over.
 void X86Processor::clear_exception_state() {
-    constexpr std::array<int, 8> wide_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX,
-                                             UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
-                                             UC_X86_REG_EBP, UC_X86_REG_ESP};
+    constexpr std::array<int, 8> wide_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                             UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
     std::array<std::uint32_t, 8> wide{};
     std::array<void*, 8> pointers{};
     for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -342,9 +330,8 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     std::optional<ReturnWatch> return_watch;
     if (how == CodeEntry::call) {
         const FarPtr back = machine.memory().read_far(FarPtr{cpu.sp, cpu.ss});
-        return_watch.emplace(
-            *this, ReturnPoint{back.linear().value, cpu.ss, static_cast<std::uint16_t>(cpu.sp + 4),
-                               static_cast<std::uint16_t>(cpu.sp + 6)});
+        return_watch.emplace(*this, ReturnPoint{back.linear().value, cpu.ss, static_cast<std::uint16_t>(cpu.sp + 4),
+                                                static_cast<std::uint16_t>(cpu.sp + 6)});
     }
     cpu.cs = entry.segment;
     cpu.ip = entry.offset;
@@ -364,8 +351,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
         }
         const FarPtr at{cpu.ip, cpu.cs};
         if (error != UC_ERR_OK) {
-            throw MachineFault("x86 processor: " + std::string(uc_strerror(error)) + " at " +
-                               address_text(at));
+            throw MachineFault("x86 processor: " + std::string(uc_strerror(error)) + " at " + address_text(at));
         }
         switch (m_stop) {
             case Stop::returned:
@@ -400,8 +386,8 @@ void X86Processor::take_interrupt(Registers& cpu) {
         clear_exception_state();
     }
     const FarPtr back{cpu.ip, cpu.cs};
-    const bool software = m_machine.memory().read8(back + 0xFFFEu) == int_opcode &&
-                          m_machine.memory().read8(back + 0xFFFFu) == n;
+    const bool software =
+        m_machine.memory().read8(back + 0xFFFEu) == int_opcode && m_machine.memory().read8(back + 0xFFFFu) == n;
     m_machine.interrupt(n);
     // A divide error returns to the division itself, which would fault again at once.
     if (n == divide_error && !software && FarPtr{cpu.ip, cpu.cs} == back) {
@@ -443,15 +429,13 @@ void X86Processor::on_interrupt(uc_engine* uc, std::uint32_t number, void* user)
     uc_reg_write(uc, UC_X86_REG_IP, &trap.offset);
 }
 
-void X86Processor::on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value,
-                          void* user) {
+void X86Processor::on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
     try {
         std::uint32_t eflags = 0;
         uc_reg_read(uc, UC_X86_REG_EFLAGS, &eflags);
         Registers& cpu = self.m_machine.cpu();
-        cpu.flags =
-            static_cast<std::uint16_t>((cpu.flags & ~flag::interrupt) | (eflags & flag::interrupt));
+        cpu.flags = static_cast<std::uint16_t>((cpu.flags & ~flag::interrupt) | (eflags & flag::interrupt));
         const auto p = static_cast<std::uint16_t>(port);
         if (size == 1) {
             self.m_machine.out8(p, static_cast<std::uint8_t>(value));
@@ -459,8 +443,7 @@ void X86Processor::on_out(uc_engine* uc, std::uint32_t port, int size, std::uint
             self.m_machine.out16(p, static_cast<std::uint16_t>(value));
         } else {
             self.m_machine.out16(p, static_cast<std::uint16_t>(value));
-            self.m_machine.out16(static_cast<std::uint16_t>(p + 2),
-                                 static_cast<std::uint16_t>(value >> 16));
+            self.m_machine.out16(static_cast<std::uint16_t>(p + 2), static_cast<std::uint16_t>(value >> 16));
         }
     } catch (...) {
         self.m_error = std::current_exception();
@@ -473,9 +456,7 @@ std::uint32_t X86Processor::on_in(uc_engine* uc, std::uint32_t port, int size, v
     try {
         std::uint32_t value = 0;
         for (int i = 0; i < size; ++i) {
-            value |=
-                static_cast<std::uint32_t>(self.m_machine.in8(static_cast<std::uint16_t>(port + i)))
-                << (8 * i);
+            value |= static_cast<std::uint32_t>(self.m_machine.in8(static_cast<std::uint16_t>(port + i))) << (8 * i);
         }
         return value;
     } catch (...) {
@@ -485,15 +466,13 @@ std::uint32_t X86Processor::on_in(uc_engine* uc, std::uint32_t port, int size, v
     }
 }
 
-std::uint64_t X86Processor::on_device_read(uc_engine* uc, std::uint64_t offset, unsigned size,
-                                           void* user) {
+std::uint64_t X86Processor::on_device_read(uc_engine* uc, std::uint64_t offset, unsigned size, void* user) {
     const auto& page = *static_cast<DevicePage*>(user);
     try {
         std::uint64_t value = 0;
         for (unsigned i = 0; i < size; ++i) {
             const LinearAddress a(page.machine_base + static_cast<std::uint32_t>(offset) + i);
-            value |= static_cast<std::uint64_t>(page.processor->m_machine.memory().read8(a))
-                     << (8 * i);
+            value |= static_cast<std::uint64_t>(page.processor->m_machine.memory().read8(a)) << (8 * i);
         }
         return value;
     } catch (...) {
@@ -503,14 +482,13 @@ std::uint64_t X86Processor::on_device_read(uc_engine* uc, std::uint64_t offset, 
     }
 }
 
-void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned size,
-                                   std::uint64_t value, void* user) {
+void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned size, std::uint64_t value,
+                                   void* user) {
     const auto& page = *static_cast<DevicePage*>(user);
     try {
         for (unsigned i = 0; i < size; ++i) {
             const LinearAddress a(page.machine_base + static_cast<std::uint32_t>(offset) + i);
-            page.processor->m_machine.memory().write8(a,
-                                                      static_cast<std::uint8_t>(value >> (8 * i)));
+            page.processor->m_machine.memory().write8(a, static_cast<std::uint8_t>(value >> (8 * i)));
         }
     } catch (...) {
         page.processor->m_error = std::current_exception();

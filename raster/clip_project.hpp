@@ -21,10 +21,10 @@
 namespace lumo3d {
 
 enum class EdgeClip : std::int16_t {
-    edge_behind = -1,    // both ends behind the plane: nothing is written
-    edge_in_front = 0,   // both in front: both projected as they are
-    edge_enters = 1,     // the first end behind: it becomes the crossing point
-    edge_leaves = 2,     // the second end behind: it becomes the crossing point
+    edge_behind = -1,   // both ends behind the plane: nothing is written
+    edge_in_front = 0,  // both in front: both projected as they are
+    edge_enters = 1,    // the first end behind: it becomes the crossing point
+    edge_leaves = 2,    // the second end behind: it becomes the crossing point
 };
 
 // A screen point written by the clipper: int16 x, then int16 y.

@@ -13,7 +13,9 @@ namespace {
 constexpr std::int64_t int32_lowest = -2147483647 - 1;
 constexpr std::int64_t int32_highest = 2147483647;
 
-constexpr bool fits32(std::int64_t v) { return v >= int32_lowest && v <= int32_highest; }
+constexpr bool fits32(std::int64_t v) {
+    return v >= int32_lowest && v <= int32_highest;
+}
 
 // a / b toward zero. A dividend that fits in 32 bits takes the processor's division, exactly
 // as the 16-bit arithmetic does; a wider one, reachable only from coordinates near the 16-bit
@@ -64,8 +66,9 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
     const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
     const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
     const auto frame_vertex = [&](std::int16_t k) {
-        return FrameVertex{peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
-                           shift_right_flooring(y_shift - peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2), 1)};
+        return FrameVertex{
+            peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
+            shift_right_flooring(y_shift - peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2), 1)};
     };
 
     // 3 to 8. Every edge into the table of its direction.
@@ -87,14 +90,12 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
         }
         bool corrected = false;
         if (top > a.y) {
-            a.x += static_cast<std::int32_t>(
-                divide(p, std::int64_t{top - a.y} * (b.x - a.x), b.y - a.y));
+            a.x += static_cast<std::int32_t>(divide(p, std::int64_t{top - a.y} * (b.x - a.x), b.y - a.y));
             a.y = top;
             corrected = true;
         }
         if (bottom < b.y) {
-            b.x += static_cast<std::int32_t>(
-                divide(p, std::int64_t{bottom - b.y} * (a.x - b.x), a.y - b.y));
+            b.x += static_cast<std::int32_t>(divide(p, std::int64_t{bottom - b.y} * (a.x - b.x), a.y - b.y));
             b.y = bottom;
             corrected = true;
         }

@@ -15,7 +15,8 @@ constexpr std::uint16_t groups = frame_bytes / 8;
 constexpr std::uint8_t plane_byte(std::uint32_t bytes, unsigned plane) {
     // Byte-reversed, b3 comes first: then each byte's two dots, left dot above right dot,
     // are pairs of bits that only need to be packed together.
-    const std::uint32_t reversed = (bytes >> 24) | ((bytes >> 8) & 0x0000FF00u) | ((bytes << 8) & 0x00FF0000u) | (bytes << 24);
+    const std::uint32_t reversed =
+        (bytes >> 24) | ((bytes >> 8) & 0x0000FF00u) | ((bytes << 8) & 0x00FF0000u) | (bytes << 24);
     std::uint32_t pairs = (((reversed >> plane) & 0x01010101u) << 1) | ((reversed >> (plane + 4)) & 0x01010101u);
     pairs = (pairs | (pairs >> 6)) & 0x000F000Fu;
     return static_cast<std::uint8_t>(pairs | (pairs >> 12));
@@ -52,8 +53,9 @@ void transfer_frame(Platform& p) {
         const std::uint32_t first = frame.load32(static_cast<std::uint16_t>(8 * g));
         const std::uint32_t second = frame.load32(static_cast<std::uint16_t>(8 * g + 4));
         for (unsigned plane = 0; plane < 4; ++plane) {
-            planes[plane].store16(static_cast<std::uint16_t>(2 * g),
-                                  static_cast<std::uint16_t>(plane_byte(first, plane) | plane_byte(second, plane) << 8));
+            planes[plane].store16(
+                static_cast<std::uint16_t>(2 * g),
+                static_cast<std::uint16_t>(plane_byte(first, plane) | plane_byte(second, plane) << 8));
         }
     }
 }

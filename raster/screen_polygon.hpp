@@ -26,7 +26,8 @@ inline std::int16_t read_vertex_count(Platform& p, FarPtr polygon) {
 }
 
 inline FarPtr vertex_address(FarPtr polygon, std::uint16_t k) {
-    return polygon + static_cast<std::uint32_t>(screen_polygon_field::vertices + screen_polygon_field::vertex_bytes * k);
+    return polygon +
+           static_cast<std::uint32_t>(screen_polygon_field::vertices + screen_polygon_field::vertex_bytes * k);
 }
 
 inline ScreenPoint read_vertex(Platform& p, FarPtr polygon, std::uint16_t k) {

@@ -14,8 +14,12 @@ inline void fill_flat_polygon(Platform& p, FarPtr block) {
 }
 
 // 100, 101: no block.
-inline void transfer_frame(Platform& p, FarPtr) { lumo3d::transfer_frame(p); }
-inline void clear_frame(Platform& p, FarPtr) { lumo3d::clear_frame(p); }
+inline void transfer_frame(Platform& p, FarPtr) {
+    lumo3d::transfer_frame(p);
+}
+inline void clear_frame(Platform& p, FarPtr) {
+    lumo3d::clear_frame(p);
+}
 
 // 102: +0 TextureDescriptor, +4 ScreenPolygon, +8 TexCoordList.
 inline void fill_textured_polygon(Platform& p, FarPtr block) {

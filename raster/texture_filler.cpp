@@ -185,9 +185,16 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
             continue;
         }
         EdgeEntry& e = edges[edge_count++];
-        e = EdgeEntry{ys[i], ys[j], xs[i], ys[i], xs[j], ys[j],
-                      p.peek8(tex_coord_list::u_of(tex_coords, i)), p.peek8(tex_coord_list::v_of(tex_coords, i)),
-                      p.peek8(tex_coord_list::u_of(tex_coords, j)), p.peek8(tex_coord_list::v_of(tex_coords, j))};
+        e = EdgeEntry{ys[i],
+                      ys[j],
+                      xs[i],
+                      ys[i],
+                      xs[j],
+                      ys[j],
+                      p.peek8(tex_coord_list::u_of(tex_coords, i)),
+                      p.peek8(tex_coord_list::v_of(tex_coords, i)),
+                      p.peek8(tex_coord_list::u_of(tex_coords, j)),
+                      p.peek8(tex_coord_list::v_of(tex_coords, j))};
         if (e.row_first > e.row_last) {
             if (direction == -1) {
                 e.row_first = static_cast<std::int16_t>(e.row_first - 1);

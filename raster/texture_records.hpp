@@ -33,7 +33,9 @@ constexpr std::uint16_t size(std::uint16_t vertices) {
 inline FarPtr u_of(FarPtr list, std::int16_t k) {
     return list + static_cast<std::uint32_t>(first_pair + pair_size * k);
 }
-inline FarPtr v_of(FarPtr list, std::int16_t k) { return u_of(list, k) + 1; }
+inline FarPtr v_of(FarPtr list, std::int16_t k) {
+    return u_of(list, k) + 1;
+}
 }  // namespace tex_coord_list
 
 }  // namespace lumo3d

@@ -105,6 +105,8 @@ void print_formatted(Platform& p, const char* format, const FormatArgument* argu
     }
 }
 
-void set_console_colour(Platform& p, std::int16_t code) { print(p, messages::colour, static_cast<std::int32_t>(code)); }
+void set_console_colour(Platform& p, std::int16_t code) {
+    print(p, messages::colour, static_cast<std::int32_t>(code));
+}
 
 }  // namespace lumo3d

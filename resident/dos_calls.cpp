@@ -48,6 +48,8 @@ void dos_keep_resident(Platform& p, std::uint8_t exit_code, std::uint16_t paragr
     call(p, 0x31, exit_code, r);
 }
 
-void dos_exit(Platform& p, std::uint8_t exit_code) { call(p, 0x4C, exit_code); }
+void dos_exit(Platform& p, std::uint8_t exit_code) {
+    call(p, 0x4C, exit_code);
+}
 
 }  // namespace lumo3d

@@ -7,8 +7,12 @@
 namespace lumo3d::resident_services {
 
 // 13: +0 ServiceEnvironment.
-inline void set_environment(Platform& p, FarPtr block) { lumo3d::set_environment(p, p.peek_far(block)); }
+inline void set_environment(Platform& p, FarPtr block) {
+    lumo3d::set_environment(p, p.peek_far(block));
+}
 
-constexpr void add_to(ServiceTable& table) { table.entries[13] = &set_environment; }
+constexpr void add_to(ServiceTable& table) {
+    table.entries[13] = &set_environment;
+}
 
 }  // namespace lumo3d::resident_services

@@ -14,12 +14,10 @@ namespace field = scene_node_field;
 enum class Centres : std::uint8_t { keep, turn };
 
 constexpr LongVector3 wrapping_add(const LongVector3& a, const LongVector3& b) {
-    return LongVector3{lumo3d::wrapping_add(a.x, b.x), lumo3d::wrapping_add(a.y, b.y),
-                       lumo3d::wrapping_add(a.z, b.z)};
+    return LongVector3{lumo3d::wrapping_add(a.x, b.x), lumo3d::wrapping_add(a.y, b.y), lumo3d::wrapping_add(a.z, b.z)};
 }
 constexpr LongVector3 wrapping_sub(const LongVector3& a, const LongVector3& b) {
-    return LongVector3{lumo3d::wrapping_sub(a.x, b.x), lumo3d::wrapping_sub(a.y, b.y),
-                       lumo3d::wrapping_sub(a.z, b.z)};
+    return LongVector3{lumo3d::wrapping_sub(a.x, b.x), lumo3d::wrapping_sub(a.y, b.y), lumo3d::wrapping_sub(a.z, b.z)};
 }
 
 // One node's own work in the walk, out of line so that its frame (the vectors it adds) is not
@@ -28,7 +26,8 @@ constexpr LongVector3 wrapping_sub(const LongVector3& a, const LongVector3& b) {
     p.state().current_parent_matrix = parent.field(field::view_rotation);
     parent_matrix_kernel(p, node.field(field::local_rotation));
     parent_vector_kernel(p, node.field(field::local_position));
-    write_long_vector3(p, node.field(field::view_position), wrapping_add(node.view_position(p), parent.view_position(p)));
+    write_long_vector3(p, node.field(field::view_position),
+                       wrapping_add(node.view_position(p), parent.view_position(p)));
     if (centres == Centres::turn) {
         parent_vector_kernel(p, node.field(field::centre_offset));
     }
@@ -53,7 +52,9 @@ void place_relative(Platform& p, SceneNode node, FarPtr from, const LongVector3&
 
 }  // namespace
 
-void walk_children(Platform& p, SceneNode parent, SceneNode node) { walk<Centres::keep>(p, parent, node); }
+void walk_children(Platform& p, SceneNode parent, SceneNode node) {
+    walk<Centres::keep>(p, parent, node);
+}
 
 void walk_children_with_centres(Platform& p, SceneNode parent, SceneNode node) {
     walk<Centres::turn>(p, parent, node);
@@ -91,8 +92,7 @@ void transform_scene_two_stage(Platform& p, FarPtr scene_at) {
         transform_long_vector_kernel(p, root.field(field::centre_offset), root.field(field::view_centre_offset),
                                      world_rotation);
         // Camera stage, in place: the kernels read their whole input before they write.
-        multiply_matrices_kernel(p, root.field(field::view_rotation), root.field(field::view_rotation),
-                                 view_rotation);
+        multiply_matrices_kernel(p, root.field(field::view_rotation), root.field(field::view_rotation), view_rotation);
         place_relative(p, root, root.field(field::view_position), scene.camera_position(p), view_rotation);
         transform_long_vector_kernel(p, root.field(field::view_centre_offset), root.field(field::view_centre_offset),
                                      view_rotation);

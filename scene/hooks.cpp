@@ -20,8 +20,8 @@ void set_drawing_mode(Platform& p, std::int16_t mode) {
     s.drawing_mode = mode;
     // Modes 1 to 4 as one unsigned comparison: mode - 1, taken unsigned, is at most 3.
     const bool outlines = static_cast<std::uint16_t>(mode - 1) <= 3;
-    s.object_drawer = p.routine_address(outlines ? platform::Routine::draw_object_outlines
-                                                 : platform::Routine::draw_object);
+    s.object_drawer =
+        p.routine_address(outlines ? platform::Routine::draw_object_outlines : platform::Routine::draw_object);
 }
 
 }  // namespace lumo3d

@@ -25,7 +25,9 @@ struct Placement {
 enum class Pass : std::uint8_t { points, normals };
 
 // The elements a pass walks: last + 1, and at least one.
-std::uint32_t pass_count(std::int16_t last) { return last >= 0 ? static_cast<std::uint32_t>(last) + 1u : 1u; }
+std::uint32_t pass_count(std::int16_t last) {
+    return last >= 0 ? static_cast<std::uint32_t>(last) + 1u : 1u;
+}
 
 template <Pass pass>
 void transform_pass(Platform& p, const Placement& placement, FarPtr source, std::uint16_t stride, FarPtr destination,
@@ -86,15 +88,15 @@ bool keeps_polygon(Platform& p, std::int16_t k) {
         return true;  // points and lines: dispatch draws nothing for them
     }
     const Vector3 n = read_vector3(p, array_element(s.polygon_normal_buffer, k, work_buffer::polygon_normal_entry));
-    const LongVector3 at = read_long_vector3(p, array_element(s.polygon_point_buffer, k, work_buffer::polygon_point_entry));
+    const LongVector3 at =
+        read_long_vector3(p, array_element(s.polygon_point_buffer, k, work_buffer::polygon_point_entry));
     return wrapping_dot3(n.x, at.x, n.y, at.y, n.z, wrapping_add(at.z, s.depth_offset)) >= 0;
 }
 
 bool drawing_buffers_set(Platform& p) {
     const ServiceState& s = p.state();
-    return !s.view_vertex_buffer.is_null() && !s.polygon_point_buffer.is_null() &&
-           !s.polygon_normal_buffer.is_null() && !s.polygon_key_buffer.is_null() &&
-           !s.polygon_index_buffer.is_null();
+    return !s.view_vertex_buffer.is_null() && !s.polygon_point_buffer.is_null() && !s.polygon_normal_buffer.is_null() &&
+           !s.polygon_key_buffer.is_null() && !s.polygon_index_buffer.is_null();
 }
 
 bool within_depth_range(Platform& p, std::int32_t z, std::int32_t radius) {

@@ -25,11 +25,15 @@ inline constexpr std::uint16_t out_uv_b = 16;
 inline constexpr std::uint16_t size = 20;
 }  // namespace clip_scratch
 
-bool has_list(FarPtr list) { return !list.is_null() && !list.is_none(); }
+bool has_list(FarPtr list) {
+    return !list.is_null() && !list.is_none();
+}
 
 }  // namespace
 
-void set_outline_list(Platform& p, FarPtr list) { p.state().outline_list = list; }
+void set_outline_list(Platform& p, FarPtr list) {
+    p.state().outline_list = list;
+}
 
 void record_outline(Platform& p, std::int16_t polygon_number) {
     const ServiceState& s = p.state();
@@ -57,7 +61,8 @@ void record_outline(Platform& p, std::int16_t polygon_number) {
         const std::int16_t from = i == 0 ? last : static_cast<std::int16_t>(i - 1);
         const FarPtr a =
             array_element(s.view_vertex_buffer, polygon.vertex_number(p, from), work_buffer::view_vertex_entry);
-        const FarPtr b = array_element(s.view_vertex_buffer, polygon.vertex_number(p, i), work_buffer::view_vertex_entry);
+        const FarPtr b =
+            array_element(s.view_vertex_buffer, polygon.vertex_number(p, i), work_buffer::view_vertex_entry);
         switch (clip_project_edge(p, a, b, at + clip_scratch::out_a, at + clip_scratch::out_b, at + clip_scratch::uv,
                                   at + clip_scratch::uv, at + clip_scratch::out_uv_a, at + clip_scratch::out_uv_b)) {
             case EdgeClip::edge_enters:
@@ -82,7 +87,8 @@ void record_outline(Platform& p, std::int16_t polygon_number) {
     poke_s16(p, entry + outline_entry_field::polygon_number, polygon_number);
     poke_s16(p, entry + outline_entry_field::last_point, static_cast<std::int16_t>(count - 1));
     for (std::int16_t j = 0; j < count; ++j) {
-        const FarPtr point = entry + outline_entry_field::points + static_cast<std::uint32_t>(j * OutlineEntry::point_size);
+        const FarPtr point =
+            entry + outline_entry_field::points + static_cast<std::uint32_t>(j * OutlineEntry::point_size);
         poke_s16(p, point, points[j][0]);
         poke_s16(p, point + 2, points[j][1]);
     }
@@ -107,7 +113,8 @@ void draw_object_outlines(Platform& p) {
     }
     const std::int16_t last = order_visible_polygons(p);
     for (std::int32_t k = 0; k <= last; ++k) {
-        record_outline(p, peek_s16(p, array_element(s.polygon_index_buffer, narrow16(k), work_buffer::polygon_index_entry)));
+        record_outline(
+            p, peek_s16(p, array_element(s.polygon_index_buffer, narrow16(k), work_buffer::polygon_index_entry)));
     }
 }
 

@@ -57,7 +57,9 @@ void make_current(Platform& p, Model model) {
     }
 }
 
-void call_object_drawer(Platform& p) { p.far_call(p.state().object_drawer); }
+void call_object_drawer(Platform& p) {
+    p.far_call(p.state().object_drawer);
+}
 
 // The up to three model keys and numbers of draw_node, in the service's own storage.
 struct ModelOrder {

@@ -30,9 +30,7 @@ struct Scene {
 
     FarPtr field(std::uint16_t offset) const { return at + offset; }
 
-    LongVector3 camera_position(Platform& p) const {
-        return read_long_vector3(p, at + scene_field::camera_position);
-    }
+    LongVector3 camera_position(Platform& p) const { return read_long_vector3(p, at + scene_field::camera_position); }
     std::int16_t last_root(Platform& p) const { return peek_s16(p, at + scene_field::last_root); }
     SceneNode root(Platform& p, std::int16_t i) const {
         return SceneNode{p.peek_far(array_element(at + scene_field::roots, i, 4))};

@@ -13,10 +13,14 @@
 namespace lumo3d::scene_services {
 
 // 0: +0 Scene.
-inline void render_scene(Platform& p, FarPtr block) { lumo3d::render_scene(p, p.peek_far(block)); }
+inline void render_scene(Platform& p, FarPtr block) {
+    lumo3d::render_scene(p, p.peek_far(block));
+}
 
 // 7: +0 32-bit selector: 0, 1 or the far address of a client routine.
-inline void set_polygon_filler(Platform& p, FarPtr block) { lumo3d::set_polygon_filler(p, p.peek32(block)); }
+inline void set_polygon_filler(Platform& p, FarPtr block) {
+    lumo3d::set_polygon_filler(p, p.peek32(block));
+}
 
 // 8: +0 Vector3.
 inline void set_reference_direction(Platform& p, FarPtr block) {
@@ -29,7 +33,9 @@ inline void set_depth_limits(Platform& p, FarPtr block) {
 }
 
 // 10: +0 int16 drawing mode.
-inline void set_drawing_mode(Platform& p, FarPtr block) { lumo3d::set_drawing_mode(p, peek_s16(p, block)); }
+inline void set_drawing_mode(Platform& p, FarPtr block) {
+    lumo3d::set_drawing_mode(p, peek_s16(p, block));
+}
 
 // 11: +0 result Vector3, +4 +6 +8 angles about X, Y, Z.
 inline void make_direction(Platform& p, FarPtr block) {
@@ -47,7 +53,9 @@ inline void set_projection(Platform& p, FarPtr block) {
 }
 
 // 36: +0 OutlineList, or null or FFFFFFFFh for none.
-inline void set_outline_list(Platform& p, FarPtr block) { lumo3d::set_outline_list(p, p.peek_far(block)); }
+inline void set_outline_list(Platform& p, FarPtr block) {
+    lumo3d::set_outline_list(p, p.peek_far(block));
+}
 
 // 50: +0 Scene.
 inline void transform_scene_camera(Platform& p, FarPtr block) {
@@ -55,7 +63,9 @@ inline void transform_scene_camera(Platform& p, FarPtr block) {
 }
 
 // 51: +0 SceneNode taken as the viewer.
-inline void transform_from_node(Platform& p, FarPtr block) { lumo3d::transform_from_node(p, p.peek_far(block)); }
+inline void transform_from_node(Platform& p, FarPtr block) {
+    lumo3d::transform_from_node(p, p.peek_far(block));
+}
 
 // 52: +0 Scene.
 inline void transform_scene_two_stage(Platform& p, FarPtr block) {
@@ -63,10 +73,14 @@ inline void transform_scene_two_stage(Platform& p, FarPtr block) {
 }
 
 // 70: +0 Model.
-inline void draw_model(Platform& p, FarPtr block) { lumo3d::draw_model(p, p.peek_far(block)); }
+inline void draw_model(Platform& p, FarPtr block) {
+    lumo3d::draw_model(p, p.peek_far(block));
+}
 
 // 71: +0 SceneNode.
-inline void draw_node(Platform& p, FarPtr block) { lumo3d::draw_node(p, p.peek_far(block)); }
+inline void draw_node(Platform& p, FarPtr block) {
+    lumo3d::draw_node(p, p.peek_far(block));
+}
 
 constexpr void add_to(ServiceTable& table) {
     table.entries[0] = &render_scene;

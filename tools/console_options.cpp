@@ -5,7 +5,8 @@
 namespace lumo3d::tools {
 
 void ConsoleOptions::add_color(CLI::App& app) {
-    app.add_option("--color", color, "Colour the console text: auto (when standard output is a terminal), always, never")
+    app.add_option("--color", color,
+                   "Colour the console text: auto (when standard output is a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}))
         ->default_val("auto");
 }

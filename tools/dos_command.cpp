@@ -59,9 +59,10 @@ int run_dos(const DosOptions& options) {
 
 void add_dos_command(CLI::App& app, int& exit_code) {
     auto options = std::make_shared<DosOptions>();
-    CLI::App* dos = app.add_subcommand("dos", "Run LUMO3D with ARGS on a fresh machine: no argument installs the "
-                                               "resident service, any argument removes it. ARGS may also start with "
-                                               "the program's name: lumo3d dos LUMO3D R");
+    CLI::App* dos = app.add_subcommand("dos",
+                                       "Run LUMO3D with ARGS on a fresh machine: no argument installs the "
+                                       "resident service, any argument removes it. ARGS may also start with "
+                                       "the program's name: lumo3d dos LUMO3D R");
     options->console.add_color(*dos);
     options->console.add_raw(*dos);
     add_program_folder_option(*dos, options->machine);

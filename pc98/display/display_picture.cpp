@@ -6,7 +6,9 @@ namespace lumo3d::pc98 {
 
 namespace {
 
-constexpr std::uint8_t to_8_bits(std::uint8_t level) { return static_cast<std::uint8_t>(level * 17); }
+constexpr std::uint8_t to_8_bits(std::uint8_t level) {
+    return static_cast<std::uint8_t>(level * 17);
+}
 
 // One VRAM row of the displayed bank onto raster `raster`.
 void draw_row(const Display& display, const Rgb (&colours)[16], std::uint32_t row_offset, std::uint32_t raster,
@@ -56,7 +58,8 @@ RgbImage render_displayed_page(const Display& display) {
     for (std::uint32_t row = 0; row < gdc.area.rows; ++row) {
         draw_row(display, colours, gdc.area.start_byte + row * GraphicsMemory::row_bytes, 2 * row, image);
         if (repeat) {
-            std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(2 * row * screen_width * 3), screen_width * 3,
+            std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(2 * row * screen_width * 3),
+                        screen_width * 3,
                         image.pixels.begin() + static_cast<std::ptrdiff_t>((2 * row + 1) * screen_width * 3));
         }
     }

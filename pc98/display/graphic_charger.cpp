@@ -5,9 +5,13 @@ namespace lumo3d::pc98 {
 namespace {
 
 // The plane a window address belongs to: A8000h 0, B0000h 1, B8000h 2, E0000h 3.
-std::uint8_t plane_of(LinearAddress address) { return static_cast<std::uint8_t>(((address.value >> 15) + 3) & 3); }
+std::uint8_t plane_of(LinearAddress address) {
+    return static_cast<std::uint8_t>(((address.value >> 15) + 3) & 3);
+}
 
-std::uint32_t offset_in_plane(LinearAddress address) { return address.value & (GraphicsMemory::plane_bytes - 1); }
+std::uint32_t offset_in_plane(LinearAddress address) {
+    return address.value & (GraphicsMemory::plane_bytes - 1);
+}
 
 }  // namespace
 
@@ -56,7 +60,8 @@ std::uint8_t GraphicCharger::read8(LinearAddress address) {
     std::uint8_t differences = 0;
     for (std::uint8_t p = 0; p < GraphicsMemory::planes; ++p) {
         if (plane_enabled(p)) {
-            differences = static_cast<std::uint8_t>(differences | (m_graphics.drawing_plane(p)[offset] ^ m_state.tiles[p]));
+            differences =
+                static_cast<std::uint8_t>(differences | (m_graphics.drawing_plane(p)[offset] ^ m_state.tiles[p]));
         }
     }
     return static_cast<std::uint8_t>(~differences);

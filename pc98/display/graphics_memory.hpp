@@ -52,7 +52,9 @@ public:
         return std::span<const std::uint8_t, plane_bytes>(m_bytes.get() + offset_of(bank, plane), plane_bytes);
     }
     // The plane of the drawing bank that a CPU address in one of the windows belongs to.
-    std::span<std::uint8_t, plane_bytes> drawing_plane(std::uint8_t plane) { return this->plane(m_state.drawing_bank, plane); }
+    std::span<std::uint8_t, plane_bytes> drawing_plane(std::uint8_t plane) {
+        return this->plane(m_state.drawing_bank, plane);
+    }
 
     const State& state() const { return m_state; }
 

@@ -14,7 +14,8 @@ void ModeFlipFlops::attach(PortBus& bus) {
 
 void ModeFlipFlops::set_flip_flop_1(std::uint8_t which, bool value) {
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << (which & 7));
-    m_state.flip_flops_1 = static_cast<std::uint8_t>(value ? (m_state.flip_flops_1 | bit) : (m_state.flip_flops_1 & ~bit));
+    m_state.flip_flops_1 =
+        static_cast<std::uint8_t>(value ? (m_state.flip_flops_1 | bit) : (m_state.flip_flops_1 & ~bit));
 }
 
 void ModeFlipFlops::out8(std::uint16_t port, std::uint8_t value) {

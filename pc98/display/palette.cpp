@@ -8,7 +8,9 @@ namespace {
 constexpr std::uint8_t digital_low_entry[4] = {7, 5, 6, 4};
 constexpr std::uint8_t digital_high_entry[4] = {3, 1, 2, 0};
 
-std::uint8_t digital_register(std::uint16_t port) { return static_cast<std::uint8_t>((port - palette_port::number) / 2); }
+std::uint8_t digital_register(std::uint16_t port) {
+    return static_cast<std::uint8_t>((port - palette_port::number) / 2);
+}
 
 }  // namespace
 
@@ -27,7 +29,8 @@ void Palette::reset() {
 }
 
 void Palette::attach(PortBus& bus) {
-    for (const std::uint16_t port : {palette_port::number, palette_port::green, palette_port::red, palette_port::blue}) {
+    for (const std::uint16_t port :
+         {palette_port::number, palette_port::green, palette_port::red, palette_port::blue}) {
         bus.attach(port, *this);
     }
 }

@@ -30,7 +30,7 @@ constexpr std::uint16_t psp_paragraphs = 0x10;
 // Owner of blocks DOS holds for a program that does not have its PSP yet (8, as DOS marks its own).
 constexpr std::uint16_t dos_owner = 0x0008;
 constexpr std::uint16_t shell_paragraphs = 0x200;  // PSP and an 8 KB stack
-constexpr std::uint16_t stack_floor = 0x100;  // a program's stack ends just above its PSP
+constexpr std::uint16_t stack_floor = 0x100;       // a program's stack ends just above its PSP
 constexpr std::uint16_t environment_paragraphs = 0x10;
 constexpr std::uint16_t host_program_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::string_view environment_strings{"PATH=A:\\\0COMSPEC=A:\\COMMAND.COM\0\0", 33};
@@ -55,17 +55,15 @@ Dos::Dos(Machine& machine)
     for (int n = 0; n < 256; ++n) {
         machine.set_vector(static_cast<std::uint8_t>(n), m_unused_vector);
     }
-    machine.set_vector(0x00, machine.add_system_routine({"divide overflow", ReturnBy::iret, RoutineRole::program,
-                                                         [this](Machine&) {
-                                                             write_stdout("\r\nDivide overflow\r\n");
-                                                             terminate(divide_overflow_exit_code,
-                                                                       Termination::divide_error);
-                                                         }}));
-    machine.set_vector(0x20, machine.add_system_routine({"DOS terminate", ReturnBy::iret,
-                                                         RoutineRole::system_service,
+    machine.set_vector(
+        0x00, machine.add_system_routine({"divide overflow", ReturnBy::iret, RoutineRole::program, [this](Machine&) {
+                                              write_stdout("\r\nDivide overflow\r\n");
+                                              terminate(divide_overflow_exit_code, Termination::divide_error);
+                                          }}));
+    machine.set_vector(0x20, machine.add_system_routine({"DOS terminate", ReturnBy::iret, RoutineRole::system_service,
                                                          [this](Machine&) { terminate(0, Termination::normal); }}));
-    machine.set_vector(0x21, machine.add_system_routine({"DOS", ReturnBy::iret, RoutineRole::system_service,
-                                                         [this](Machine&) { int21(); }}));
+    machine.set_vector(0x21, machine.add_system_routine(
+                                 {"DOS", ReturnBy::iret, RoutineRole::system_service, [this](Machine&) { int21(); }}));
 
     // The command shell: the parent of every program and the owner of the first stack.
     const std::uint16_t environment = make_environment("COMMAND");
@@ -80,7 +78,9 @@ Dos::Dos(Machine& machine)
     machine.set_stack_limit({shell.segment, stack_floor});
 }
 
-void Dos::add_program(const std::string& name, ProgramBody body) { m_programs[upper(name)] = std::move(body); }
+void Dos::add_program(const std::string& name, ProgramBody body) {
+    m_programs[upper(name)] = std::move(body);
+}
 
 void Dos::write_stdout(std::string_view bytes) {
     m_machine.console().write(
@@ -103,9 +103,8 @@ std::optional<ExitStatus> Dos::run_command(std::string_view line) {
     if (file) {
         std::ifstream in(*file, std::ios::binary);
         std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return execute(name, std::string(line.substr(end)), [this, image](Machine& m, const ProgramStart& program) {
-            run_com_image(m, program, image);
-        });
+        return execute(name, std::string(line.substr(end)),
+                       [this, image](Machine& m, const ProgramStart& program) { run_com_image(m, program, image); });
     }
     const auto program = m_programs.find(name);
     if (program == m_programs.end()) {
@@ -149,7 +148,8 @@ void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector
 }
 
 ExitStatus Dos::run_host_program(const std::string& name, const std::function<void()>& body) {
-    return execute(upper(name), "", [&body](Machine&, const ProgramStart&) { body(); }, host_program_paragraphs);
+    return execute(
+        upper(name), "", [&body](Machine&, const ProgramStart&) { body(); }, host_program_paragraphs);
 }
 
 std::uint16_t Dos::make_environment(const std::string& name) {
@@ -176,7 +176,7 @@ void Dos::write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t en
                       m_machine.vector(static_cast<std::uint8_t>(0x22 + i)));
     }
     mem.write16(FarPtr{psp_field::parent, psp}, m_current_psp == 0 ? psp : m_current_psp);
-    constexpr std::uint8_t standard_handles[20] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    constexpr std::uint8_t standard_handles[20] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     mem.write_block(FarPtr{psp_field::handles, psp}, standard_handles);
     mem.write16(FarPtr{psp_field::environment, psp}, environment);
@@ -194,7 +194,7 @@ void Dos::write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t en
 ExitStatus Dos::execute(const std::string& name, const std::string& tail, const ProgramBody& body,
                         std::optional<std::uint16_t> paragraphs_wanted) {
     const std::uint16_t environment = make_environment(name);
-    const ArenaResult block = environment == 0 ? ArenaResult{dos_error::not_enough_memory, 0, 0}
+    const ArenaResult block = environment == 0    ? ArenaResult{dos_error::not_enough_memory, 0, 0}
                               : paragraphs_wanted ? m_arena.allocate(*paragraphs_wanted, dos_owner)
                                                   : m_arena.allocate_largest(dos_owner);
     if (block.error != 0 || m_arena.size_of(block.segment) < psp_paragraphs + 1) {
@@ -236,9 +236,9 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
         release_program(psp);
     }
     for (std::uint8_t i = 0; i < 3; ++i) {
-        m_machine.set_vector(static_cast<std::uint8_t>(0x22 + i),
-                             m_machine.memory().read_far(
-                                 FarPtr{static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i), psp}));
+        m_machine.set_vector(
+            static_cast<std::uint8_t>(0x22 + i),
+            m_machine.memory().read_far(FarPtr{static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i), psp}));
     }
     m_current_psp = parent_psp;
     r = parent;
@@ -247,9 +247,8 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
 }
 
 void Dos::release_program(std::uint16_t psp) {
-    m_arena.free_owned_by(psp, [this](std::uint16_t segment, std::uint16_t paragraphs) {
-        forget_routines(segment, 0, paragraphs);
-    });
+    m_arena.free_owned_by(
+        psp, [this](std::uint16_t segment, std::uint16_t paragraphs) { forget_routines(segment, 0, paragraphs); });
 }
 
 void Dos::forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to) {
@@ -261,7 +260,9 @@ void Dos::forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16
     }
 }
 
-void Dos::terminate(std::uint8_t code, Termination how) { throw ProgramExit{m_current_psp, {code, how}}; }
+void Dos::terminate(std::uint8_t code, Termination how) {
+    throw ProgramExit{m_current_psp, {code, how}};
+}
 
 void Dos::int21() {
     Registers& r = m_machine.cpu();

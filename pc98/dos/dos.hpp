@@ -80,8 +80,7 @@ private:
     ExitStatus execute(const std::string& name, const std::string& tail, const ProgramBody& body,
                        std::optional<std::uint16_t> paragraphs = std::nullopt);
     std::uint16_t make_environment(const std::string& name);
-    void write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t environment,
-                   const std::string& tail);
+    void write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t environment, const std::string& tail);
     void release_program(std::uint16_t psp);
     // Memory given back to DOS takes the routines whose stubs lie in it along, and the code a
     // program loaded there: paragraphs [from, to) of the block at `segment`.

@@ -6,7 +6,9 @@ namespace lumo3d::pc98 {
 
 namespace {
 
-constexpr std::uint16_t seg_add(std::uint16_t a, std::uint32_t b) { return static_cast<std::uint16_t>(a + b); }
+constexpr std::uint16_t seg_add(std::uint16_t a, std::uint32_t b) {
+    return static_cast<std::uint16_t>(a + b);
+}
 
 }  // namespace
 
@@ -16,8 +18,7 @@ MemoryArena::MemoryArena(Memory& memory, std::uint16_t first_mcb, std::uint16_t 
 }
 
 MemoryArena::Header MemoryArena::read(std::uint16_t at) const {
-    return Header{at, m_memory.read8(FarPtr{0, at}), m_memory.read16(FarPtr{1, at}),
-                  m_memory.read16(FarPtr{3, at})};
+    return Header{at, m_memory.read8(FarPtr{0, at}), m_memory.read16(FarPtr{1, at}), m_memory.read16(FarPtr{3, at})};
 }
 
 void MemoryArena::write(const Header& h) {

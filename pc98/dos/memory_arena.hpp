@@ -21,9 +21,9 @@ inline constexpr std::uint16_t invalid_block = 9;
 }  // namespace dos_error
 
 struct ArenaResult {
-    std::uint16_t error = 0;      // 0, or a DOS error code
-    std::uint16_t segment = 0;    // the block's first paragraph after the header
-    std::uint16_t largest = 0;    // with not_enough_memory: the largest block available
+    std::uint16_t error = 0;    // 0, or a DOS error code
+    std::uint16_t segment = 0;  // the block's first paragraph after the header
+    std::uint16_t largest = 0;  // with not_enough_memory: the largest block available
 };
 
 class MemoryArena {

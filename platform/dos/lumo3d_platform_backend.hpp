@@ -42,13 +42,12 @@ void lumo3d_far_call_with_pointers(pc98::FarPtr routine, pc98::FarPtr first, pc9
 
 namespace platform {
 
-static_assert(
-    offsetof(pc98::Registers, ax) == 0 && offsetof(pc98::Registers, bx) == 2 &&
-        offsetof(pc98::Registers, cx) == 4 && offsetof(pc98::Registers, dx) == 6 &&
-        offsetof(pc98::Registers, si) == 8 && offsetof(pc98::Registers, di) == 10 &&
-        offsetof(pc98::Registers, bp) == 12 && offsetof(pc98::Registers, ds) == 16 &&
-        offsetof(pc98::Registers, es) == 18 && offsetof(pc98::Registers, flags) == 30,
-    "lumo3d_int86 (platform/dos/far_calls.asm) reads and writes the registers at these offsets");
+static_assert(offsetof(pc98::Registers, ax) == 0 && offsetof(pc98::Registers, bx) == 2 &&
+                  offsetof(pc98::Registers, cx) == 4 && offsetof(pc98::Registers, dx) == 6 &&
+                  offsetof(pc98::Registers, si) == 8 && offsetof(pc98::Registers, di) == 10 &&
+                  offsetof(pc98::Registers, bp) == 12 && offsetof(pc98::Registers, ds) == 16 &&
+                  offsetof(pc98::Registers, es) == 18 && offsetof(pc98::Registers, flags) == 30,
+              "lumo3d_int86 (platform/dos/far_calls.asm) reads and writes the registers at these offsets");
 
 class DosPlatform;
 
@@ -75,10 +74,7 @@ class DosPlatform {
 public:
     std::uint8_t peek8(pc98::FarPtr p) const {
         std::uint8_t v;
-        asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
-                     : "=q"(v)
-                     : "r"(p.segment), "r"(offset(p))
-                     : "memory");
+        asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(v) : "r"(p.segment), "r"(offset(p)) : "memory");
         return v;
     }
     std::uint16_t peek16(pc98::FarPtr p) const {
@@ -86,10 +82,7 @@ public:
             return static_cast<std::uint16_t>(peek8(p) | peek8(p + 1) << 8);
         }
         std::uint16_t v;
-        asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
-                     : "=r"(v)
-                     : "r"(p.segment), "r"(offset(p))
-                     : "memory");
+        asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "r"(p.segment), "r"(offset(p)) : "memory");
         return v;
     }
     std::uint32_t peek32(pc98::FarPtr p) const {
@@ -97,19 +90,13 @@ public:
             return peek16(p) | static_cast<std::uint32_t>(peek16(p + 2)) << 16;
         }
         std::uint32_t v;
-        asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0"
-                     : "=r"(v)
-                     : "r"(p.segment), "r"(offset(p))
-                     : "memory");
+        asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(v) : "r"(p.segment), "r"(offset(p)) : "memory");
         return v;
     }
     pc98::FarPtr peek_far(pc98::FarPtr p) const { return pc98::FarPtr::from_u32(peek32(p)); }
 
     void poke8(pc98::FarPtr p, std::uint8_t v) {
-        asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
-                     :
-                     : "r"(p.segment), "r"(offset(p)), "q"(v)
-                     : "memory");
+        asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)" : : "r"(p.segment), "r"(offset(p)), "q"(v) : "memory");
     }
     void poke16(pc98::FarPtr p, std::uint16_t v) {
         if (p.offset > 0xFFFE) {
@@ -117,10 +104,7 @@ public:
             poke8(p + 1, static_cast<std::uint8_t>(v >> 8));
             return;
         }
-        asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
-                     :
-                     : "r"(p.segment), "r"(offset(p)), "r"(v)
-                     : "memory");
+        asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)" : : "r"(p.segment), "r"(offset(p)), "r"(v) : "memory");
     }
     void poke32(pc98::FarPtr p, std::uint32_t v) {
         if (p.offset > 0xFFFC) {
@@ -128,10 +112,7 @@ public:
             poke16(p + 2, static_cast<std::uint16_t>(v >> 16));
             return;
         }
-        asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%1)"
-                     :
-                     : "r"(p.segment), "r"(offset(p)), "r"(v)
-                     : "memory");
+        asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%1)" : : "r"(p.segment), "r"(offset(p)), "r"(v) : "memory");
     }
     void poke_far(pc98::FarPtr p, pc98::FarPtr v) { poke32(p, v.as_u32()); }
 
@@ -153,12 +134,8 @@ public:
 
     DosFarSpan span(pc98::FarPtr start, std::uint32_t) { return DosFarSpan(*this, start); }
 
-    void out8(std::uint16_t port, std::uint8_t value) {
-        asm volatile("outb %b0, %w1" : : "a"(value), "d"(port));
-    }
-    void out16(std::uint16_t port, std::uint16_t value) {
-        asm volatile("outw %w0, %w1" : : "a"(value), "d"(port));
-    }
+    void out8(std::uint16_t port, std::uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "d"(port)); }
+    void out16(std::uint16_t port, std::uint16_t value) { asm volatile("outw %w0, %w1" : : "a"(value), "d"(port)); }
     void disable_interrupts() { asm volatile("cli" : : : "memory"); }
     void enable_interrupts() { asm volatile("sti" : : : "memory"); }
     bool interrupts_enabled() const {
@@ -175,28 +152,21 @@ public:
     }
     pc98::FarPtr routine_address(Routine r) const {
         using Entry = void (*)();
-        constexpr Entry entries[routine_count] = {
-            &lumo3d_service_entry, &lumo3d_draw_object_entry, &lumo3d_draw_object_outlines_entry,
-            &lumo3d_fill_flat_polygon_entry, &lumo3d_draw_plane_polygon_outline_entry};
+        constexpr Entry entries[routine_count] = {&lumo3d_service_entry, &lumo3d_draw_object_entry,
+                                                  &lumo3d_draw_object_outlines_entry, &lumo3d_fill_flat_polygon_entry,
+                                                  &lumo3d_draw_plane_polygon_outline_entry};
         const Entry entry = entries[static_cast<std::uint8_t>(r)];
-        return pc98::FarPtr{static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry)),
-                            code_segment()};
+        return pc98::FarPtr{static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry)), code_segment()};
     }
 
     std::int32_t idiv32(std::int32_t dividend, std::int32_t divisor) {
         std::int32_t quotient;
-        asm volatile("cltd\n\tidivl %2"
-                     : "=a"(quotient)
-                     : "a"(dividend), "r"(divisor)
-                     : "edx", "cc");
+        asm volatile("cltd\n\tidivl %2" : "=a"(quotient) : "a"(dividend), "r"(divisor) : "edx", "cc");
         return quotient;
     }
     std::uint32_t udiv32(std::uint32_t dividend, std::uint32_t divisor) {
         std::uint32_t quotient;
-        asm volatile("xorl %%edx, %%edx\n\tdivl %2"
-                     : "=a"(quotient)
-                     : "a"(dividend), "r"(divisor)
-                     : "edx", "cc");
+        asm volatile("xorl %%edx, %%edx\n\tdivl %2" : "=a"(quotient) : "a"(dividend), "r"(divisor) : "edx", "cc");
         return quotient;
     }
 

@@ -157,8 +157,8 @@ public:
     void release_record(std::uint16_t bytes) { m_machine.release_stack(bytes); }
 
     ServiceState& state() {
-        return *reinterpret_cast<ServiceState*>(
-            m_memory.ram() + pc98::FarPtr{m_home.state_offset, m_home.data_segment}.linear().value);
+        return *reinterpret_cast<ServiceState*>(m_memory.ram() +
+                                                pc98::FarPtr{m_home.state_offset, m_home.data_segment}.linear().value);
     }
     std::uint16_t data_segment() const { return m_home.data_segment; }
     pc98::FarPtr resident_data() const { return pc98::FarPtr{m_home.resident_data_offset, m_home.data_segment}; }

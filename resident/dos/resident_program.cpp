@@ -80,8 +80,7 @@ void run_drawer(std::uint32_t outermost) {
 }
 
 template <FillerBody body>
-void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour,
-                std::uint32_t outermost) {
+void run_filler([[maybe_unused]] FarPtr polygon, [[maybe_unused]] FarPtr colour, std::uint32_t outermost) {
     start_call(outermost);
     if constexpr (body != nullptr) {
         Platform p;
@@ -106,8 +105,7 @@ std::uint16_t DosPlatform::stack_segment() const {
 }
 
 void DosPlatform::reserve_stack(std::uint16_t bytes, const char*) {
-    if (stack_pointer() <
-        data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
+    if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
         stop_machine();
     }
 }
@@ -158,12 +156,10 @@ extern "C" void lumo3d_draw_object_body(std::uint32_t outermost) {
 extern "C" void lumo3d_draw_object_outlines_body(std::uint32_t outermost) {
     run_drawer<draw_object_outlines_body>(outermost);
 }
-extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour,
-                                              std::uint32_t outermost) {
+extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
     run_filler<fill_flat_polygon_body>(polygon, colour, outermost);
 }
-extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour,
-                                                       std::uint32_t outermost) {
+extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
     run_filler<draw_plane_polygon_outline_body>(polygon, colour, outermost);
 }
 

@@ -118,7 +118,9 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
 
 }  // namespace
 
-void add_resident_program(pc98::Machine& machine) { machine.dos().add_program("LUMO3D", &run_resident); }
+void add_resident_program(pc98::Machine& machine) {
+    machine.dos().add_program("LUMO3D", &run_resident);
+}
 
 std::optional<FarPtr> find_resident_data(const pc98::Machine& machine) {
     constexpr std::uint8_t service_vector = 0x7A;

@@ -24,8 +24,8 @@ protected:
 TEST_F(ChargerServices, ClearPlanesWritesTilesOfZeroWithTheChargerMaskedOnAndOff) {
     service.start_trace();
     service.call(15, FarPtr{0xFFFF, 0xFFFF});  // no block is read
-    const Lines expected = {"out 007C 80 cli", "out 007E 00", "out 007E 00", "out 007E 00",
-                            "out 007E 00",     "out 007C 00 cli"};
+    const Lines expected = {"out 007C 80 cli", "out 007E 00", "out 007E 00",
+                            "out 007E 00",     "out 007E 00", "out 007C 00 cli"};
     EXPECT_EQ(service.trace_lines(), expected);
     EXPECT_EQ(service.display().charger().state().mode, 0x00);
 }

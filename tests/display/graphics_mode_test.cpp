@@ -9,7 +9,9 @@ namespace {
 using testing::DisplayService;
 using Lines = std::vector<std::string>;
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class GraphicsMode : public DisplayService {};
 
@@ -69,8 +71,8 @@ TEST_F(GraphicsMode, StartBuildsTheComplementTiles) {
                 << "level " << j << " row " << r;
         }
     }
-    EXPECT_EQ(tiles[0], 0);      // level 0 all clear
-    EXPECT_EQ(tiles[4 * 16], -1);  // level 16 all set
+    EXPECT_EQ(tiles[0], 0);                                           // level 0 all clear
+    EXPECT_EQ(tiles[4 * 16], -1);                                     // level 16 all set
     EXPECT_EQ(static_cast<std::uint16_t>(tiles[4 * 1 + 1]), 0x1111);  // 1 of 16: the dot level 15 leaves clear
 }
 

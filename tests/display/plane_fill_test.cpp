@@ -9,8 +9,12 @@ using testing::DisplayService;
 using Lines = std::vector<std::string>;
 
 // Drawing coordinates of a dot and a row with the default window.
-constexpr int x_of(int dot) { return dot - 320; }
-constexpr int y_of(int row) { return 200 - 2 * row; }
+constexpr int x_of(int dot) {
+    return dot - 320;
+}
+constexpr int y_of(int row) {
+    return 200 - 2 * row;
+}
 
 class PlaneRectangle : public DisplayService {
 protected:
@@ -110,8 +114,8 @@ TEST_F(PlaneRectangle, OutsideTheWindowOrInAnEmptyOneTouchesNothing) {
     call(19, {100, 50, 199, 149});
     service.start_trace();
     call(72, {-200, 0, -60, 10, colour.offset, colour.segment});  // left of the window
-    call(72, {0, 300, 10, 60, colour.offset, colour.segment});     // above it
-    call(19, {700, 10, 800, 20});                                  // a window right of the screen
+    call(72, {0, 300, 10, 60, colour.offset, colour.segment});    // above it
+    call(19, {700, 10, 800, 20});                                 // a window right of the screen
     call(72, {-10, -10, 10, 10, colour.offset, colour.segment});
     EXPECT_EQ(service.trace_lines(), Lines{});
     for (std::uint8_t p = 0; p < 4; ++p) {
@@ -128,8 +132,8 @@ TEST_F(PlaneRectangle, ANullColourKeepsTheTilesOfTheLastFill) {
     fill(0, 0, 15, 3, FarPtr{});
     EXPECT_EQ(plane_tiles(), tiles);
     EXPECT_EQ(plane(0), blue);
-    EXPECT_EQ(tiles[0], 0x5555);       // plane 0 row 0: level 3 55h OR complement 1 00h
-    EXPECT_EQ(tiles[1], 0x1111);       // row 1: complement 1 is 11h
+    EXPECT_EQ(tiles[0], 0x5555);  // plane 0 row 0: level 3 55h OR complement 1 00h
+    EXPECT_EQ(tiles[1], 0x1111);  // row 1: complement 1 is 11h
 }
 
 TEST_F(PlaneRectangle, LevelsBeyondSixteenDrawAsSixteen) {

@@ -33,8 +33,8 @@ protected:
 TEST_F(PlaneLines, TiledLineLoadsFourWordsBetweenTheChargerOutputs) {
     service.start_trace();
     call(33, {0, 0, 10, 100, 0x0000, 0x00FF, 0x1234, 0xFF00});
-    const Lines expected = {"out 007C C0 cli", "out 007E 0000", "out 007E 00FF", "out 007E 1234",
-                            "out 007E FF00",   "out 007C 00 cli"};
+    const Lines expected = {"out 007C C0 cli", "out 007E 0000", "out 007E 00FF",
+                            "out 007E 1234",   "out 007E FF00", "out 007C 00 cli"};
     EXPECT_EQ(service.trace_lines(), expected);
     // Tile bytes 00h, FFh, 34h, 00h: each dot takes the tile's bit at its position.
     const std::vector<std::uint8_t> green = plane(2);
@@ -130,9 +130,7 @@ protected:
         colour = service.allocate(16);
         call(7, {1, 0});
     }
-    FarPtr outline_filler() const {
-        return service.read_far(state_field(offsetof(ServiceState, polygon_filler)));
-    }
+    FarPtr outline_filler() const { return service.read_far(state_field(offsetof(ServiceState, polygon_filler))); }
 
     FarPtr polygon;
     FarPtr colour;
@@ -145,15 +143,15 @@ TEST_F(PlaneOutline, DrawsEachEdgeInRowZeroOfTheColoursTiles) {
     service.write_words(polygon, std::vector<std::int16_t>{0, 0, 3, -100, 50, 100, 50, 0, -50});
     service.start_trace();
     service.call_far(outline_filler(), polygon, colour);
-    const Lines expected = {"out 007C C0 cli", "out 007E 5555", "out 007E 0000", "out 007E FFFF",
-                            "out 007E FFFF",   "out 007C 00 cli"};
+    const Lines expected = {"out 007C C0 cli", "out 007E 5555", "out 007E 0000",
+                            "out 007E FFFF",   "out 007E FFFF", "out 007C 00 cli"};
     EXPECT_EQ(service.trace_lines(), expected);
 
     // The same three lines drawn one by one with function 33 give the same green plane.
     const std::vector<std::uint8_t> outline = plane(2);
     call(15);
-    for (const auto& [x0, y0, x1, y1] : {std::array{-100, 50, 100, 50}, std::array{100, 50, 0, -50},
-                                         std::array{0, -50, -100, 50}}) {
+    for (const auto& [x0, y0, x1, y1] :
+         {std::array{-100, 50, 100, 50}, std::array{100, 50, 0, -50}, std::array{0, -50, -100, 50}}) {
         call(33, {x0, y0, x1, y1, 0, 0, 0xFF, 0});
     }
     EXPECT_EQ(plane(2), outline);
@@ -182,8 +180,8 @@ TEST_F(PlaneOutline, TheInterruptFlagIsAsItWasAfterEachChargerOutput) {
     service.registers().flags = static_cast<std::uint16_t>(service.registers().flags & ~pc98::flag::interrupt);
     service.start_trace();
     service.call_far(outline_filler(), polygon, colour);
-    const Lines expected = {"out 007C C0 cli", "out 007E FFFF cli", "out 007E 0000 cli", "out 007E 0000 cli",
-                            "out 007E 0000 cli", "out 007C 00 cli"};
+    const Lines expected = {"out 007C C0 cli",   "out 007E FFFF cli", "out 007E 0000 cli",
+                            "out 007E 0000 cli", "out 007E 0000 cli", "out 007C 00 cli"};
     EXPECT_EQ(service.trace_lines(), expected);
     EXPECT_FALSE(service.registers().interrupts_enabled());
 }

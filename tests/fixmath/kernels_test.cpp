@@ -11,7 +11,9 @@ namespace {
 
 using testing::BarePlatform;
 
-constexpr Matrix3 rows(Vector3 a, Vector3 b, Vector3 c) { return Matrix3{{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}}; }
+constexpr Matrix3 rows(Vector3 a, Vector3 b, Vector3 c) {
+    return Matrix3{{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}};
+}
 constexpr Matrix3 half = rows({512, 0, 0}, {0, 512, 0}, {0, 0, 512});
 constexpr Matrix3 z90 = rows({0, -1024, 0}, {1024, 0, 0}, {0, 0, 1024});
 constexpr Matrix3 y90 = rows({0, 0, 1024}, {0, 1024, 0}, {-1024, 0, 0});

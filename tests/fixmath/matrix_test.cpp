@@ -9,8 +9,12 @@ namespace {
 
 using testing::ServiceMachine;
 
-constexpr Matrix3 rows(Vector3 a, Vector3 b, Vector3 c) { return Matrix3{{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}}; }
-constexpr Matrix3 diagonal(std::int16_t a, std::int16_t b, std::int16_t c) { return rows({a, 0, 0}, {0, b, 0}, {0, 0, c}); }
+constexpr Matrix3 rows(Vector3 a, Vector3 b, Vector3 c) {
+    return Matrix3{{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}};
+}
+constexpr Matrix3 diagonal(std::int16_t a, std::int16_t b, std::int16_t c) {
+    return rows({a, 0, 0}, {0, b, 0}, {0, 0, c});
+}
 
 // 30 degrees about Z, and its transpose.
 constexpr Matrix3 turn30 = rows({887, 512, 0}, {-512, 887, 0}, {0, 0, 1024});

@@ -12,8 +12,8 @@ using client::Angles;
 using testing::ServiceMachine;
 
 TEST(ReduceAngle, TakesTheTruncatingRemainderAndAdds360WhenNegative) {
-    const std::int16_t cases[][2] = {{0, 0},     {359, 359}, {360, 0},      {-90, 270},  {-360, 0},
-                                     {725, 5},   {-1, 359},  {-32768, 352}, {32767, 7}, {-359, 1}};
+    const std::int16_t cases[][2] = {{0, 0},   {359, 359}, {360, 0},      {-90, 270}, {-360, 0},
+                                     {725, 5}, {-1, 359},  {-32768, 352}, {32767, 7}, {-359, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(reduce_angle(c[0]), c[1]) << c[0];
     }
@@ -117,8 +117,7 @@ struct AxisCase {
 TEST_F(Rotations, AboutAnAxis) {
     const AxisCase cases[] = {
         {{1024, 0, 0}, {0, 0, 1024}, 90, {0, -1024, 0}},  // as the rotation about Z
-        {{100, 200, 300}, {0, 0, 1024}, 60, {223, 13, 300}},
-        {{100, 200, 300}, {0, 1024, 0}, 45, {-142, 200, 282}},
+        {{100, 200, 300}, {0, 0, 1024}, 60, {223, 13, 300}},     {{100, 200, 300}, {0, 1024, 0}, 45, {-142, 200, 282}},
         {{100, 200, 300}, {591, 591, 591}, 120, {199, 299, 99}},  // the axes cycled, a little short
         {{100, 200, 300}, {591, 591, 591}, 0, {100, 200, 300}},   // the matrix is exactly the identity
         {{100, 200, 300}, {0, 0, 1024}, -300, {223, 13, 300}},

@@ -16,9 +16,22 @@ struct SqrtCase {
 };
 
 TEST(IntegerSqrt, IsTheFloorOfTheRoot) {
-    const SqrtCase cases[] = {{0, 0},   {1, 1},   {2, 1},   {3, 1},           {4, 2},    {5, 2},
-                              {8, 2},   {9, 3},   {15, 3},  {16, 4},          {24, 4},   {25, 5},
-                              {65535, 255}, {65536, 256}, {4294836225u, 65535}, {4294967295u, 65535}};
+    const SqrtCase cases[] = {{0, 0},
+                              {1, 1},
+                              {2, 1},
+                              {3, 1},
+                              {4, 2},
+                              {5, 2},
+                              {8, 2},
+                              {9, 3},
+                              {15, 3},
+                              {16, 4},
+                              {24, 4},
+                              {25, 5},
+                              {65535, 255},
+                              {65536, 256},
+                              {4294836225u, 65535},
+                              {4294967295u, 65535}};
     for (const SqrtCase& c : cases) {
         EXPECT_EQ(integer_sqrt(c.n), c.root) << "n = " << c.n;
     }
@@ -79,7 +92,7 @@ TEST_F(NormalizeVector, ScalesToLength1024TruncatingTowardZero) {
         {{3, 4, 0}, {614, 819, 0}},
         {{-3, 4, 0}, {-614, 819, 0}},  // truncation toward zero, not -615
         {{0, 0, 7}, {0, 0, 1024}},
-        {{1, 1, 1}, {1024, 1024, 1024}},  // the length of (1, 1, 1) is taken as 1
+        {{1, 1, 1}, {1024, 1024, 1024}},                 // the length of (1, 1, 1) is taken as 1
         {{-32768, -32768, -32768}, {-591, -591, -591}},  // the sum of squares is unsigned
         {{32767, 0, 0}, {1024, 0, 0}},
     };

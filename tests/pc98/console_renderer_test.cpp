@@ -65,29 +65,27 @@ TEST(ConsoleRendererDecoding, CodePage932CharactersDecodeToTheirOwnCodePoints) {
             {"ASCII stays ASCII", "Hello, 98!", "Hello, 98!"},
             {"half-width katakana are single bytes", "\xB1\xB2\xB3", "ｱｲｳ"},
             {"half-width katakana range ends", "\xA1\xDF", "\uFF61\uFF9F"},
-            {"full-width text", "\x8F\xED\x92\x93\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42",
-             "常駐しました。"},
+            {"full-width text", "\x8F\xED\x92\x93\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42", "常駐しました。"},
             {"a trail byte 5C is not a backslash", "\x95\x5C\x8E\xA6", "表示"},
             {"mixed widths", "OK \x8F\x49\x97\xB9 \xB1", "OK 終了 ｱ"},
         });
 }
 
 TEST(ConsoleRendererDecoding, RejectedBytesBecomeReplacementAndDecodingGoesOn) {
-    expect_text_cases(ColorMode::never,
-                      {
-                          {"80h", "A\x80Z", "A\uFFFDZ"},
-                          {"A0h", "A\xA0Z", "A\uFFFDZ"},
-                          {"FDh FEh FFh one each", "\xFD\xFE\xFF", "\uFFFD\uFFFD\uFFFD"},
-                          {"a rejected 85xx pair is one character", "\x85\x40Z", "\uFFFDZ"},
-                          {"a rejected 86xx pair is one character", "\x86\x9E\x82\xA0", "\uFFFDあ"},
-                          {"an unmapped pair is one character", "\xEF\x40x", "\uFFFDx"},
-                          {"a lead byte before a non-trail byte", "\x81 A", "\uFFFD A"},
-                          {"a lead byte before a line feed", "\x81\n", "\uFFFD\n"},
-                          {"a lead byte before ESC", "\x81\x1B[mA", "\uFFFDA"},
-                          {"a lead byte at the end of the stream", "A\x8F", "A\uFFFD"},
-                          {"a rejected lead byte at the end", "A\x85", "A\uFFFD"},
-                          {"lone bytes between text", "\x8F\xED\x80\x92\x93", "常\uFFFD駐"},
-                      });
+    expect_text_cases(ColorMode::never, {
+                                            {"80h", "A\x80Z", "A\uFFFDZ"},
+                                            {"A0h", "A\xA0Z", "A\uFFFDZ"},
+                                            {"FDh FEh FFh one each", "\xFD\xFE\xFF", "\uFFFD\uFFFD\uFFFD"},
+                                            {"a rejected 85xx pair is one character", "\x85\x40Z", "\uFFFDZ"},
+                                            {"a rejected 86xx pair is one character", "\x86\x9E\x82\xA0", "\uFFFDあ"},
+                                            {"an unmapped pair is one character", "\xEF\x40x", "\uFFFDx"},
+                                            {"a lead byte before a non-trail byte", "\x81 A", "\uFFFD A"},
+                                            {"a lead byte before a line feed", "\x81\n", "\uFFFD\n"},
+                                            {"a lead byte before ESC", "\x81\x1B[mA", "\uFFFDA"},
+                                            {"a lead byte at the end of the stream", "A\x8F", "A\uFFFD"},
+                                            {"a rejected lead byte at the end", "A\x85", "A\uFFFD"},
+                                            {"lone bytes between text", "\x8F\xED\x80\x92\x93", "常\uFFFD駐"},
+                                        });
 }
 
 TEST(ConsoleRendererDecoding, LeadByteSplitAcrossFeedsIsHeldBack) {
@@ -166,9 +164,8 @@ TEST(ConsoleRendererSequences, SelectGraphicRendition) {
 
 TEST(ConsoleRendererSequences, ColorAliasesSeventeenToTwentyThree) {
     const std::vector<std::pair<std::string_view, std::string_view>> aliases{
-        {"\x1B[17m", "\x1B[0;31m"}, {"\x1B[18m", "\x1B[0;34m"}, {"\x1B[19m", "\x1B[0;35m"},
-        {"\x1B[20m", "\x1B[0;32m"}, {"\x1B[21m", "\x1B[0;33m"}, {"\x1B[22m", "\x1B[0;36m"},
-        {"\x1B[23m", "\x1B[0;37m"},
+        {"\x1B[17m", "\x1B[0;31m"}, {"\x1B[18m", "\x1B[0;34m"}, {"\x1B[19m", "\x1B[0;35m"}, {"\x1B[20m", "\x1B[0;32m"},
+        {"\x1B[21m", "\x1B[0;33m"}, {"\x1B[22m", "\x1B[0;36m"}, {"\x1B[23m", "\x1B[0;37m"},
     };
     for (const auto& [stream, ansi] : aliases) {
         SCOPED_TRACE(std::string(stream.substr(1)));
@@ -202,8 +199,7 @@ TEST(ConsoleRendererSequences, ClearAndCursor) {
         {"ESC [ 2 K erases the line", "A\x1B[2KB", "AB", "A\x1B[2KB"},
         {"cursor position", "\x1B[5;10HA", "A", "\x1B[5;10HA"},
         {"cursor position with f", "\x1B[12;3fA", "A", "\x1B[12;3HA"},
-        {"cursor position defaults to 1", "\x1B[HA\x1B[;7HB\x1B[4HC", "ABC",
-         "\x1B[1;1HA\x1B[1;7HB\x1B[4;1HC"},
+        {"cursor position defaults to 1", "\x1B[HA\x1B[;7HB\x1B[4HC", "ABC", "\x1B[1;1HA\x1B[1;7HB\x1B[4;1HC"},
         {"cursor up", "\x1B[3AA", "A", "\x1B[3AA"},
         {"cursor down", "\x1B[2BA", "A", "\x1B[2BA"},
         {"cursor right", "\x1B[40CA", "A", "\x1B[40CA"},
@@ -277,8 +273,7 @@ TEST(ConsoleRendererFinish, HeldBackTextComesBeforeTheReset) {
 
 TEST(ConsoleRendererRaw, PassesTheExactBytesThrough) {
     // Everything the text mode would change: escapes, controls, rejected and split bytes.
-    const std::string_view stream =
-        "\x1B[>1h\x1B[2J\x1B[33m\x8F\xED\x80\xFF\x1A\x1E\x00\x1B)3\x1B[m\r\n\x85"sv;
+    const std::string_view stream = "\x1B[>1h\x1B[2J\x1B[33m\x8F\xED\x80\xFF\x1A\x1E\x00\x1B)3\x1B[m\r\n\x85"sv;
     for (const ColorMode color : {ColorMode::never, ColorMode::always}) {
         ConsoleRenderer renderer(color, ConsoleOutput::raw);
         const std::string_view first = stream.substr(0, 15);  // ends inside "\x8F\xED"

@@ -181,9 +181,9 @@ TEST_F(DisplayHardware, AnalogPaletteStartsWithTheBiosColours) {
     machine.out8(0x6A, 0x01);
     const Palette& palette = machine.display().palette();
     EXPECT_EQ(palette.levels(0), (ColourLevels{0, 0, 0}));
-    EXPECT_EQ(palette.levels(1), (ColourLevels{0, 0, 7}));    // blue
-    EXPECT_EQ(palette.levels(2), (ColourLevels{7, 0, 0}));    // red
-    EXPECT_EQ(palette.levels(4), (ColourLevels{0, 7, 0}));    // green
+    EXPECT_EQ(palette.levels(1), (ColourLevels{0, 0, 7}));  // blue
+    EXPECT_EQ(palette.levels(2), (ColourLevels{7, 0, 0}));  // red
+    EXPECT_EQ(palette.levels(4), (ColourLevels{0, 7, 0}));  // green
     EXPECT_EQ(palette.levels(7), (ColourLevels{7, 7, 7}));
     EXPECT_EQ(palette.levels(8), (ColourLevels{4, 4, 4}));
     EXPECT_EQ(palette.levels(9), (ColourLevels{0, 0, 15}));
@@ -208,7 +208,7 @@ TEST_F(DisplayHardware, EightColourModeUsesTheDigitalPalette) {
     EXPECT_EQ(palette.levels(2), (ColourLevels{15, 0, 0}));
     EXPECT_EQ(palette.levels(6), (ColourLevels{15, 15, 0}));
     EXPECT_EQ(palette.levels(10), palette.levels(2));  // the fourth plane does not count
-    machine.out8(0xAE, 0x71);  // entry 0 (bits 6-4) white, entry 4 (bits 2-0) blue
+    machine.out8(0xAE, 0x71);                          // entry 0 (bits 6-4) white, entry 4 (bits 2-0) blue
     EXPECT_EQ(palette.levels(0), (ColourLevels{15, 15, 15}));
     EXPECT_EQ(palette.levels(4), (ColourLevels{0, 0, 15}));
     machine.out8(0x6A, 0x01);  // the analog palette was not touched
@@ -250,12 +250,11 @@ struct AreaCase {
 
 TEST_F(DisplayHardware, CrtBiosAreaFromCh) {
     const AreaCase cases[] = {
-        {0x80, {0, 200}, true, false, 0},       // the service's mode: colour, bank 0, lower half
-        {0x40, {16000, 200}, true, false, 0},   // "upper" half: the higher bytes
-        {0xC0, {0, 400}, false, false, 0},
-        {0x90, {0, 200}, true, false, 1},       // bit 4: display bank 1
-        {0xA0, {0, 200}, true, true, 0},        // bit 5: monochrome
-        {0x00, {0, 400}, false, false, 0},      // no area: left as it was (the power-on area)
+        {0x80, {0, 200}, true, false, 0},      // the service's mode: colour, bank 0, lower half
+        {0x40, {16000, 200}, true, false, 0},  // "upper" half: the higher bytes
+        {0xC0, {0, 400}, false, false, 0},    {0x90, {0, 200}, true, false, 1},  // bit 4: display bank 1
+        {0xA0, {0, 200}, true, true, 0},                                         // bit 5: monochrome
+        {0x00, {0, 400}, false, false, 0},  // no area: left as it was (the power-on area)
     };
     for (const AreaCase& c : cases) {
         Machine fresh;
@@ -325,8 +324,8 @@ TEST_F(DisplayPicture, TwoHundredLinesShowEachRowOnTwoRastersOrEveryOtherOne) {
 TEST_F(DisplayPicture, TheDisplayBankAndAreaChooseTheBytesShown) {
     start_200_lines();
     machine.out8(0x68, 0x08);
-    vram().plane(1, 2)[0] = 0x80;       // bank 1: colour 4 at dot 0
-    vram().plane(0, 1)[16000] = 0x80;   // bank 0, byte 16000: colour 2 at dot 0
+    vram().plane(1, 2)[0] = 0x80;      // bank 1: colour 4 at dot 0
+    vram().plane(0, 1)[16000] = 0x80;  // bank 0, byte 16000: colour 2 at dot 0
     EXPECT_EQ(render_displayed_page(machine.display()).at(0, 0), (Rgb{0, 0, 0}));
     machine.out8(0xA4, 0x01);
     EXPECT_EQ(render_displayed_page(machine.display()).at(0, 0), (Rgb{0, 119, 0}));

@@ -33,7 +33,8 @@ protected:
         return ems(static_cast<std::uint16_t>(0x4400 | physical), logical, handle).ah();
     }
     FarPtr frame(std::uint8_t physical, std::uint16_t offset = 0) {
-        return FarPtr{static_cast<std::uint16_t>(physical * 0x4000u + offset), m.expanded_memory().state().frame_segment};
+        return FarPtr{static_cast<std::uint16_t>(physical * 0x4000u + offset),
+                      m.expanded_memory().state().frame_segment};
     }
 
     Machine m;
@@ -191,7 +192,8 @@ TEST_F(ExpandedMemoryAtD000, TheFrameAndTheBoardAreConfigurable) {
 }
 
 TEST(ExpandedMemoryConfig, RejectsAFrameOutsideTheExpansionArea) {
-    for (const std::uint16_t segment : {std::uint16_t{0xB000}, std::uint16_t{0xC100}, std::uint16_t{0xD400}, std::uint16_t{0xE000}}) {
+    for (const std::uint16_t segment :
+         {std::uint16_t{0xB000}, std::uint16_t{0xC100}, std::uint16_t{0xD400}, std::uint16_t{0xE000}}) {
         EXPECT_THROW(Machine(MachineConfig{{segment, 16, 4}}), std::invalid_argument) << std::hex << segment;
     }
 }

@@ -30,12 +30,12 @@ TEST_F(MachineTest, EveryVectorLeadsToARoutine) {
 TEST_F(MachineTest, InterruptPushesAFrameAndIretRestoresTheFlags) {
     Registers seen;
     std::uint16_t pushed_flags = 0;
-    const FarPtr routine = m.add_system_routine({"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
-                                                     seen = machine.cpu();
-                                                     pushed_flags = machine.memory().read16(
-                                                         FarPtr{static_cast<std::uint16_t>(seen.sp + 4), seen.ss});
-                                                     machine.cpu().flags |= flag::carry;  // not kept: IRET restores
-                                                 }});
+    const FarPtr routine = m.add_system_routine(
+        {"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
+             seen = machine.cpu();
+             pushed_flags = machine.memory().read16(FarPtr{static_cast<std::uint16_t>(seen.sp + 4), seen.ss});
+             machine.cpu().flags |= flag::carry;  // not kept: IRET restores
+         }});
     m.set_vector(0x60, routine);
     m.cpu().flags = flag::reserved_one | flag::interrupt;
     const std::uint16_t sp = m.cpu().sp;

@@ -10,7 +10,9 @@ constexpr std::uint16_t end = 0x2000;  // 0FFFh paragraphs of memory behind the 
 
 class Arena : public ::testing::Test {
 protected:
-    std::uint8_t signature(std::uint16_t segment) { return memory.read8(FarPtr{0, static_cast<std::uint16_t>(segment - 1)}); }
+    std::uint8_t signature(std::uint16_t segment) {
+        return memory.read8(FarPtr{0, static_cast<std::uint16_t>(segment - 1)});
+    }
 
     Memory memory;
     MemoryArena arena{memory, first, end};

@@ -63,7 +63,7 @@ TEST(Memory, ValuesAcrossAPageBoundaryKeepTheirBytes) {
 TEST(Memory, DevicePagesSeeEveryByteAndPlainPagesNone) {
     Memory m;
     RecordingDevice device;
-    m.map_device(0xA8, 1, device);  // A8000h-A8FFFh
+    m.map_device(0xA8, 1, device);              // A8000h-A8FFFh
     m.write16(FarPtr{0x0FFF, 0xA700}, 0x1234);  // A7FFFh plain, A8000h the device
     EXPECT_EQ(m.read8(FarPtr{0x0FFF, 0xA700}), 0x34);
     ASSERT_EQ(device.writes.size(), 1u);

@@ -66,16 +66,14 @@ TEST_F(X86Processor, NativeCodeInterruptsIntoX86CodeAndGetsItsFlagsBack) {
 TEST_F(X86Processor, X86CodeInterruptsAndFarCallsIntoNativeRoutines) {
     install_handlers();
     std::vector<std::string> order;
-    m.set_vector(0x70, m.add_system_routine(
-                           {"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
-                                order.push_back("int 70");
-                                machine.cpu().ax = static_cast<std::uint16_t>(machine.cpu().ax + 1);
-                            }}));
+    m.set_vector(0x70, m.add_system_routine({"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
+                                                 order.push_back("int 70");
+                                                 machine.cpu().ax = static_cast<std::uint16_t>(machine.cpu().ax + 1);
+                                             }}));
     const FarPtr far_routine =
         m.add_system_routine({"far", ReturnBy::retf, RoutineRole::program, [&](Machine& machine) {
                                   order.push_back("call far");
-                                  machine.cpu().ax =
-                                      static_cast<std::uint16_t>(machine.cpu().ax + 10);
+                                  machine.cpu().ax = static_cast<std::uint16_t>(machine.cpu().ax + 10);
                               }});
     m.cpu().ax = 1;
     m.cpu().es = far_routine.segment;
@@ -116,13 +114,12 @@ TEST_F(X86Processor, ADivideErrorGoesToVectorZeroAndDosEndsTheProgram) {
 TEST_F(X86Processor, EveryDivideErrorIsADivideError) {
     install_handlers();
     int divide_errors = 0;
-    m.set_vector(0x00, m.add_system_routine(
-                           {"skip the division", ReturnBy::iret, RoutineRole::program,
-                            [&](Machine& machine) {
-                                ++divide_errors;
-                                const FarPtr frame{machine.cpu().sp, machine.cpu().ss};
-                                machine.memory().write16(frame, machine.memory().read16(frame) + 2);
-                            }}));
+    m.set_vector(
+        0x00, m.add_system_routine({"skip the division", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
+                                        ++divide_errors;
+                                        const FarPtr frame{machine.cpu().sp, machine.cpu().ss};
+                                        machine.memory().write16(frame, machine.memory().read16(frame) + 2);
+                                    }}));
     m.interrupt(0x6A);
     EXPECT_EQ(divide_errors, 2);
 }
@@ -167,8 +164,7 @@ TEST_F(X86Processor, UsesTheMachinesPagesAsTheyAreMappedAtEveryMoment) {
     m.memory().map_device(0x50, 1, device);
     m.ports().attach(0x90, port);
     m.interrupt(0x65);
-    EXPECT_EQ(device.writes,
-              (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{0x50000, 0x11}}));
+    EXPECT_EQ(device.writes, (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{0x50000, 0x11}}));
     EXPECT_EQ(host[0], 0);
     EXPECT_EQ(host[1], 0x22);
     m.memory().map_ram(0x50, 1);

@@ -47,7 +47,8 @@ protected:
         poke_s16(p, polygon + screen_polygon_field::vertex_count, static_cast<std::int16_t>(v.size()));
         for (std::size_t k = 0; k < v.size(); ++k) {
             poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)), static_cast<std::int16_t>(v[k].first));
-            poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2, static_cast<std::int16_t>(v[k].second));
+            poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2,
+                     static_cast<std::int16_t>(v[k].second));
         }
         p.poke8(colour_byte, colour);
         p.poke8(colour_byte + 1, 0xEE);  // the word's high byte is not the colour
@@ -64,7 +65,8 @@ protected:
     }
     void clear_frame() { machine.memory().fill(frame, 64000, 0); }
     bool canaries_intact() {
-        return machine.memory().read8(FarPtr{0x000F, 0x5000}) == canary && machine.memory().read8(frame + 64000) == canary;
+        return machine.memory().read8(FarPtr{0x000F, 0x5000}) == canary &&
+               machine.memory().read8(frame + 64000) == canary;
     }
 
     pc98::Machine machine;
@@ -74,15 +76,15 @@ protected:
 
 TEST_F(FlatFiller, TheWorkedTriangleRowByRow) {
     const RowSpan rows[] = {
-        {50, 160, 160}, {51, 159, 160}, {52, 159, 161}, {53, 158, 161}, {54, 158, 162}, {55, 157, 162},
-        {56, 157, 163}, {57, 156, 163}, {58, 156, 164}, {59, 155, 164}, {60, 155, 165}, {61, 154, 165},
-        {62, 154, 166}, {63, 153, 166}, {64, 153, 167}, {65, 152, 167}, {66, 152, 168}, {67, 151, 168},
-        {68, 151, 169}, {69, 150, 169}, {70, 150, 170}, {71, 149, 170}, {72, 149, 171}, {73, 148, 171},
-        {74, 148, 172}, {75, 147, 172}, {76, 147, 173}, {77, 146, 173}, {78, 146, 174}, {79, 145, 174},
-        {80, 145, 175}, {81, 144, 175}, {82, 144, 176}, {83, 143, 176}, {84, 143, 177}, {85, 142, 177},
-        {86, 142, 178}, {87, 141, 178}, {88, 141, 179}, {89, 140, 179}, {90, 140, 180}, {91, 139, 180},
-        {92, 139, 181}, {93, 138, 181}, {94, 138, 182}, {95, 137, 182}, {96, 137, 183}, {97, 136, 183},
-        {98, 136, 184}, {99, 135, 184}, {100, 135, 185}, {101, 134, 185}, {102, 134, 186}, {103, 133, 186},
+        {50, 160, 160},  {51, 159, 160},  {52, 159, 161},  {53, 158, 161},  {54, 158, 162},  {55, 157, 162},
+        {56, 157, 163},  {57, 156, 163},  {58, 156, 164},  {59, 155, 164},  {60, 155, 165},  {61, 154, 165},
+        {62, 154, 166},  {63, 153, 166},  {64, 153, 167},  {65, 152, 167},  {66, 152, 168},  {67, 151, 168},
+        {68, 151, 169},  {69, 150, 169},  {70, 150, 170},  {71, 149, 170},  {72, 149, 171},  {73, 148, 171},
+        {74, 148, 172},  {75, 147, 172},  {76, 147, 173},  {77, 146, 173},  {78, 146, 174},  {79, 145, 174},
+        {80, 145, 175},  {81, 144, 175},  {82, 144, 176},  {83, 143, 176},  {84, 143, 177},  {85, 142, 177},
+        {86, 142, 178},  {87, 141, 178},  {88, 141, 179},  {89, 140, 179},  {90, 140, 180},  {91, 139, 180},
+        {92, 139, 181},  {93, 138, 181},  {94, 138, 182},  {95, 137, 182},  {96, 137, 183},  {97, 136, 183},
+        {98, 136, 184},  {99, 135, 184},  {100, 135, 185}, {101, 134, 185}, {102, 134, 186}, {103, 133, 186},
         {104, 133, 187}, {105, 132, 187}, {106, 132, 188}, {107, 131, 188}, {108, 131, 189}, {109, 130, 189},
         {110, 130, 190}, {111, 129, 190}, {112, 129, 191}, {113, 128, 191}, {114, 128, 192}, {115, 127, 192},
         {116, 127, 193}, {117, 126, 193}, {118, 126, 194}, {119, 125, 194}, {120, 125, 195}, {121, 124, 195},
@@ -112,9 +114,12 @@ struct ShapeCase {
 
 TEST_F(FlatFiller, ShapesAndWindows) {
     const ShapeCase cases[] = {
-        {"every vertex in one frame row after halving draws nothing", default_window, {{-100, 100}, {100, 99}, {0, 99}},
+        {"every vertex in one frame row after halving draws nothing",
+         default_window,
+         {{-100, 100}, {100, 99}, {0, 99}},
          {}},
-        {"y = 200 maps to row 0, y = -199 to row 199: the whole frame", default_window,
+        {"y = 200 maps to row 0, y = -199 to row 199: the whole frame",
+         default_window,
          {{-320, 200}, {319, 200}, {319, -199}, {-320, -199}},
          [] {
              std::vector<RowSpan> all;
@@ -123,16 +128,21 @@ TEST_F(FlatFiller, ShapesAndWindows) {
              }
              return all;
          }()},
-        {"a narrow window cuts rows, never columns", small_window,
+        {"a narrow window cuts rows, never columns",
+         small_window,
          {{-1000, 10}, {1000, 10}, {1000, -10}, {-1000, -10}},
          {{25, 0, 319}, {26, 0, 319}, {27, 0, 319}, {28, 0, 319}, {29, 0, 319}}},
-        {"wholly left of the window's drawing x: nothing, though it would reach the frame", small_window,
-         {{-1000, 10}, {-3, 10}, {-3, -10}, {-1000, -10}}, {}},
+        {"wholly left of the window's drawing x: nothing, though it would reach the frame",
+         small_window,
+         {{-1000, 10}, {-3, 10}, {-3, -10}, {-1000, -10}},
+         {}},
         {"wholly right of it: nothing", small_window, {{2, 10}, {1000, 10}, {1000, -10}, {2, -10}}, {}},
-        {"spans beyond column 319 are cut there and never run into the next row", default_window,
+        {"spans beyond column 319 are cut there and never run into the next row",
+         default_window,
          {{300, 0}, {700, 50}, {700, -50}},
          {{99, 318, 319}, {100, 310, 319}, {101, 318, 319}}},
-        {"a row crossed by four edges keeps the last down and the last up edge", default_window,
+        {"a row crossed by four edges keeps the last down and the last up edge",
+         default_window,
          {{-100, 100}, {0, 0}, {100, 100}, {100, -100}, {-100, -100}},
          [] {
              std::vector<RowSpan> square;
@@ -245,7 +255,8 @@ TEST_F(FunctionTwentyTwo, AWindowMovesTheOriginAndCutsTheRows) {
     // Drawing (0, 0) is screen (102, 55): (+-1, +-1) spans screen 101..103 and 54..56, frame
     // columns 50 and 51 of rows 27 and 28. Rows are cut to the window's, 25 to 29.
     const Frame f = fill({{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}, 8);
-    EXPECT_TRUE(testing::frames_match(testing::frame_with_spans(std::vector<RowSpan>{{27, 50, 51}, {28, 50, 51}}, 8), f));
+    EXPECT_TRUE(
+        testing::frames_match(testing::frame_with_spans(std::vector<RowSpan>{{27, 50, 51}, {28, 50, 51}}, 8), f));
     const Frame tall = fill({{-1, 100}, {1, 100}, {1, -100}, {-1, -100}}, 8);
     std::vector<RowSpan> rows;
     for (int r = 25; r <= 29; ++r) {
@@ -316,9 +327,10 @@ public:
             const std::int64_t slope = truncate(word(x1 - x0) * 65536, y1 - y0);
             std::int64_t accumulator = x0 * 65536;
             for (std::int64_t row = y0; row <= y1; ++row) {
-                (down ? m_down : m_up)[row] = m_arithmetic == Arithmetic::exact
-                                                  ? accumulator >> 16
-                                                  : static_cast<std::int16_t>(static_cast<std::int32_t>(accumulator) >> 16);
+                (down ? m_down : m_up)[row] =
+                    m_arithmetic == Arithmetic::exact
+                        ? accumulator >> 16
+                        : static_cast<std::int16_t>(static_cast<std::int32_t>(accumulator) >> 16);
                 accumulator += slope;
             }
         }

@@ -30,8 +30,8 @@ std::array<Plane, 4> reference_planes(const Frame& frame, std::uint8_t rest) {
             for (int p = 0; p < 4; ++p) {
                 const int left = (byte >> p) & 1;
                 const int right = (byte >> (p + 4)) & 1;
-                planes[static_cast<std::size_t>(p)][at] |= static_cast<std::uint8_t>(left << (7 - 2 * (x % 4)) |
-                                                                                     right << (6 - 2 * (x % 4)));
+                planes[static_cast<std::size_t>(p)][at] |=
+                    static_cast<std::uint8_t>(left << (7 - 2 * (x % 4)) | right << (6 - 2 * (x % 4)));
             }
         }
     }

@@ -51,8 +51,9 @@ protected:
     // The 64 KB of the texture at logical pages first .. first + 3, written through the frame.
     void load_texture(std::uint16_t first, const std::function<std::uint8_t(std::uint32_t offset)>& texel) {
         for (std::uint8_t physical = 0; physical < 4; ++physical) {
-            EXPECT_EQ(service.call_expanded_memory(static_cast<std::uint16_t>(0x4400 | physical),
-                                                  static_cast<std::uint16_t>(first + physical), handle)
+            EXPECT_EQ(service
+                          .call_expanded_memory(static_cast<std::uint16_t>(0x4400 | physical),
+                                                static_cast<std::uint16_t>(first + physical), handle)
                           .ah(),
                       0);
         }
@@ -100,7 +101,9 @@ protected:
 };
 
 // Texel = its column + 1 in rows of 256, whatever the row.
-std::uint8_t column_plus_one(std::uint32_t offset) { return static_cast<std::uint8_t>((offset & 0xFF) + 1); }
+std::uint8_t column_plus_one(std::uint32_t offset) {
+    return static_cast<std::uint8_t>((offset & 0xFF) + 1);
+}
 
 // Rows `first_row` .. `last_row`, columns `first` .. `last`, each pixel `texel(column)`.
 Frame rectangle(int first_row, int last_row, int first, int last, const std::function<std::uint8_t(int)>& texel) {
@@ -220,8 +223,8 @@ TEST_F(TextureFiller, AFailedMappingIsReportedOncePerPageAndTheRestStillDraws) {
 TEST_F(TextureFiller, MoreVerticesThanTheEdgeTableHoldsDrawNothingAndLeaveTheRecord) {
     load_texture(0, [](std::uint32_t) { return std::uint8_t{7}; });
     // Fourteen vertices fit: a 14-gon around (160, 100).
-    const int ring[14][2] = {{160, 60}, {178, 64}, {192, 74}, {200, 90}, {200, 110}, {192, 126}, {178, 136},
-                             {160, 140}, {142, 136}, {128, 126}, {120, 110}, {120, 90}, {128, 74}, {142, 64}};
+    const int ring[14][2] = {{160, 60},  {178, 64},  {192, 74},  {200, 90},  {200, 110}, {192, 126}, {178, 136},
+                             {160, 140}, {142, 136}, {128, 126}, {120, 110}, {120, 90},  {128, 74},  {142, 64}};
     std::vector<TexturedVertex> polygon14;
     for (const auto& v : ring) {
         polygon14.push_back({v[0], v[1], 0, 0});
@@ -242,7 +245,8 @@ TEST_F(TextureFiller, NearTheSixteenBitLimitsTheFrameCoordinatesAreExact) {
     // whole field covers the whole frame.
     load_texture(0, [](std::uint32_t) { return std::uint8_t{6}; });
     service.write16(polygon + 4, 4);
-    service.write_words(polygon + 6, std::vector<std::int16_t>{-32767, 32767, 32767, 32767, 32767, -32767, -32767, -32767});
+    service.write_words(polygon + 6,
+                        std::vector<std::int16_t>{-32767, 32767, 32767, 32767, 32767, -32767, -32767, -32767});
     call_102();
     EXPECT_TRUE(testing::frames_match(rectangle(0, 199, 0, 319, [](int) { return 6; }), frame_bytes()));
     EXPECT_EQ(service.read_words(polygon + 6, 4), (std::vector<std::int16_t>{-16223, -16283, 16543, -16283}));

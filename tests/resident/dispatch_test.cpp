@@ -102,11 +102,11 @@ TEST_F(SetEnvironment, CopiesEveryUsedPointerAndTheHandle) {
         std::uint16_t environment;
     };
     const Field fields[] = {
-        {offsetof(ServiceState, view_vertex_buffer), 0x00},  {offsetof(ServiceState, polygon_point_buffer), 0x04},
+        {offsetof(ServiceState, view_vertex_buffer), 0x00},    {offsetof(ServiceState, polygon_point_buffer), 0x04},
         {offsetof(ServiceState, polygon_normal_buffer), 0x08}, {offsetof(ServiceState, sine_table), 0x0C},
-        {offsetof(ServiceState, cosine_table), 0x10},         {offsetof(ServiceState, node_key_buffer), 0x1C},
-        {offsetof(ServiceState, node_list_buffer), 0x20},     {offsetof(ServiceState, polygon_key_buffer), 0x24},
-        {offsetof(ServiceState, polygon_index_buffer), 0x28}, {offsetof(ServiceState, frame_buffer), 0x2E},
+        {offsetof(ServiceState, cosine_table), 0x10},          {offsetof(ServiceState, node_key_buffer), 0x1C},
+        {offsetof(ServiceState, node_list_buffer), 0x20},      {offsetof(ServiceState, polygon_key_buffer), 0x24},
+        {offsetof(ServiceState, polygon_index_buffer), 0x28},  {offsetof(ServiceState, frame_buffer), 0x2E},
         {offsetof(ServiceState, texture_window), 0x32},
     };
     for (const Field& f : fields) {
@@ -148,7 +148,9 @@ TEST_F(SetEnvironment, WritesNothingIntoTheBlockOrTheRecord) {
 TEST(InstalledState, StartsWithTheDefaultsAndANullEnvironment) {
     ServiceMachine service;
     const FarPtr state = service.resident_data() + resident_field::state;
-    const auto read_far = [&](std::size_t offset) { return service.read_far(state + static_cast<std::uint32_t>(offset)); };
+    const auto read_far = [&](std::size_t offset) {
+        return service.read_far(state + static_cast<std::uint32_t>(offset));
+    };
     EXPECT_TRUE(read_far(offsetof(ServiceState, frame_buffer)).is_null());
     EXPECT_TRUE(read_far(offsetof(ServiceState, sine_table)).is_null());
     EXPECT_EQ(service.read32(state + static_cast<std::uint32_t>(offsetof(ServiceState, near_distance))), 0u);

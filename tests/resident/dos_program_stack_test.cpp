@@ -32,10 +32,8 @@ protected:
     DosProgramStack() {
         const auto status = m->dos().run_command("LUMO3D");
         EXPECT_TRUE(status && status->how == pc98::Termination::resident);
-        data_segment =
-            static_cast<std::uint16_t>(m->vector(0x7A).segment + dos_program::data_paragraph);
-        client.set_environment(
-            records.add_environment({.vertices = 8, .polygons = 8, .nodes = 600}).record);
+        data_segment = static_cast<std::uint16_t>(m->vector(0x7A).segment + dos_program::data_paragraph);
+        client.set_environment(records.add_environment({.vertices = 8, .polygons = 8, .nodes = 600}).record);
     }
 
     // A chain of `length` nodes, each the only child of the one before, each with a model that
@@ -44,8 +42,7 @@ protected:
         const FarPtr model = records.add_model({.radius = 10});
         NodeDescription node{.local_position = {0, 0, 1}, .models = {model}};
         for (int i = 1; i < length; ++i) {
-            node = NodeDescription{
-                .local_position = {0, 0, 1}, .models = {model}, .children = {std::move(node)}};
+            node = NodeDescription{.local_position = {0, 0, 1}, .models = {model}, .children = {std::move(node)}};
         }
         return records.add_scene({.roots = {std::move(node)}});
     }
@@ -55,9 +52,8 @@ protected:
         client.call(function);
     }
     void fill_stack() {
-        m->memory().fill(
-            FarPtr{dos_program::stack_floor, data_segment},
-            static_cast<std::uint32_t>(dos_program::stack_top - dos_program::stack_floor), pattern);
+        m->memory().fill(FarPtr{dos_program::stack_floor, data_segment},
+                         static_cast<std::uint32_t>(dos_program::stack_top - dos_program::stack_floor), pattern);
     }
     // The offset of the lowest byte of the stack the last call wrote.
     std::uint16_t low_water() const {
@@ -86,12 +82,12 @@ protected:
 
     std::unique_ptr<pc98::Machine> m = tools::make_fresh_machine({dos_program::folder, true});
     std::uint32_t next_free = 0x20100;
-    client::RecordBuilder records{m->memory(), [this](std::uint32_t bytes) {
-                                      const FarPtr at{static_cast<std::uint16_t>(next_free & 15),
-                                                      static_cast<std::uint16_t>(next_free >> 4)};
-                                      next_free += (bytes + 15) & ~15u;
-                                      return at;
-                                  }};
+    client::RecordBuilder records{
+        m->memory(), [this](std::uint32_t bytes) {
+            const FarPtr at{static_cast<std::uint16_t>(next_free & 15), static_cast<std::uint16_t>(next_free >> 4)};
+            next_free += (bytes + 15) & ~15u;
+            return at;
+        }};
     client::ServiceClient client{*m, FarPtr{0, 0x2000}};
     std::uint16_t data_segment = 0;
 };
@@ -102,10 +98,8 @@ TEST_F(DosProgramStack, TheHostChargesWhatALevelOfTheNodeWalksRealySpends) {
     EXPECT_GT(hierarchy, 0);
     EXPECT_GT(visibility, 0);
     EXPECT_EQ(node_walk_frame_bytes, std::max(hierarchy, visibility))
-        << "a level of the hierarchy walk spends " << hierarchy
-        << " bytes of LUMO3D.COM's stack, a level of the "
-        << "visibility walk " << visibility
-        << ": node_walk_frame_bytes (scene/node_walk.hpp) should be the larger";
+        << "a level of the hierarchy walk spends " << hierarchy << " bytes of LUMO3D.COM's stack, a level of the "
+        << "visibility walk " << visibility << ": node_walk_frame_bytes (scene/node_walk.hpp) should be the larger";
 }
 
 // A chain too deep for the stack stops the machine before the stack reaches the data below it.
@@ -116,8 +110,7 @@ TEST_F(DosProgramStack, TooDeepAWalkHaltsBeforeTheStackRunsIntoTheData) {
         call_with_far(transform_scene_camera, scene.at);
         FAIL() << "the walk of 500 levels came back";
     } catch (const pc98::MachineFault& fault) {
-        EXPECT_NE(std::string(fault.what()).find("halted (HLT)"), std::string::npos)
-            << fault.what();
+        EXPECT_NE(std::string(fault.what()).find("halted (HLT)"), std::string::npos) << fault.what();
     }
     EXPECT_GT(low_water(), dos_program::stack_floor + 16u);
 }

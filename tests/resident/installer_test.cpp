@@ -55,8 +55,8 @@ protected:
     // paragraph above its routine stubs, LUMO3D.COM in its data segment.
     FarPtr resident_data() const {
         const std::uint16_t entry = m->vector(service_vector).segment;
-        return FarPtr{0, static_cast<std::uint16_t>(
-                             entry + (GetParam() == Build::native ? 1 : dos_program::data_paragraph))};
+        return FarPtr{
+            0, static_cast<std::uint16_t>(entry + (GetParam() == Build::native ? 1 : dos_program::data_paragraph))};
     }
     // What the installer keeps: PSP, code, data and 16 paragraphs of the stack for the native
     // program; for LUMO3D.COM its whole image, whose stack is the last thing in it.
@@ -155,8 +155,7 @@ TEST_P(Installer, AFailedRemovalReportsTheDosErrorInRedAndChangesNothing) {
     // A resident record whose PSP field no longer names a memory block: DOS refuses with 9.
     const FarPtr own_psp = resident_data() + resident_field::own_psp;
     m->memory().write16(own_psp, static_cast<std::uint16_t>(m->memory().read16(own_psp) + 5));
-    EXPECT_EQ(run("LUMO3D R", refused),
-              std::string(banner) + "常駐は解除できませんでした。\r\nエラーコードは　9\r\n");
+    EXPECT_EQ(run("LUMO3D R", refused), std::string(banner) + "常駐は解除できませんでした。\r\nエラーコードは　9\r\n");
     EXPECT_EQ(m->vector(service_vector), vector);
     const std::size_t red = last_raw.rfind("\x1b[31m");
     ASSERT_NE(red, std::string::npos);

@@ -45,11 +45,10 @@ constexpr std::uint16_t normalize_vector = 32;
 // routine that writes a byte of client memory instead.
 void stray_bios_write(ServiceMachine& service) {
     pc98::Machine& m = service.program_machine();
-    m.set_vector(
-        0x18, m.add_system_routine({"BIOS with a stray write", pc98::ReturnBy::iret,
-                                    pc98::RoutineRole::system_service, [](pc98::Machine& machine) {
-                                        machine.memory().write8(pc98::FarPtr{0x0005, 0x3000}, 0x77);
-                                    }}));
+    m.set_vector(0x18, m.add_system_routine({"BIOS with a stray write", pc98::ReturnBy::iret,
+                                             pc98::RoutineRole::system_service, [](pc98::Machine& machine) {
+                                                 machine.memory().write8(pc98::FarPtr{0x0005, 0x3000}, 0x77);
+                                             }}));
 }
 
 TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {
@@ -58,9 +57,8 @@ TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {
         stray_bios_write(service);
         service.call(start_graphics);
     });
-    EXPECT_EQ(failures, (std::vector<std::string>{
-                            "LUMO3D.COM differs from the native resident after call 14: client "
-                            "memory: 1 bytes, the first at 30005h: 00 against 77"}));
+    EXPECT_EQ(failures, (std::vector<std::string>{"LUMO3D.COM differs from the native resident after call 14: client "
+                                                  "memory: 1 bytes, the first at 30005h: 00 against 77"}));
 }
 
 TEST(Parity, ADifferentEndOfACallFailsIt) {
@@ -69,8 +67,7 @@ TEST(Parity, ADifferentEndOfACallFailsIt) {
     const std::vector<std::string> failures = failures_of([] {
         ServiceMachine service;
         pc98::Machine& m = service.program_machine();
-        m.set_vector(0x00, m.add_system_routine(
-                               {"returns", pc98::ReturnBy::iret, pc98::RoutineRole::program, {}}));
+        m.set_vector(0x00, m.add_system_routine({"returns", pc98::ReturnBy::iret, pc98::RoutineRole::program, {}}));
         const pc98::FarPtr zero = service.allocate(6);
         service.write_far(ServiceMachine::block_memory, zero);
         service.write_far(ServiceMachine::block_memory + 4, zero);
@@ -80,10 +77,9 @@ TEST(Parity, ADifferentEndOfACallFailsIt) {
         }
     });
     ASSERT_FALSE(failures.empty());
-    EXPECT_EQ(
-        failures.front(),
-        "LUMO3D.COM differs from the native resident in call 32: it ended in a machine fault, "
-        "the native resident ended the program with exit code 255");
+    EXPECT_EQ(failures.front(),
+              "LUMO3D.COM differs from the native resident in call 32: it ended in a machine fault, "
+              "the native resident ended the program with exit code 255");
 }
 
 TEST(Parity, WhatTheTestDidBetweenCallsIsCarriedOverAndMakesNoDifference) {

@@ -61,7 +61,8 @@ protected:
                 companion_size == 4 ? p.peek32(companions + 4u * i) : p.peek16(companions + 2u * i);
             sorted_companions += static_cast<char>(companion & 0xFF);
             // The whole entry moves: its upper part says where it came from.
-            EXPECT_EQ(companion >> 12, static_cast<std::uint32_t>(c.companions.find(static_cast<char>(companion & 0xFF))));
+            EXPECT_EQ(companion >> 12,
+                      static_cast<std::uint32_t>(c.companions.find(static_cast<char>(companion & 0xFF))));
         }
         return {sorted_keys, sorted_companions};
     }
@@ -92,7 +93,8 @@ TEST_F(SortByKey, LastIndexOfZeroOrLessChangesNothing) {
 // A last index short of the arrays sorts only that far.
 TEST_F(SortByKey, SortsUpToTheLastIndex) {
     const SortCase c{{1, 2, 3, 9}, "abcd", {}, ""};
-    EXPECT_EQ(sort_with(c, 4, 2, sort_by_key_far), std::make_pair(std::vector<std::int32_t>{3, 2, 1, 9}, std::string("cbad")));
+    EXPECT_EQ(sort_with(c, 4, 2, sort_by_key_far),
+              std::make_pair(std::vector<std::int32_t>{3, 2, 1, 9}, std::string("cbad")));
 }
 
 }  // namespace

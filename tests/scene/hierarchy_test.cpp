@@ -14,7 +14,9 @@ using client::SceneDescription;
 using testing::ServiceMachine;
 using testing::state_far;
 
-constexpr Matrix3 rows(Vector3 a, Vector3 b, Vector3 c) { return Matrix3{{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}}; }
+constexpr Matrix3 rows(Vector3 a, Vector3 b, Vector3 c) {
+    return Matrix3{{a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z}};
+}
 constexpr Matrix3 z90 = rows({0, -1024, 0}, {1024, 0, 0}, {0, 0, 1024});
 constexpr Matrix3 y90 = rows({0, 0, 1024}, {0, 1024, 0}, {-1024, 0, 0});
 
@@ -38,8 +40,8 @@ protected:
 SceneDescription three_levels() {
     NodeDescription grandchild{.local_position = {0, 50, 0}, .local_rotation = y90, .centre_offset = {0, 7, 0}};
     NodeDescription child{.local_position = {100, 0, 0}, .centre_offset = {3, 0, 0}, .children = {grandchild}};
-    NodeDescription root{.local_position = {10, 20, 30}, .local_rotation = z90, .centre_offset = {5, 0, 0},
-                         .children = {child}};
+    NodeDescription root{
+        .local_position = {10, 20, 30}, .local_rotation = z90, .centre_offset = {5, 0, 0}, .children = {child}};
     NodeDescription second{.local_position = {-7, 0, 0}};
     return SceneDescription{.camera_position = {0, 0, -1000}, .roots = {root, second}};
 }
@@ -75,7 +77,8 @@ TEST_F(HierarchyTransform, IdentityCameraKeepsTheRootsLocalPlacement) {
 // (-1, 0, 0) under a parent whose first element is 1023: -1023 >> 10 is -1, not 0.
 TEST_F(HierarchyTransform, ChildPositionsFloor) {
     NodeDescription child{.local_position = {-1, 0, 0}};
-    NodeDescription root{.local_position = {500, 0, 0}, .local_rotation = rows({1023, 0, 0}, {0, 1024, 0}, {0, 0, 1024}),
+    NodeDescription root{.local_position = {500, 0, 0},
+                         .local_rotation = rows({1023, 0, 0}, {0, 1024, 0}, {0, 0, 1024}),
                          .children = {child}};
     const client::BuiltScene scene = service.records().add_scene({.roots = {root}});
     service.client().transform_scene_camera(scene.at);
@@ -98,11 +101,11 @@ TEST_F(HierarchyTransform, TwoStageWithIdentityWorldMatchesCameraAndTurnsCentres
         EXPECT_EQ(view_rotation(nodes(second)[i]), view_rotation(nodes(first)[i])) << "node " << i;
     }
     // Centre offsets turned by the parent's (for a root: the scene's) view rotation.
-    EXPECT_EQ(view_centre_offset(nodes(second)[0]), (LongVector3{0, 0, 5}));      // (5, 0, 0) x Y90
-    const Matrix3 root_view = view_rotation(nodes(second)[0]);                   // Z90 x Y90
+    EXPECT_EQ(view_centre_offset(nodes(second)[0]), (LongVector3{0, 0, 5}));  // (5, 0, 0) x Y90
+    const Matrix3 root_view = view_rotation(nodes(second)[0]);                // Z90 x Y90
     EXPECT_EQ(root_view, rows({0, -1024, 0}, {0, 0, 1024}, {-1024, 0, 0}));
-    EXPECT_EQ(view_centre_offset(nodes(second)[1]), (LongVector3{0, -3, 0}));     // (3, 0, 0) x root_view
-    EXPECT_EQ(view_centre_offset(nodes(second)[2]), (LongVector3{0, 0, 7}));      // (0, 7, 0) x child view
+    EXPECT_EQ(view_centre_offset(nodes(second)[1]), (LongVector3{0, -3, 0}));  // (3, 0, 0) x root_view
+    EXPECT_EQ(view_centre_offset(nodes(second)[2]), (LongVector3{0, 0, 7}));   // (0, 7, 0) x child view
 }
 
 // The camera stage multiplies in place: the product of the whole world-stage result.

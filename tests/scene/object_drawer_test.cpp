@@ -55,8 +55,10 @@ protected:
         service.call(101);
         service.write16(polygon + 4, static_cast<std::uint16_t>(outline.size()));
         for (std::size_t k = 0; k < outline.size(); ++k) {
-            service.write16(polygon + static_cast<std::uint32_t>(6 + 4 * k), static_cast<std::uint16_t>(outline[k].first));
-            service.write16(polygon + static_cast<std::uint32_t>(8 + 4 * k), static_cast<std::uint16_t>(outline[k].second));
+            service.write16(polygon + static_cast<std::uint32_t>(6 + 4 * k),
+                            static_cast<std::uint16_t>(outline[k].first));
+            service.write16(polygon + static_cast<std::uint32_t>(8 + 4 * k),
+                            static_cast<std::uint16_t>(outline[k].second));
         }
         service.write8(colour, c);
         service.client().fill_flat_polygon(polygon, colour);
@@ -74,8 +76,8 @@ protected:
 
 PolygonDescription flat(std::vector<std::int16_t> vertices, std::int8_t c, Vector3 normal = away,
                         Vector3 reference = {0, 0, 0}) {
-    return PolygonDescription{.colour = c, .vertex_numbers = std::move(vertices), .reference_point = reference,
-                              .normal = normal};
+    return PolygonDescription{
+        .colour = c, .vertex_numbers = std::move(vertices), .reference_point = reference, .normal = normal};
 }
 
 // A square at view z 100, with the vertices named in `behind` moved to view z 5.
@@ -124,17 +126,18 @@ TEST_F(ObjectDrawer, AModelWhollyBeyondTheNearPlaneIsProjectedWithoutClipping) {
 }
 
 TEST_F(ObjectDrawer, BackFacesAreDroppedAndEdgeOnOnesKept) {
-    const ModelDescription toward_eye{.radius = 200, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
-                                      .polygons = {flat({0, 1, 2}, 4, toward)}};
+    const ModelDescription toward_eye{
+        .radius = 200, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}}, .polygons = {flat({0, 1, 2}, 4, toward)}};
     EXPECT_TRUE(testing::frames_match(testing::blank_frame(), draw(toward_eye)));
     // Edge on: the normal (1024, 0, 0) with the reference point at view (0, 0, 100): s = 0.
-    const ModelDescription edge_on{.radius = 200, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
-                                   .polygons = {flat({0, 1, 2}, 4, {1024, 0, 0})}};
+    const ModelDescription edge_on{
+        .radius = 200, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}}, .polygons = {flat({0, 1, 2}, 4, {1024, 0, 0})}};
     EXPECT_FALSE(testing::frames_match(testing::blank_frame(), draw(edge_on)));
     // The test looks from the eye at (0, 0, -O): a reference point at view (0, 0, -150) lies
     // behind an eye at the origin, so a normal pointing away from it faces that eye; with
     // O = 200 it lies ahead of the eye and the same normal points away.
-    const ModelDescription behind_origin{.radius = 200, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
+    const ModelDescription behind_origin{.radius = 200,
+                                         .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
                                          .polygons = {flat({0, 1, 2}, 4, away, {0, 0, -250})}};
     EXPECT_TRUE(testing::frames_match(testing::blank_frame(), draw(behind_origin)));
     service.client().set_projection(100, 200);
@@ -159,10 +162,9 @@ TEST_F(ObjectDrawer, AnOrderedModelListsTheKeptPolygonsAndDrawsTheFarthestFirst)
 }
 
 TEST_F(ObjectDrawer, AModelInArrayOrderDrawsAsItTestsAndLeavesTheOrderingBuffersAlone) {
-    const ModelDescription model{
-        .radius = 200,
-        .vertices = {{0, 0, 0}, {60, 0, 0}, {0, 60, 0}, {0, 0, 50}, {90, 0, 50}, {0, 90, 50}},
-        .polygons = {flat({0, 1, 2}, 1), flat({3, 4, 5}, 2, away, {0, 0, 50})}};
+    const ModelDescription model{.radius = 200,
+                                 .vertices = {{0, 0, 0}, {60, 0, 0}, {0, 60, 0}, {0, 0, 50}, {90, 0, 50}, {0, 90, 50}},
+                                 .polygons = {flat({0, 1, 2}, 1), flat({3, 4, 5}, 2, away, {0, 0, 50})}};
     service.fill(environment.polygon_key_buffer, 16, 0xEE);
     service.fill(environment.polygon_index_buffer, 8, 0xEE);
     draw(model);
@@ -172,8 +174,8 @@ TEST_F(ObjectDrawer, AModelInArrayOrderDrawsAsItTestsAndLeavesTheOrderingBuffers
 }
 
 TEST_F(ObjectDrawer, TheDepthRangeDropsWholeModelsAndKeepsItsLimits) {
-    const ModelDescription triangle{.radius = 40, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
-                                    .polygons = {flat({0, 1, 2}, 4)}};
+    const ModelDescription triangle{
+        .radius = 40, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}}, .polygons = {flat({0, 1, 2}, 4)}};
     service.client().set_depth_limits(10, 200);
     struct Case {
         std::int32_t z;
@@ -184,7 +186,8 @@ TEST_F(ObjectDrawer, TheDepthRangeDropsWholeModelsAndKeepsItsLimits) {
     for (const Case& c : cases) {
         service.fill(environment.view_vertex_buffer, 36, 0xEE);
         const Frame f = draw(triangle, c.z);
-        const bool transformed = service.read_block(environment.view_vertex_buffer, 36) != std::vector<std::uint8_t>(36, 0xEE);
+        const bool transformed =
+            service.read_block(environment.view_vertex_buffer, 36) != std::vector<std::uint8_t>(36, 0xEE);
         EXPECT_EQ(transformed, c.drawn) << "z " << c.z;
         if (c.z > 100) {
             EXPECT_EQ(!testing::frames_match(testing::blank_frame(), f), c.drawn) << "z " << c.z;
@@ -193,8 +196,9 @@ TEST_F(ObjectDrawer, TheDepthRangeDropsWholeModelsAndKeepsItsLimits) {
 }
 
 TEST_F(ObjectDrawer, AMissingModelDrawsNothingAndTouchesNoBuffer) {
-    const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
-        .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {FarPtr::none()}, .last_model = 0}}});
+    const client::BuiltScene scene = service.records().add_scene(
+        client::SceneDescription{.roots = {client::NodeDescription{
+                                     .local_position = {0, 0, 100}, .models = {FarPtr::none()}, .last_model = 0}}});
     service.client().transform_scene_camera(scene.at);
     service.fill(environment.view_vertex_buffer, 36, 0xEE);
     service.client().draw_node(scene.roots[0].at);
@@ -202,14 +206,18 @@ TEST_F(ObjectDrawer, AMissingModelDrawsNothingAndTouchesNoBuffer) {
 }
 
 TEST_F(ObjectDrawer, PointsAndLinesAreKeptButNeverDrawn) {
-    const ModelDescription model{.radius = 200, .depth_sort = 1, .vertices = {{0, 0, 0}, {50, 50, 0}},
+    const ModelDescription model{.radius = 200,
+                                 .depth_sort = 1,
+                                 .vertices = {{0, 0, 0}, {50, 50, 0}},
                                  .polygons = {flat({0, 1}, 4, toward), flat({1}, 4, toward)}};
     EXPECT_TRUE(testing::frames_match(testing::blank_frame(), draw(model)));
     EXPECT_EQ(service.read_words(environment.polygon_index_buffer, 2), (std::vector<std::int16_t>{0, 1}));
 }
 
 TEST_F(ObjectDrawer, AnOrderedModelFacingAwayEverywhereDrawsNothing) {
-    const ModelDescription model{.radius = 200, .depth_sort = 1, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
+    const ModelDescription model{.radius = 200,
+                                 .depth_sort = 1,
+                                 .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
                                  .polygons = {flat({0, 1, 2}, 4, toward), flat({2, 1, 0}, 4, toward)}};
     service.fill(environment.polygon_index_buffer, 4, 0xEE);
     EXPECT_TRUE(testing::frames_match(testing::blank_frame(), draw(model)));
@@ -217,7 +225,8 @@ TEST_F(ObjectDrawer, AnOrderedModelFacingAwayEverywhereDrawsNothing) {
 }
 
 TEST_F(ObjectDrawer, TheColourByteReachesTheFillerSignExtended) {
-    const ModelDescription triangle{.radius = 200, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
+    const ModelDescription triangle{.radius = 200,
+                                    .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
                                     .polygons = {flat({0, 1, 2}, static_cast<std::int8_t>(0xF0))}};
     draw(triangle);
     EXPECT_EQ(pixel(165, 95), 0xF0);
@@ -226,13 +235,14 @@ TEST_F(ObjectDrawer, TheColourByteReachesTheFillerSignExtended) {
 TEST_F(ObjectDrawer, TheTransformTurnsAndPlacesEveryVertexReferencePointAndNormal) {
     // A node turned a quarter about z, a little short of unit length (rows: x -> 1023/1024 y,
     // y -> -1023/1024 x), at (1000, -2000, 3000).
-    const FarPtr m = service.records().add_model(ModelDescription{
-        .radius = 100,
-        .vertices = {{1, 2, 3}, {-1025, 0, 7}},
-        .polygons = {flat({0, 1, 0}, 1, {3, 1024, 0}, {10, 20, 30})}});
+    const FarPtr m =
+        service.records().add_model(ModelDescription{.radius = 100,
+                                                     .vertices = {{1, 2, 3}, {-1025, 0, 7}},
+                                                     .polygons = {flat({0, 1, 0}, 1, {3, 1024, 0}, {10, 20, 30})}});
     const Matrix3 quarter{{0, 1023, 0, -1023, 0, 0, 0, 0, 1024}};
     const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
-        .roots = {client::NodeDescription{.local_position = {1000, -2000, 3000}, .local_rotation = quarter, .models = {m}}}});
+        .roots = {
+            client::NodeDescription{.local_position = {1000, -2000, 3000}, .local_rotation = quarter, .models = {m}}}});
     service.client().transform_scene_camera(scene.at);
     service.client().draw_node(scene.roots[0].at);
     // (x, y, z) x M = (-1023 y, 1023 x, 1024 z), then >> 10 floors: -2046 >> 10 is -2 (not -1),
@@ -279,9 +289,11 @@ TEST_F(ObjectDrawer, TexturedPolygonsGoToATextureFillerAndTransparentOnesKeepThe
         return ModelDescription{
             .radius = 200,
             .vertices = {{0, 0, 0}, {128, 0, 0}, {128, 64, 0}, {0, 64, 0}},
-            .polygons = {flat({0, 1, 2, 3}, 9),
-                         PolygonDescription{.flags = flags, .vertex_numbers = {0, 1, 2, 3}, .texture = descriptor,
-                                            .texcoords = {{0, 0}, {64, 0}, {64, 0}, {0, 0}}, .normal = away}}};
+            .polygons = {flat({0, 1, 2, 3}, 9), PolygonDescription{.flags = flags,
+                                                                   .vertex_numbers = {0, 1, 2, 3},
+                                                                   .texture = descriptor,
+                                                                   .texcoords = {{0, 0}, {64, 0}, {64, 0}, {0, 0}},
+                                                                   .normal = away}}};
     };
     const auto counts = [&](const Frame& f) {
         std::vector<int> count(256);
@@ -365,16 +377,16 @@ protected:
                          static_cast<std::int16_t>(k % 2 == 0 ? 0 : -180)});
         }
         v.push_back({80, -100, static_cast<std::int16_t>(last_in_front ? 0 : -180)});
-        return ModelDescription{.radius = 300, .vertices = v,
-                                .polygons = {flat({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 7, away, {1, 0, 0})}};
+        return ModelDescription{
+            .radius = 300, .vertices = v, .polygons = {flat({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 7, away, {1, 0, 0})}};
     }
 };
 
 TEST_F(ZigzagPolygon, FifteenClippedPointsDoNotFitTheOutlineAndNothingIsWrittenPastIt) {
     // The first fourteen points, in the order the edges give them; the fifteenth would be the
     // crossing of edge 8 -> 9, (1200, -500).
-    const std::vector<Point> fourteen{{400, -500}, {0, 0},     {100, 200},  {300, 200},  {40, 0},
-                                      {500, 200},  {700, 200}, {80, 0},     {900, 200},  {1100, 200},
+    const std::vector<Point> fourteen{{400, -500}, {0, 0},      {100, 200},  {300, 200}, {40, 0},
+                                      {500, 200},  {700, 200},  {80, 0},     {900, 200}, {1100, 200},
                                       {120, 0},    {1300, 200}, {1500, 200}, {160, 0}};
     fill_stack();
     EXPECT_TRUE(testing::frames_match(testing::blank_frame(), draw(zigzag(false))));
@@ -394,9 +406,9 @@ TEST_F(ZigzagPolygon, FourteenClippedPointsAreDrawn) {
     // With vertex 9 in front, edges 8 -> 9 and 9 -> 0 give vertex 9 and vertex 0 themselves.
     fill_stack();
     EXPECT_FALSE(testing::frames_match(testing::blank_frame(), draw(zigzag(true))));
-    const std::vector<Point> fourteen{{0, 0},     {100, 200}, {300, 200},  {40, 0},     {500, 200},
-                                      {700, 200}, {80, 0},    {900, 200},  {1100, 200}, {120, 0},
-                                      {1300, 200}, {1500, 200}, {160, 0},  {80, -100}};
+    const std::vector<Point> fourteen{{0, 0},      {100, 200},  {300, 200}, {40, 0},     {500, 200},
+                                      {700, 200},  {80, 0},     {900, 200}, {1100, 200}, {120, 0},
+                                      {1300, 200}, {1500, 200}, {160, 0},   {80, -100}};
     const int at = find_points(fourteen);
     ASSERT_GE(at, 2);
     EXPECT_EQ(left_at(at - 2), 14);  // vertex_count
@@ -419,11 +431,13 @@ TEST(DrawersWithoutEnvironment, LeaveTheVectorTableAndTheirRecordsAlone) {
         const FarPtr list = service.allocate(2 + 24);
         service.write16(list, 0x7777);
         service.client().set_outline_list(list);
-        const FarPtr model = service.records().add_model(ModelDescription{
-            .radius = 10, .depth_sort = 1, .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
-            .polygons = {PolygonDescription{.vertex_numbers = {0, 1, 2}, .normal = away}}});
-        const client::BuiltScene scene = service.records().add_scene(
-            client::SceneDescription{.roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {model}}}});
+        const FarPtr model = service.records().add_model(
+            ModelDescription{.radius = 10,
+                             .depth_sort = 1,
+                             .vertices = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}},
+                             .polygons = {PolygonDescription{.vertex_numbers = {0, 1, 2}, .normal = away}}});
+        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
+            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {model}}}});
         service.client().transform_scene_camera(scene.at);
         const FarPtr polygon = service.allocate(6 + 12);
         service.write_words(polygon, std::vector<std::int16_t>{0, 0, 3, 0, 0, 50, 0, 0, 50});

@@ -90,11 +90,14 @@ protected:
 // A square in front at model z 0 (view z 100), vertex 0 optionally moved to z -95 (view z 5,
 // behind the plane at 10).
 ModelDescription square(bool vertex0_behind, Vector3 normal = away) {
-    return ModelDescription{
-        .radius = 200,
-        .depth_sort = 1,
-        .vertices = {{0, 0, static_cast<std::int16_t>(vertex0_behind ? -95 : 0)}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}},
-        .polygons = {PolygonDescription{.vertex_numbers = {0, 1, 2, 3}, .reference_point = {50, 50, 0}, .normal = normal}}};
+    return ModelDescription{.radius = 200,
+                            .depth_sort = 1,
+                            .vertices = {{0, 0, static_cast<std::int16_t>(vertex0_behind ? -95 : 0)},
+                                         {100, 0, 0},
+                                         {100, 100, 0},
+                                         {0, 100, 0}},
+                            .polygons = {PolygonDescription{
+                                .vertex_numbers = {0, 1, 2, 3}, .reference_point = {50, 50, 0}, .normal = normal}}};
 }
 
 TEST_F(OutlineDrawer, ATriangleInFrontGivesItsThreeProjectedVerticesFromVertex0) {
@@ -131,16 +134,15 @@ TEST_F(OutlineDrawer, EntriesFollowTheFarToNearOrderOfTheVisiblePolygons) {
                      PolygonDescription{.vertex_numbers = {0, 1, 2}, .reference_point = {0, 0, 0}, .normal = toward},
                      PolygonDescription{.vertex_numbers = {3, 4, 5}, .reference_point = {0, 0, 50}, .normal = away}}};
     // At view z 150 the far triangle projects to two thirds of its size: 50 * 100 / 150 = 33.
-    EXPECT_EQ(draw(model),
-              (std::vector<Entry>{{2, {{0, 0}, {33, 0}, {0, 33}}}, {0, {{0, 0}, {50, 0}, {0, 50}}}}));
+    EXPECT_EQ(draw(model), (std::vector<Entry>{{2, {{0, 0}, {33, 0}, {0, 33}}}, {0, {{0, 0}, {50, 0}, {0, 50}}}}));
 }
 
 TEST_F(OutlineDrawer, WhatIsNotRecorded) {
     // Polygon 0 is recorded each time, so the entries show that nothing else was.
     const PolygonDescription recorded{.vertex_numbers = {0, 1, 2}, .reference_point = {0, 0, 0}, .normal = away};
-    const std::vector<Vector3> vertices{{0, 0, 0},     {50, 0, 0},   {0, 50, 0},   {0, 0, -95},
-                                        {50, 0, -95},  {0, 50, -95}, {25, 60, 0},  {-25, 60, 0},
-                                        {-40, 20, 0},  {40, -30, -95}, {-10, -40, -95}, {90, 90, -95}};
+    const std::vector<Vector3> vertices{{0, 0, 0},    {50, 0, 0},     {0, 50, 0},      {0, 0, -95},
+                                        {50, 0, -95}, {0, 50, -95},   {25, 60, 0},     {-25, 60, 0},
+                                        {-40, 20, 0}, {40, -30, -95}, {-10, -40, -95}, {90, 90, -95}};
     struct Case {
         const char* what;
         PolygonDescription polygon;
@@ -161,7 +163,8 @@ TEST_F(OutlineDrawer, WhatIsNotRecorded) {
     };
     for (const Case& c : cases) {
         service.write16(list, 0x7777);
-        const ModelDescription model{.radius = 200, .depth_sort = 1, .vertices = vertices, .polygons = {recorded, c.polygon}};
+        const ModelDescription model{
+            .radius = 200, .depth_sort = 1, .vertices = vertices, .polygons = {recorded, c.polygon}};
         const std::vector<Entry> got = draw(model);
         ASSERT_EQ(got.size(), 1u) << c.what;
         EXPECT_EQ(got[0].polygon, 0) << c.what;
@@ -171,8 +174,9 @@ TEST_F(OutlineDrawer, WhatIsNotRecorded) {
 
 TEST_F(OutlineDrawer, TenVerticesWithinTheLimitAreRecordedWhenTheyClipToFive) {
     // The same polygon as above with last_vertex 9: v0, v1, v2 in front, the rest behind.
-    const std::vector<Vector3> vertices{{0, 0, 0}, {50, 0, 0}, {0, 50, 0}, {0, 0, -95}, {50, 0, -95}, {0, 50, -95},
-                                        {25, 60, 0}, {-25, 60, 0}, {-40, 20, 0}, {40, -30, -95}, {-10, -40, -95}};
+    const std::vector<Vector3> vertices{{0, 0, 0},    {50, 0, 0},     {0, 50, 0},     {0, 0, -95},
+                                        {50, 0, -95}, {0, 50, -95},   {25, 60, 0},    {-25, 60, 0},
+                                        {-40, 20, 0}, {40, -30, -95}, {-10, -40, -95}};
     const ModelDescription model{
         .radius = 200,
         .depth_sort = 1,

@@ -38,8 +38,12 @@ TEST_F(RenderingParameters, DepthLimitsCorrectANegativeNearAndAFarBelowIt) {
     EXPECT_EQ(state32(offsetof(ServiceState, near_distance)), 0);
     EXPECT_EQ(state32(offsetof(ServiceState, far_distance)), 100000);
     const DepthLimitsCase cases[] = {
-        {-5, 10, 0, 10},         {100, 50, 100, 101},    {100, 100, 100, 100},
-        {32767, 0, 32767, 32768}, {-32768, -1, 0, 1},    {0, 100000, 0, 100000},
+        {-5, 10, 0, 10},
+        {100, 50, 100, 101},
+        {100, 100, 100, 100},
+        {32767, 0, 32767, 32768},
+        {-32768, -1, 0, 1},
+        {0, 100000, 0, 100000},
         {20, 2000000000, 20, 2000000000},
     };
     for (const DepthLimitsCase& c : cases) {
@@ -64,7 +68,8 @@ TEST_F(RenderingParameters, DrawingModesOneToFourSelectTheOutlineDrawer) {
     const struct {
         std::int16_t mode;
         bool outline;
-    } cases[] = {{1, true}, {2, true}, {3, true}, {4, true}, {0, false}, {5, false}, {-1, false}, {-32768, false}, {32767, false}};
+    } cases[] = {{1, true},  {2, true},   {3, true},       {4, true},     {0, false},
+                 {5, false}, {-1, false}, {-32768, false}, {32767, false}};
     for (const auto& c : cases) {
         service.client().set_drawing_mode(c.mode);
         EXPECT_EQ(object_drawer(), c.outline ? outlines : draw_object) << "mode " << c.mode;

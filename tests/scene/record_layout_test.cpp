@@ -24,11 +24,18 @@ protected:
 };
 
 TEST_F(RecordLayout, ModelAndPolygons) {
-    const client::PolygonDescription flat{.colour = -3, .flags = 0x01, .vertex_numbers = {0, 1, 2, 3, 4, 5},
-                                          .reference_point = {7, 8, 9}, .normal = {-1, -2, -3}};
-    const client::PolygonDescription textured{.colour = 5, .flags = 0x0A, .vertex_numbers = {3, 2, 1, 0},
-                                              .texture = FarPtr{0x1234, 0x5678}, .texcoords = {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
-                                              .reference_point = {10, 11, 12}, .normal = {0, 0, 1024}};
+    const client::PolygonDescription flat{.colour = -3,
+                                          .flags = 0x01,
+                                          .vertex_numbers = {0, 1, 2, 3, 4, 5},
+                                          .reference_point = {7, 8, 9},
+                                          .normal = {-1, -2, -3}};
+    const client::PolygonDescription textured{.colour = 5,
+                                              .flags = 0x0A,
+                                              .vertex_numbers = {3, 2, 1, 0},
+                                              .texture = FarPtr{0x1234, 0x5678},
+                                              .texcoords = {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
+                                              .reference_point = {10, 11, 12},
+                                              .normal = {0, 0, 1024}};
     const FarPtr model = service.records().add_model(
         {.radius = 70000, .depth_sort = 2, .vertices = {{1, 2, 3}, {4, 5, 6}}, .polygons = {flat, textured}});
     EXPECT_EQ(s32(model + 0), 70000);
@@ -66,9 +73,8 @@ TEST_F(RecordLayout, SceneAndNodes) {
                                        .models = {m, FarPtr::none()},
                                        .model_offsets = {{1, 1, 1}, {2, 2, 2}},
                                        .children = {child, child}};
-    const client::BuiltScene scene = service.records().add_scene({.camera_position = {100, 200, 300},
-                                                                  .view_rotation = Matrix3{{9, 8, 7, 6, 5, 4, 3, 2, 1}},
-                                                                  .roots = {root}});
+    const client::BuiltScene scene = service.records().add_scene(
+        {.camera_position = {100, 200, 300}, .view_rotation = Matrix3{{9, 8, 7, 6, 5, 4, 3, 2, 1}}, .roots = {root}});
     EXPECT_EQ(service.read_long_vector3(scene.at + 0), (LongVector3{100, 200, 300}));
     EXPECT_EQ(service.read_matrix3(scene.at + 12), (Matrix3{{9, 8, 7, 6, 5, 4, 3, 2, 1}}));
     EXPECT_EQ(service.read_matrix3(scene.at + 30), identity_matrix);
@@ -109,8 +115,8 @@ TEST_F(RecordLayout, EnvironmentWithTheStandardTables) {
     const struct {
         std::uint16_t degrees;
         std::int16_t sine, cosine;
-    } entries[] = {{0, 0, 1024}, {30, 512, 887}, {45, 724, 724}, {60, 887, 512}, {90, 1024, 0},
-                   {180, 0, -1024}, {270, -1024, 0}, {359, -18, 1024}};
+    } entries[] = {{0, 0, 1024},  {30, 512, 887},  {45, 724, 724},  {60, 887, 512},
+                   {90, 1024, 0}, {180, 0, -1024}, {270, -1024, 0}, {359, -18, 1024}};
     for (const auto& entry : entries) {
         EXPECT_EQ(s16(e.sine_table + 2u * entry.degrees), entry.sine) << entry.degrees;
         EXPECT_EQ(s16(e.cosine_table + 2u * entry.degrees), entry.cosine) << entry.degrees;
@@ -127,10 +133,16 @@ TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
         next += (bytes + 15) & ~15u;
         return at;
     });
-    const client::PolygonDescription textured{.colour = -7, .flags = 0x0A, .vertex_numbers = {2, 1, 0},
-                                              .texture = FarPtr{0x10, 0x20}, .texcoords = {{9, 8}, {7, 6}, {5, 4}},
-                                              .reference_point = {1, -2, 3}, .normal = {0, -1024, 0}};
-    const FarPtr m = records.add_model({.radius = -5, .depth_sort = 1, .vertices = {{1, 2, 3}, {-4, -5, -6}},
+    const client::PolygonDescription textured{.colour = -7,
+                                              .flags = 0x0A,
+                                              .vertex_numbers = {2, 1, 0},
+                                              .texture = FarPtr{0x10, 0x20},
+                                              .texcoords = {{9, 8}, {7, 6}, {5, 4}},
+                                              .reference_point = {1, -2, 3},
+                                              .normal = {0, -1024, 0}};
+    const FarPtr m = records.add_model({.radius = -5,
+                                        .depth_sort = 1,
+                                        .vertices = {{1, 2, 3}, {-4, -5, -6}},
                                         .polygons = {client::PolygonDescription{}, textured}});
     const Model model{m};
     EXPECT_EQ(model.radius(p), -5);
@@ -152,11 +164,14 @@ TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
     EXPECT_EQ(polygon.normal(p), (Vector3{0, -1024, 0}));
     EXPECT_EQ(model.polygon(p, 0).last_vertex(p), -1);
 
-    const client::BuiltScene scene = records.add_scene(
-        {.camera_position = {1, 2, 3},
-         .roots = {client::NodeDescription{.view_centre_offset = {4, 5, 6}, .draw_gate = FarPtr{1, 2}, .depth_sort = 3,
-                                           .models = {m}, .model_offsets = {{7, 8, 9}},
-                                           .children = {client::NodeDescription{}}}}});
+    const client::BuiltScene scene =
+        records.add_scene({.camera_position = {1, 2, 3},
+                           .roots = {client::NodeDescription{.view_centre_offset = {4, 5, 6},
+                                                             .draw_gate = FarPtr{1, 2},
+                                                             .depth_sort = 3,
+                                                             .models = {m},
+                                                             .model_offsets = {{7, 8, 9}},
+                                                             .children = {client::NodeDescription{}}}}});
     const Scene s{scene.at};
     EXPECT_EQ(s.camera_position(p), (LongVector3{1, 2, 3}));
     EXPECT_EQ(s.last_root(p), 0);

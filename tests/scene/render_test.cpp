@@ -26,7 +26,8 @@ protected:
 
     FarPtr model(std::int32_t radius) {
         return service.records().add_model(ModelDescription{
-            .radius = radius, .vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}},
+            .radius = radius,
+            .vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}},
             .polygons = {client::PolygonDescription{.vertex_numbers = {0, 1, 2}, .normal = {0, 0, 1024}}}});
     }
     // A node with one model of radius `radius`, at `z` from its parent.
@@ -85,8 +86,8 @@ TEST_F(SceneRendering, ListsKeysOrdersAndDrawsAFewLevels) {
     EXPECT_EQ(last_visible_node(), 3);
     EXPECT_EQ(node_keys(), (std::vector<std::int32_t>{1000, 600, 500, 500}));
     EXPECT_EQ(node_list(), (std::vector<FarPtr>{g010, c00, r0, r1}));
-    EXPECT_EQ(drawer.calls(), (std::vector<DrawerCall>{call_for(g010, mc), call_for(c00, mb), call_for(r0, ma),
-                                                       call_for(r1, md)}));
+    EXPECT_EQ(drawer.calls(),
+              (std::vector<DrawerCall>{call_for(g010, mc), call_for(c00, mb), call_for(r0, ma), call_for(r1, md)}));
     EXPECT_EQ(current_node(), r1);
 }
 
@@ -140,15 +141,14 @@ struct CullCase {
 TEST_F(SceneRendering, RootsAndChildrenMeetTheFarLimitWithDifferentSides) {
     service.client().set_depth_limits(100, 1000);
     const CullCase cases[] = {
-        {true, 90, 10, true},     {true, 89, 10, false},   {true, 1010, 10, true}, {true, 1011, 10, false},
-        {true, 995, 10, true},    {false, 990, 10, true},  {false, 991, 10, false}, {false, 995, 10, false},
-        {false, 90, 10, true},    {false, 89, 10, false},  {true, -5000, 5200, true}, {false, 500, -600, false},
+        {true, 90, 10, true},  {true, 89, 10, false},  {true, 1010, 10, true},    {true, 1011, 10, false},
+        {true, 995, 10, true}, {false, 990, 10, true}, {false, 991, 10, false},   {false, 995, 10, false},
+        {false, 90, 10, true}, {false, 89, 10, false}, {true, -5000, 5200, true}, {false, 500, -600, false},
     };
     for (const CullCase& c : cases) {
         const FarPtr m = model(c.r);
         const NodeDescription n = node_at({0, 0, c.z}, m);
-        const client::BuiltScene scene =
-            transformed({.roots = {c.root ? n : NodeDescription{.children = {n}}}});
+        const client::BuiltScene scene = transformed({.roots = {c.root ? n : NodeDescription{.children = {n}}}});
         service.client().render_scene(scene.at);
         EXPECT_EQ(last_visible_node(), c.listed ? 0 : -1)
             << (c.root ? "root" : "child") << " at z " << c.z << " with radius " << c.r;
@@ -175,7 +175,8 @@ TEST_F(SceneRendering, GatedNodeIsListedAndOrderedButNotDrawn) {
     const FarPtr m = model(10);
     NodeDescription gated = node_at({0, 0, 900}, m);
     gated.draw_gate = FarPtr{0, 0};
-    const client::BuiltScene scene = transformed({.roots = {node_at({0, 0, 200}, m), gated, node_at({0, 0, 500}, m, 1)}});
+    const client::BuiltScene scene =
+        transformed({.roots = {node_at({0, 0, 200}, m), gated, node_at({0, 0, 500}, m, 1)}});
     service.client().render_scene(scene.at);
     EXPECT_EQ(node_list(), (std::vector<FarPtr>{scene.roots[1].at, scene.roots[2].at, scene.roots[0].at}));
     EXPECT_EQ(drawer.nodes(), (std::vector<FarPtr>{scene.roots[2].at, scene.roots[0].at}));
@@ -197,8 +198,7 @@ TEST_F(SceneRendering, AllCulledListsAndDrawsNothing) {
     service.write32(environment.node_key_buffer, canary);
     service.write32(environment.node_list_buffer, canary);
     const FarPtr m = model(10);
-    const client::BuiltScene scene =
-        transformed({.roots = {node_at({0, 0, -100}, m), node_at({0, 0, 200000}, m)}});
+    const client::BuiltScene scene = transformed({.roots = {node_at({0, 0, -100}, m), node_at({0, 0, 200000}, m)}});
     service.client().render_scene(scene.at);
     EXPECT_EQ(last_visible_node(), -1);
     EXPECT_TRUE(drawer.calls().empty());
@@ -235,8 +235,8 @@ TEST(SceneRenderingWithTheStandardDrawer, RendersThroughTheHook) {
     ServiceMachine service;
     const client::BuiltEnvironment environment = service.set_standard_environment();
     const FarPtr m = service.records().add_model({.radius = 10, .vertices = {{0, 0, 0}}});
-    const client::BuiltScene scene = service.records().add_scene(
-        {.roots = {NodeDescription{.local_position = {0, 0, 100}, .models = {m}}}});
+    const client::BuiltScene scene =
+        service.records().add_scene({.roots = {NodeDescription{.local_position = {0, 0, 100}, .models = {m}}}});
     service.client().transform_scene_camera(scene.at);
     service.client().render_scene(scene.at);
     EXPECT_EQ(service.read_far(environment.node_list_buffer), scene.roots[0].at);
@@ -274,10 +274,10 @@ TEST_F(DrawNode, DrawsTheModelsInListOrder) {
     const client::BuiltNode n = node({.models = {a, none, b}});
     service.client().draw_node(n.at);
     // The absent model is made current as it is; the tables keep the previous model's.
-    EXPECT_EQ(drawer.calls(), (std::vector<DrawerCall>{call_for(n.at, a),
-                                                       DrawerCall{n.at, none, service.read_far(a + 10),
-                                                                  service.read_far(a + 14)},
-                                                       call_for(n.at, b)}));
+    EXPECT_EQ(drawer.calls(),
+              (std::vector<DrawerCall>{call_for(n.at, a),
+                                       DrawerCall{n.at, none, service.read_far(a + 10), service.read_far(a + 14)},
+                                       call_for(n.at, b)}));
     EXPECT_EQ(current_node(), n.at);
 }
 
@@ -305,8 +305,8 @@ TEST_F(DrawNode, OrdersTheModelsByTheirTurnedOffsets) {
     const std::vector<FarPtr> models{model(1), model(2), model(3)};
     for (const ModelOrderCase& c : cases) {
         const std::vector<FarPtr> used(models.begin(), models.begin() + static_cast<std::ptrdiff_t>(c.offsets.size()));
-        const client::BuiltNode n = node({.depth_sort = c.depth_sort, .models = used, .model_offsets = c.offsets},
-                                         c.view_rotation);
+        const client::BuiltNode n =
+            node({.depth_sort = c.depth_sort, .models = used, .model_offsets = c.offsets}, c.view_rotation);
         drawer.clear();
         service.client().draw_node(n.at);
         std::vector<FarPtr> expected;
@@ -335,14 +335,17 @@ TEST_F(DrawNode, LastModelAboveTwoDrawsTheThreeModels) {
 TEST_F(SceneRendering, RendersATreePlacedFromAViewerNode) {
     const FarPtr m = model(10);
     const Matrix3 z90{{0, -1024, 0, 1024, 0, 0, 0, 0, 1024}};
-    NodeDescription viewer{.local_position = {0, 0, -500}, .local_rotation = z90, .depth_sort = 1, .models = {m},
+    NodeDescription viewer{.local_position = {0, 0, -500},
+                           .local_rotation = z90,
+                           .depth_sort = 1,
+                           .models = {m},
                            .children = {node_at({0, 0, 200}, m), node_at({100, 0, 0}, m)}};
     const client::BuiltScene scene = service.records().add_scene({.roots = {viewer}});
     service.client().transform_from_node(scene.roots[0].at);
     service.client().render_scene(scene.at);
     // The viewer at the eye (key 0), its children at z 700 and 500 (100 sideways).
-    EXPECT_EQ(node_list(), (std::vector<FarPtr>{scene.roots[0].children[0].at, scene.roots[0].children[1].at,
-                                                scene.roots[0].at}));
+    EXPECT_EQ(node_list(),
+              (std::vector<FarPtr>{scene.roots[0].children[0].at, scene.roots[0].children[1].at, scene.roots[0].at}));
     EXPECT_EQ(node_keys(), (std::vector<std::int32_t>{700, 509, 0}));
 }
 

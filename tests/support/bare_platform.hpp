@@ -2,7 +2,6 @@
 // A machine without the resident, with a ServiceState of its own in plain memory: for tests
 // of the service's internal routines, which no service function reaches directly.
 
-
 #include "pc98/machine.hpp"
 #include "platform/platform.hpp"
 #include "resident/service_state.hpp"

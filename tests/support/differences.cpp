@@ -19,19 +19,18 @@ std::optional<std::string> register_difference(const pc98::Registers& a, const p
         const char* name;
         std::uint16_t pc98::Registers::*field;
     };
-    constexpr Field fields[] = {{"ax", &pc98::Registers::ax}, {"bx", &pc98::Registers::bx},
-                                {"cx", &pc98::Registers::cx}, {"dx", &pc98::Registers::dx},
-                                {"si", &pc98::Registers::si}, {"di", &pc98::Registers::di},
-                                {"bp", &pc98::Registers::bp}, {"sp", &pc98::Registers::sp},
-                                {"ds", &pc98::Registers::ds}, {"es", &pc98::Registers::es},
-                                {"ss", &pc98::Registers::ss}, {"cs", &pc98::Registers::cs},
-                                {"fs", &pc98::Registers::fs}, {"gs", &pc98::Registers::gs},
-                                {"ip", &pc98::Registers::ip}, {"flags", &pc98::Registers::flags}};
+    constexpr Field fields[] = {
+        {"ax", &pc98::Registers::ax},      {"bx", &pc98::Registers::bx}, {"cx", &pc98::Registers::cx},
+        {"dx", &pc98::Registers::dx},      {"si", &pc98::Registers::si}, {"di", &pc98::Registers::di},
+        {"bp", &pc98::Registers::bp},      {"sp", &pc98::Registers::sp}, {"ds", &pc98::Registers::ds},
+        {"es", &pc98::Registers::es},      {"ss", &pc98::Registers::ss}, {"cs", &pc98::Registers::cs},
+        {"fs", &pc98::Registers::fs},      {"gs", &pc98::Registers::gs}, {"ip", &pc98::Registers::ip},
+        {"flags", &pc98::Registers::flags}};
     std::string text;
     for (const Field& f : fields) {
         if (a.*f.field != b.*f.field) {
-            text += std::string(text.empty() ? "" : ", ") + f.name + " " + hex(a.*f.field, 4) +
-                    " against " + hex(b.*f.field, 4);
+            text += std::string(text.empty() ? "" : ", ") + f.name + " " + hex(a.*f.field, 4) + " against " +
+                    hex(b.*f.field, 4);
         }
     }
     if (text.empty()) {
@@ -40,8 +39,7 @@ std::optional<std::string> register_difference(const pc98::Registers& a, const p
     return "registers: " + text;
 }
 
-std::optional<std::string> memory_difference(std::span<const std::uint8_t> a,
-                                             std::span<const std::uint8_t> b,
+std::optional<std::string> memory_difference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
                                              pc98::LinearAddress start) {
     std::size_t first = a.size();
     std::size_t count = 0;
@@ -55,12 +53,11 @@ std::optional<std::string> memory_difference(std::span<const std::uint8_t> a,
         return std::nullopt;
     }
     const pc98::LinearAddress at = start + static_cast<std::uint32_t>(first);
-    return std::to_string(count) + " bytes, the first at " + hex(at.value, 5) +
-           "h: " + hex(a[first], 2) + " against " + hex(b[first], 2);
+    return std::to_string(count) + " bytes, the first at " + hex(at.value, 5) + "h: " + hex(a[first], 2) + " against " +
+           hex(b[first], 2);
 }
 
-std::optional<std::string> line_difference(const std::vector<std::string>& a,
-                                           const std::vector<std::string>& b) {
+std::optional<std::string> line_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
         const std::string left = i < a.size() ? a[i] : "(nothing)";
         const std::string right = i < b.size() ? b[i] : "(nothing)";

@@ -16,10 +16,8 @@ namespace lumo3d::testing {
 
 std::optional<std::string> register_difference(const pc98::Registers& a, const pc98::Registers& b);
 // Bytes of two copies of the same memory, the first at linear address `start`.
-std::optional<std::string> memory_difference(std::span<const std::uint8_t> a,
-                                             std::span<const std::uint8_t> b,
+std::optional<std::string> memory_difference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
                                              pc98::LinearAddress start);
-std::optional<std::string> line_difference(const std::vector<std::string>& a,
-                                           const std::vector<std::string>& b);
+std::optional<std::string> line_difference(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
 }  // namespace lumo3d::testing

@@ -5,7 +5,9 @@
 
 namespace lumo3d::testing {
 
-Frame blank_frame(std::uint8_t background) { return Frame(frame_width * frame_height, background); }
+Frame blank_frame(std::uint8_t background) {
+    return Frame(frame_width * frame_height, background);
+}
 
 Frame frame_with_spans(std::span<const RowSpan> spans, std::uint8_t colour, std::uint8_t background) {
     Frame f = blank_frame(background);
@@ -40,8 +42,8 @@ Frame frame_with_spans(std::span<const RowSpan> spans, std::uint8_t colour, std:
         return ::testing::AssertionSuccess();
     }
     std::ostringstream text;
-    text << mismatches << " pixels differ ('+' missing, '-' extra, '*' wrong value); columns " << left << ".."
-         << right << ":\n";
+    text << mismatches << " pixels differ ('+' missing, '-' extra, '*' wrong value); columns " << left << ".." << right
+         << ":\n";
     for (int y = top; y <= bottom; ++y) {
         text << (y < 100 ? (y < 10 ? "  " : " ") : "") << y << ' ';
         for (int x = left; x <= right; ++x) {

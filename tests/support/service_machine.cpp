@@ -62,8 +62,7 @@ std::vector<std::uint8_t> bytes_of(std::uint32_t value, std::size_t count) {
 // Client memory, 2000h-9FFFh, a segment at a time: block operations wrap within one.
 std::vector<std::uint8_t> client_memory_of(const pc98::Machine& m) {
     std::vector<std::uint8_t> bytes(client_bytes);
-    for (std::uint16_t segment = client_first.segment; segment < client_end_segment;
-         segment += 0x1000) {
+    for (std::uint16_t segment = client_first.segment; segment < client_end_segment; segment += 0x1000) {
         const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
         m.memory().read_block(FarPtr{0, segment}, std::span(bytes).subspan(at, 0x10000));
     }
@@ -71,15 +70,13 @@ std::vector<std::uint8_t> client_memory_of(const pc98::Machine& m) {
 }
 
 void set_client_memory(pc98::Machine& m, std::span<const std::uint8_t> bytes) {
-    for (std::uint16_t segment = client_first.segment; segment < client_end_segment;
-         segment += 0x1000) {
+    for (std::uint16_t segment = client_first.segment; segment < client_end_segment; segment += 0x1000) {
         const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
         m.memory().write_block(FarPtr{0, segment}, bytes.subspan(at, 0x10000));
     }
 }
 
-std::unique_ptr<pc98::Machine> installed_machine(const tools::MachineOptions& options,
-                                                 const std::string& name) {
+std::unique_ptr<pc98::Machine> installed_machine(const tools::MachineOptions& options, const std::string& name) {
     auto machine = tools::make_fresh_machine(options);
     const auto status = machine->dos().run_command("LUMO3D");
     if (!status || status->code != 0 || status->how != pc98::Termination::resident) {
@@ -89,13 +86,11 @@ std::unique_ptr<pc98::Machine> installed_machine(const tools::MachineOptions& op
 }
 
 // Where two expanded memories differ: their mapping, free pages, handles, or a page's bytes.
-std::optional<std::string> expanded_memory_difference(const pc98::ExpandedMemory& a,
-                                                      const pc98::ExpandedMemory& b) {
+std::optional<std::string> expanded_memory_difference(const pc98::ExpandedMemory& a, const pc98::ExpandedMemory& b) {
     const auto& sa = a.state();
     const auto& sb = b.state();
     if (sa.free_pages != sb.free_pages) {
-        return std::to_string(sa.free_pages) + " free pages against " +
-               std::to_string(sb.free_pages);
+        return std::to_string(sa.free_pages) + " free pages against " + std::to_string(sb.free_pages);
     }
     for (std::uint8_t p = 0; p < pc98::ExpandedMemory::physical_pages; ++p) {
         if (!(sa.frame[p] == sb.frame[p])) {
@@ -106,14 +101,12 @@ std::optional<std::string> expanded_memory_difference(const pc98::ExpandedMemory
         return "another number of handles";
     }
     for (std::size_t h = 0; h < sa.handles.size(); ++h) {
-        if (sa.handles[h].allocated != sb.handles[h].allocated ||
-            sa.handles[h].pages != sb.handles[h].pages) {
+        if (sa.handles[h].allocated != sb.handles[h].allocated || sa.handles[h].pages != sb.handles[h].pages) {
             return "handle " + std::to_string(h) + " holds other pages";
         }
     }
     for (std::uint16_t page = 0; page < sa.total_pages; ++page) {
-        if (auto d =
-                memory_difference(a.held_page(page), b.held_page(page), pc98::LinearAddress(0))) {
+        if (auto d = memory_difference(a.held_page(page), b.held_page(page), pc98::LinearAddress(0))) {
             return "board page " + std::to_string(page) + " (offsets in the page): " + *d;
         }
     }
@@ -122,12 +115,7 @@ std::optional<std::string> expanded_memory_difference(const pc98::ExpandedMemory
 
 // How a call ended, as far as the two residents must agree on it.
 struct Outcome {
-    enum class Kind : std::uint8_t {
-        returned,
-        program_exit,
-        machine_fault,
-        other
-    } kind = Kind::returned;
+    enum class Kind : std::uint8_t { returned, program_exit, machine_fault, other } kind = Kind::returned;
     pc98::ExitStatus status;
     std::exception_ptr exception;
 
@@ -150,8 +138,7 @@ struct Outcome {
 }  // namespace
 
 ServiceMachine::ServiceMachine() {
-    Resident native_resident{
-        "the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
+    Resident native_resident{"the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
     const FarPtr native_entry = native_resident.machine->vector(service_vector);
     // The native resident's image: a paragraph of routine stubs, then the data segment.
     native_resident.record = FarPtr{0, static_cast<std::uint16_t>(native_entry.segment + 1)};
@@ -160,8 +147,7 @@ ServiceMachine::ServiceMachine() {
     }
     m_residents.push_back(std::move(native_resident));
 
-    Resident program{
-        "LUMO3D.COM", installed_machine({dos_program::folder, true}, "LUMO3D.COM"), {}, {}, {}};
+    Resident program{"LUMO3D.COM", installed_machine({dos_program::folder, true}, "LUMO3D.COM"), {}, {}, {}};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr{0, static_cast<std::uint16_t>(psp + dos_program::data_paragraph)};
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
@@ -173,8 +159,8 @@ ServiceMachine::ServiceMachine() {
     m_residents.push_back(std::move(program));
 
     m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
-    m_records = std::make_unique<client::RecordBuilder>(
-        memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
+    m_records =
+        std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
     m_console_start = native().machine->console().bytes().size();
     compare("the installation");
 }
@@ -259,16 +245,12 @@ void ServiceMachine::write_matrix3(FarPtr at, const Matrix3& m) {
 }
 
 Vector3 ServiceMachine::read_vector3(FarPtr at) const {
-    const auto s16 = [&](std::uint16_t offset) {
-        return static_cast<std::int16_t>(read16(at + offset));
-    };
+    const auto s16 = [&](std::uint16_t offset) { return static_cast<std::int16_t>(read16(at + offset)); };
     return Vector3{s16(0), s16(2), s16(4)};
 }
 
 LongVector3 ServiceMachine::read_long_vector3(FarPtr at) const {
-    const auto s32 = [&](std::uint16_t offset) {
-        return static_cast<std::int32_t>(read32(at + offset));
-    };
+    const auto s32 = [&](std::uint16_t offset) { return static_cast<std::int32_t>(read32(at + offset)); };
     return LongVector3{s32(0), s32(4), s32(8)};
 }
 
@@ -286,14 +268,12 @@ FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
     if (client_memory.linear().value + m_next_free > 0xA0000) {
         throw std::runtime_error("client memory exhausted");
     }
-    const FarPtr at{static_cast<std::uint16_t>(linear & 15),
-                    static_cast<std::uint16_t>(linear >> 4)};
+    const FarPtr at{static_cast<std::uint16_t>(linear & 15), static_cast<std::uint16_t>(linear >> 4)};
     fill(at, bytes, 0);
     return at;
 }
 
-client::BuiltEnvironment ServiceMachine::set_standard_environment(
-    const client::EnvironmentCapacity& capacity) {
+client::BuiltEnvironment ServiceMachine::set_standard_environment(const client::EnvironmentCapacity& capacity) {
     const client::BuiltEnvironment environment = m_records->add_environment(capacity);
     m_client->set_environment(environment.record);
     return environment;
@@ -365,8 +345,7 @@ void ServiceMachine::carry_over() {
         for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
             for (std::uint8_t p = 0; p < pc98::GraphicsMemory::planes; ++p) {
                 const auto source = from.machine->display().graphics().plane(bank, p);
-                std::copy(source.begin(), source.end(),
-                          to.machine->display().graphics().plane(bank, p).begin());
+                std::copy(source.begin(), source.end(), to.machine->display().graphics().plane(bank, p).begin());
             }
         }
         const pc98::ExpandedMemory& from_ems = from.machine->expanded_memory();
@@ -405,8 +384,7 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
         }
         outcomes.push_back(outcome);
         if (&r != &native() && m_replayed != m_routine_calls.size()) {
-            ADD_FAILURE() << r.name << " differs from " << native().name << " in " << what
-                          << ": it called the "
+            ADD_FAILURE() << r.name << " differs from " << native().name << " in " << what << ": it called the "
                           << "test's routines " << m_replayed << " times, the native resident "
                           << m_routine_calls.size() << " times";
         }
@@ -421,9 +399,8 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
     m_memory_comparable = outcomes.front().kind != Outcome::Kind::machine_fault;
     for (std::size_t i = 1; i < outcomes.size(); ++i) {
         if (!outcomes[i].same_as(outcomes.front())) {
-            ADD_FAILURE() << m_residents[i].name << " differs from " << native().name << " in "
-                          << what << ": it " << outcomes[i].text() << ", the native resident "
-                          << outcomes.front().text();
+            ADD_FAILURE() << m_residents[i].name << " differs from " << native().name << " in " << what << ": it "
+                          << outcomes[i].text() << ", the native resident " << outcomes.front().text();
         }
     }
     compare(what);
@@ -443,12 +420,11 @@ void ServiceMachine::compare(const std::string& after) const {
             }
         }
         if (m_memory_comparable) {
-            if (auto d = memory_difference(client_memory_of(*a.machine),
-                                           client_memory_of(*b.machine), client_first.linear())) {
+            if (auto d = memory_difference(client_memory_of(*a.machine), client_memory_of(*b.machine),
+                                           client_first.linear())) {
                 differences.push_back("client memory: " + *d);
             }
-            if (auto d = memory_difference(record_bytes_of(a), record_bytes_of(b),
-                                           pc98::LinearAddress(0))) {
+            if (auto d = memory_difference(record_bytes_of(a), record_bytes_of(b), pc98::LinearAddress(0))) {
                 differences.push_back("resident record (offsets from its start): " + *d);
             }
             for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
@@ -456,15 +432,14 @@ void ServiceMachine::compare(const std::string& after) const {
                     const auto plane_a = a.machine->display().graphics().plane(bank, p);
                     const auto plane_b = b.machine->display().graphics().plane(bank, p);
                     if (auto d = memory_difference(plane_a, plane_b, pc98::LinearAddress(0))) {
-                        differences.push_back("bank " + std::to_string(bank) + " plane " +
-                                              std::to_string(p) + " (offsets in the plane): " + *d);
+                        differences.push_back("bank " + std::to_string(bank) + " plane " + std::to_string(p) +
+                                              " (offsets in the plane): " + *d);
                     }
                 }
             }
         }
         if (m_memory_comparable) {
-            if (auto d = expanded_memory_difference(a.machine->expanded_memory(),
-                                                    b.machine->expanded_memory())) {
+            if (auto d = expanded_memory_difference(a.machine->expanded_memory(), b.machine->expanded_memory())) {
                 differences.push_back("expanded memory: " + *d);
             }
         }
@@ -482,13 +457,11 @@ void ServiceMachine::compare(const std::string& after) const {
         const auto& console_b = b.machine->console().bytes();
         if (auto d = memory_difference(console_a, console_b, pc98::LinearAddress(0));
             d || console_a.size() != console_b.size()) {
-            differences.push_back("console bytes: " + std::to_string(console_a.size()) +
-                                  " against " + std::to_string(console_b.size()) +
-                                  (d ? ", " + *d : ""));
+            differences.push_back("console bytes: " + std::to_string(console_a.size()) + " against " +
+                                  std::to_string(console_b.size()) + (d ? ", " + *d : ""));
         }
         for (const std::string& d : differences) {
-            ADD_FAILURE() << b.name << " differs from " << a.name << " after " << after << ": "
-                          << d;
+            ADD_FAILURE() << b.name << " differs from " << a.name << " after " << after << ": " << d;
         }
     }
 }
@@ -504,13 +477,11 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
         client::raise_service_interrupt(*m_running->machine, function, block);
         return;
     }
-    run_everywhere("call " + std::to_string(function), [&](Resident& r) {
-        client::raise_service_interrupt(*r.machine, function, block);
-    });
+    run_everywhere("call " + std::to_string(function),
+                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, block); });
 }
 
-pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx,
-                                                     std::uint16_t dx) {
+pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {
     run_everywhere("expanded-memory call " + std::to_string(ax >> 8), [&](Resident& r) {
         pc98::Registers& cpu = r.machine->cpu();
         cpu.ax = ax;
@@ -529,16 +500,14 @@ void ServiceMachine::call_with_words(std::uint16_t function, std::span<const std
 }
 
 void ServiceMachine::interrupt(std::uint8_t vector) {
-    run_everywhere("int " + std::to_string(vector),
-                   [&](Resident& r) { r.machine->interrupt(vector); });
+    run_everywhere("int " + std::to_string(vector), [&](Resident& r) { r.machine->interrupt(vector); });
 }
 
 void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
     run_everywhere("a far call", [&](Resident& r) {
         const FarPtr own_first = value_for(r, first);
         const FarPtr own_second = value_for(r, second);
-        for (const std::uint16_t word :
-             {own_second.segment, own_second.offset, own_first.segment, own_first.offset}) {
+        for (const std::uint16_t word : {own_second.segment, own_second.offset, own_first.segment, own_first.offset}) {
             r.machine->push16(word);
         }
         r.machine->call_far(value_for(r, routine));
@@ -548,21 +517,19 @@ void ServiceMachine::call_far(FarPtr routine, FarPtr first, FarPtr second) {
 
 // Routines of the test
 
-void ServiceMachine::set_far_routine(FarPtr at, const std::string& name,
-                                     std::function<void()> body) {
+void ServiceMachine::set_far_routine(FarPtr at, const std::string& name, std::function<void()> body) {
     const std::size_t index = m_routines.size();
     m_routines.push_back(TestRoutine{name, std::move(body)});
     for (Resident& r : m_residents) {
         const bool native_run = &r == &native();
-        r.machine->add_routine(value_for(r, at),
-                               {name, pc98::ReturnBy::retf, pc98::RoutineRole::program,
-                                [this, index, native_run](pc98::Machine&) {
-                                    if (native_run) {
-                                        run_test_routine(index);
-                                    } else {
-                                        replay_test_routine(index);
-                                    }
-                                }});
+        r.machine->add_routine(value_for(r, at), {name, pc98::ReturnBy::retf, pc98::RoutineRole::program,
+                                                  [this, index, native_run](pc98::Machine&) {
+                                                      if (native_run) {
+                                                          run_test_routine(index);
+                                                      } else {
+                                                          replay_test_routine(index);
+                                                      }
+                                                  }});
     }
 }
 
@@ -597,8 +564,7 @@ ServiceMachine::Place ServiceMachine::place_of(FarPtr at) const {
     return Place{Place::Base::linear, linear, 0};
 }
 
-FarPtr ServiceMachine::resolve(const Resident& r, Place place,
-                               const std::vector<FarPtr>& pointers) const {
+FarPtr ServiceMachine::resolve(const Resident& r, Place place, const std::vector<FarPtr>& pointers) const {
     switch (place.base) {
         case Place::Base::record:
             return r.record + place.offset;
@@ -614,12 +580,10 @@ FarPtr ServiceMachine::resolve(const Resident& r, Place place,
         case Place::Base::linear:
             break;
     }
-    return FarPtr{static_cast<std::uint16_t>(place.offset & 0xF),
-                  static_cast<std::uint16_t>(place.offset >> 4)};
+    return FarPtr{static_cast<std::uint16_t>(place.offset & 0xF), static_cast<std::uint16_t>(place.offset >> 4)};
 }
 
-void ServiceMachine::noted_read(FarPtr at, std::span<const std::uint8_t> bytes,
-                                Step::Kind kind) const {
+void ServiceMachine::noted_read(FarPtr at, std::span<const std::uint8_t> bytes, Step::Kind kind) const {
     if (!m_recording) {
         return;
     }
@@ -637,8 +601,7 @@ void ServiceMachine::noted_read(FarPtr at, std::span<const std::uint8_t> bytes,
 
 void ServiceMachine::noted_write(FarPtr at, std::span<const std::uint8_t> bytes) {
     if (m_recording) {
-        m_recording->steps.push_back(
-            Step{Step::Kind::write, place_of(at), {bytes.begin(), bytes.end()}, 0, {}});
+        m_recording->steps.push_back(Step{Step::Kind::write, place_of(at), {bytes.begin(), bytes.end()}, 0, {}});
     }
 }
 
@@ -646,8 +609,7 @@ void ServiceMachine::noted_write(FarPtr at, std::span<const std::uint8_t> bytes)
 // the service keeps records of its own, such as on its stack.
 bool ServiceMachine::is_service_memory(const Resident& r, FarPtr value) const {
     const std::uint32_t linear = value.linear().value;
-    const bool client = linear >= client_first.linear().value &&
-                        linear < client_first.linear().value + client_bytes;
+    const bool client = linear >= client_first.linear().value && linear < client_first.linear().value + client_bytes;
     return !client && !value.is_null() && !value.is_none() && symbolic(r, value) == value;
 }
 
@@ -678,18 +640,15 @@ void ServiceMachine::replay_test_routine(std::size_t routine) {
     }
     const std::size_t number = m_replayed++;
     const RoutineCall& call = m_routine_calls[number];
-    const std::string which =
-        "call " + std::to_string(number + 1) + " of the test's routines (" + name + ")";
+    const std::string which = "call " + std::to_string(number + 1) + " of the test's routines (" + name + ")";
     if (call.routine != routine) {
         ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which
-                      << ": the native resident called the " << m_routines[call.routine].name
-                      << " there";
+                      << ": the native resident called the " << m_routines[call.routine].name << " there";
         return;
     }
     std::vector<FarPtr> pointers;
     const auto differs = [&](const std::string& what) {
-        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which << ": "
-                      << what;
+        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which << ": " << what;
     };
     for (const Step& step : call.steps) {
         const FarPtr at = resolve(r, step.place, pointers);
@@ -709,8 +668,7 @@ void ServiceMachine::replay_test_routine(std::size_t routine) {
                     pointers.push_back(seen);
                 }
                 if (step.followed ? !is_service_memory(r, seen) : symbolic(r, seen) != expected) {
-                    differs("a far pointer the routine read at " +
-                            std::to_string(at.linear().value) + ": " +
+                    differs("a far pointer the routine read at " + std::to_string(at.linear().value) + ": " +
                             std::to_string(symbolic(r, seen).as_u32()) + " against " +
                             std::to_string(expected.as_u32()));
                 }
@@ -731,8 +689,7 @@ void ServiceMachine::replay_test_routine(std::size_t routine) {
 void ServiceMachine::start_trace() {
     for (Resident& r : m_residents) {
         r.trace.clear();
-        r.machine->set_trace_listener(
-            [&trace = r.trace](const pc98::TraceEvent& e) { trace.push_back(e); });
+        r.machine->set_trace_listener([&trace = r.trace](const pc98::TraceEvent& e) { trace.push_back(e); });
     }
 }
 
@@ -750,8 +707,7 @@ std::vector<std::string> ServiceMachine::trace_lines() const {
 
 std::vector<std::uint8_t> ServiceMachine::console_bytes() const {
     const auto& all = native().machine->console().bytes();
-    return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_console_start),
-                                     all.end());
+    return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_console_start), all.end());
 }
 
 const pc98::Display& ServiceMachine::display() const {
@@ -763,8 +719,7 @@ std::vector<std::uint8_t> ServiceMachine::plane(std::uint8_t bank, std::uint8_t 
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane,
-                                 std::span<const std::uint8_t> bytes) {
+void ServiceMachine::write_plane(std::uint8_t bank, std::uint8_t plane, std::span<const std::uint8_t> bytes) {
     const auto target = native().machine->display().graphics().plane(bank, plane);
     std::copy_n(bytes.begin(), std::min(bytes.size(), target.size()), target.begin());
 }

@@ -83,8 +83,7 @@ public:
     client::RecordBuilder& records() { return *m_records; }
     // An environment with room for `capacity`, the standard sine and cosine tables, handed
     // over with function 13.
-    client::BuiltEnvironment set_standard_environment(
-        const client::EnvironmentCapacity& capacity = {});
+    client::BuiltEnvironment set_standard_environment(const client::EnvironmentCapacity& capacity = {});
 
     // Where the installed service keeps its ServiceState; its fields are read at offsetof().
     FarPtr state_address() const;
@@ -103,8 +102,7 @@ public:
     client::ServiceClient& client() { return *m_client; }
     // INT 67h, the expanded-memory manager, as the client calls it (on both machines); the
     // registers it returns.
-    pc98::Registers call_expanded_memory(std::uint16_t ax, std::uint16_t bx = 0,
-                                         std::uint16_t dx = 0);
+    pc98::Registers call_expanded_memory(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t dx = 0);
 
     // Recording of port outputs and BIOS/DOS calls from now on.
     void start_trace();
@@ -184,9 +182,7 @@ private:
         void write16(FarPtr at, std::uint16_t value) override { m_service.write16(at, value); }
         void write32(FarPtr at, std::uint32_t value) override { m_service.write32(at, value); }
         void write_far(FarPtr at, FarPtr value) override { m_service.write_far(at, value); }
-        void call(std::uint16_t function, FarPtr block) override {
-            m_service.call(function, block);
-        }
+        void call(std::uint16_t function, FarPtr block) override { m_service.call(function, block); }
 
     private:
         ServiceMachine& m_service;
@@ -205,8 +201,7 @@ private:
     void run_everywhere(const std::string& what, const Action& action);
     void compare(const std::string& after) const;
 
-    void noted_read(FarPtr at, std::span<const std::uint8_t> bytes,
-                    Step::Kind kind = Step::Kind::read) const;
+    void noted_read(FarPtr at, std::span<const std::uint8_t> bytes, Step::Kind kind = Step::Kind::read) const;
     void noted_write(FarPtr at, std::span<const std::uint8_t> bytes);
     Place place_of(FarPtr at) const;
     FarPtr resolve(const Resident& r, Place place, const std::vector<FarPtr>& pointers) const;

@@ -31,7 +31,9 @@ TEST_F(DisplayPicture, ShowsTwoHundredRowsEachOnTwoRastersInThePalettesColours) 
     EXPECT_EQ(picture.at(420, 310), (pc98::Rgb{0, 0, 0}));
 }
 
-TEST_F(DisplayPicture, MatchesTheGoldenPicture) { script::expect_matches_golden(picture, "display_picture.png"); }
+TEST_F(DisplayPicture, MatchesTheGoldenPicture) {
+    script::expect_matches_golden(picture, "display_picture.png");
+}
 
 }  // namespace
 }  // namespace lumo3d::tools

@@ -6,13 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "tools/png_image.hpp"
 #include "tests/tools/script_runs.hpp"
+#include "tools/png_image.hpp"
 #include "tools/script/runner.hpp"
 
 namespace lumo3d::tools::script {
 namespace {
-
 
 TEST(PictureCommand, NamesWhatItPictures) {
     const RunResult r = run_text("png screen picture.png\npng display\n");
@@ -33,21 +32,23 @@ TEST(PictureCommand, AFileThatCannotBeWrittenFailsTheLineAndTheScriptGoesOn) {
 TEST(PictureCommand, AFrameShowsTwoDotsAByteLowNibbleLeftInThePalettesColours) {
     const std::string path = (std::filesystem::path(::testing::TempDir()) / "frame_picture.png").string();
     // The environment's frame buffer at 3000:0000; byte (0, 0) is 21h, byte (319, 199) F0h.
-    const RunResult r = run_text("dos LUMO3D\n"
-                                 "fill 2000:0100 56 0\n"
-                                 "write 2000:012E far 3000:0000\n"
-                                 "write 2000:0000 far 2000:0100\n"
-                                 "call 13 2000:0000\n"
-                                 "call 14\n"
-                                 "write 2000:0000 u16 1 15 0 0\n"
-                                 "call 18 2000:0000\n"
-                                 "write 2000:0000 u16 2 0 15 0\n"
-                                 "call 18 2000:0000\n"
-                                 "write 2000:0000 u16 15 1 2 3\n"
-                                 "call 18 2000:0000\n"
-                                 "write 3000:0000 u8 21h\n"
-                                 "write 3000:F9FF u8 0F0h\n"
-                                 "png frame " + path + "\n");
+    const RunResult r = run_text(
+        "dos LUMO3D\n"
+        "fill 2000:0100 56 0\n"
+        "write 2000:012E far 3000:0000\n"
+        "write 2000:0000 far 2000:0100\n"
+        "call 13 2000:0000\n"
+        "call 14\n"
+        "write 2000:0000 u16 1 15 0 0\n"
+        "call 18 2000:0000\n"
+        "write 2000:0000 u16 2 0 15 0\n"
+        "call 18 2000:0000\n"
+        "write 2000:0000 u16 15 1 2 3\n"
+        "call 18 2000:0000\n"
+        "write 3000:0000 u8 21h\n"
+        "write 3000:F9FF u8 0F0h\n"
+        "png frame " +
+        path + "\n");
     ASSERT_EQ(r.exit_code, exit_success) << r.out << r.errors;
     const pc98::RgbImage picture = read_png(path);
     std::filesystem::remove(path);
@@ -66,7 +67,8 @@ TEST(PictureCommand, AFrameNeedsTheResidentAndItsFrameBuffer) {
     EXPECT_FALSE(std::filesystem::exists("never.png"));
     const RunResult no_environment = run_text("dos LUMO3D\npng frame never.png\n");
     EXPECT_EQ(no_environment.exit_code, exit_failure);
-    EXPECT_NE(no_environment.out.find("FAIL line 2: no frame buffer: function 13 has not set one\n"), std::string::npos);
+    EXPECT_NE(no_environment.out.find("FAIL line 2: no frame buffer: function 13 has not set one\n"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("never.png"));
 }
 

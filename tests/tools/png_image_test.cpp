@@ -12,8 +12,9 @@ TEST(PngImage, WritesAndReadsBackEveryPixel) {
     pc98::RgbImage image(5, 3);
     for (std::uint32_t y = 0; y < 3; ++y) {
         for (std::uint32_t x = 0; x < 5; ++x) {
-            image.set(x, y, pc98::Rgb{static_cast<std::uint8_t>(x * 17 * 3), static_cast<std::uint8_t>(y * 100),
-                                      static_cast<std::uint8_t>(255 - x - y)});
+            image.set(x, y,
+                      pc98::Rgb{static_cast<std::uint8_t>(x * 17 * 3), static_cast<std::uint8_t>(y * 100),
+                                static_cast<std::uint8_t>(255 - x - y)});
         }
     }
     const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "png_image_test.png";

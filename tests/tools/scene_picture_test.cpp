@@ -17,8 +17,8 @@ protected:
 };
 
 constexpr pc98::Rgb black{0, 0, 0};
-constexpr pc98::Rgb white{255, 255, 255};   // colour 6
-constexpr pc98::Rgb blue{51, 102, 238};     // colour 5
+constexpr pc98::Rgb white{255, 255, 255};      // colour 6
+constexpr pc98::Rgb blue{51, 102, 238};        // colour 5
 constexpr pc98::Rgb floor_green{68, 136, 68};  // colour 2
 constexpr pc98::Rgb floor_blue{34, 34, 102};   // colour 1
 constexpr pc98::Rgb wall_red{204, 85, 51};     // colour 3
@@ -38,7 +38,9 @@ TEST_F(ScenePicture, ShowsWhatTheSceneHolds) {
     EXPECT_EQ(picture.at(415, 70), black);
 }
 
-TEST_F(ScenePicture, MatchesTheGoldenPicture) { script::expect_matches_golden(picture, "textured_scene.png"); }
+TEST_F(ScenePicture, MatchesTheGoldenPicture) {
+    script::expect_matches_golden(picture, "textured_scene.png");
+}
 
 }  // namespace
 }  // namespace lumo3d::tools

@@ -16,7 +16,6 @@
 namespace lumo3d::tools::script {
 namespace {
 
-
 class ScriptFiles : public ::testing::Test {
 protected:
     ScriptFiles() : directory(std::filesystem::path(::testing::TempDir()) / ("lumo3d_script_files_" + unique())) {
@@ -41,12 +40,18 @@ protected:
 };
 
 TEST_F(ScriptFiles, SaveAndLoadMoveRawBytesBothWays) {
-    const RunResult r = run_text("write 2000:FFFE u8 1 2 3 4\n"
-                                 "save 2000:FFFE 4 " + path("four.bin") + "\n"
-                                 "fill 2000:0000 65536 0\n"
-                                 "load 2100:0010 " + path("four.bin") + "\n"
-                                 "expect 2100:0010 u8 1 2 3 4\n"
-                                 "save 2000:0000 0 " + path("empty.bin") + "\n");
+    const RunResult r = run_text(
+        "write 2000:FFFE u8 1 2 3 4\n"
+        "save 2000:FFFE 4 " +
+        path("four.bin") +
+        "\n"
+        "fill 2000:0000 65536 0\n"
+        "load 2100:0010 " +
+        path("four.bin") +
+        "\n"
+        "expect 2100:0010 u8 1 2 3 4\n"
+        "save 2000:0000 0 " +
+        path("empty.bin") + "\n");
     EXPECT_EQ(r.exit_code, exit_success) << r.out << r.errors;
     EXPECT_EQ(read_file("four.bin"), std::string("\x01\x02\x03\x04", 4));  // across the segment's end
     EXPECT_TRUE(std::filesystem::exists(path("empty.bin")));
@@ -75,8 +80,8 @@ TEST_F(ScriptFiles, AFileThatCannotBeUsedEndsTheScriptWithTheReason) {
 }
 
 TEST_F(ScriptFiles, ARunWithoutHostFilesTouchesNone) {
-    const RunResult r = run_text("write 2000:0000 u8 1\nsave 2000:0000 1 " + path("kept_out.bin") + "\n",
-                                 HostFiles::denied);
+    const RunResult r =
+        run_text("write 2000:0000 u8 1\nsave 2000:0000 1 " + path("kept_out.bin") + "\n", HostFiles::denied);
     EXPECT_EQ(r.exit_code, exit_failure);
     EXPECT_FALSE(std::filesystem::exists(path("kept_out.bin")));
     EXPECT_EQ(r.errors, "test.l3d:2: this run may not use the host's files (" + path("kept_out.bin") + ")\n");
@@ -88,14 +93,17 @@ TEST_F(ScriptFiles, EmsAllocPrintsHandlesFromOneAndEmsWriteFillsLogicalPages) {
     texture[0x4000] = 0x22;
     texture[0x4001] = 0x33;
     write_file("texture.bin", texture);
-    const RunResult r = run_text("ems alloc 4\n"
-                                 "ems alloc 1\n"
-                                 "ems write 1 2 " + path("texture.bin") + "\n"
-                                 "read C000:0000 u8 1\n"  // nothing mapped: open bus
-                                 "int 67h ax=4400h bx=2 dx=1\n"
-                                 "int 67h ax=4401h bx=3 dx=1\n"
-                                 "expect C000:0000 u8 11h\n"
-                                 "expect C000:4000 u8 22h 33h 0\n");
+    const RunResult r = run_text(
+        "ems alloc 4\n"
+        "ems alloc 1\n"
+        "ems write 1 2 " +
+        path("texture.bin") +
+        "\n"
+        "read C000:0000 u8 1\n"  // nothing mapped: open bus
+        "int 67h ax=4400h bx=2 dx=1\n"
+        "int 67h ax=4401h bx=3 dx=1\n"
+        "expect C000:0000 u8 11h\n"
+        "expect C000:4000 u8 22h 33h 0\n");
     EXPECT_EQ(r.exit_code, exit_success) << r.errors;
     EXPECT_EQ(r.out.substr(0, r.out.find("ax=")),
               "ems handle 1\n"

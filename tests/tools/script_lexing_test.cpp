@@ -102,10 +102,7 @@ struct AddressCase {
 
 TEST(ScriptAddresses, SegmentAndOffsetAreHexWithoutPrefixOrSuffix) {
     const std::vector<AddressCase> cases = {
-        {"2000:0100", 0x2000, 0x0100},
-        {"0:0", 0, 0},
-        {"ffff:FFFF", 0xFFFF, 0xFFFF},
-        {"A000:1", 0xA000, 0x0001},
+        {"2000:0100", 0x2000, 0x0100}, {"0:0", 0, 0}, {"ffff:FFFF", 0xFFFF, 0xFFFF}, {"A000:1", 0xA000, 0x0001},
         {"0000:01E8", 0x0000, 0x01E8},
     };
     for (const AddressCase& c : cases) {
@@ -114,9 +111,8 @@ TEST(ScriptAddresses, SegmentAndOffsetAreHexWithoutPrefixOrSuffix) {
         EXPECT_EQ(p.segment, c.segment);
         EXPECT_EQ(p.offset, c.offset);
     }
-    for (const std::string_view word :
-         {"2000", "2000:", ":0100", "12345:0", "0:12345", "0x2000:0", "2000h:0100", "2000:0100h", "2000:0:0",
-          "20 00:0", "-1", "G000:0", "2000;0100", ""}) {
+    for (const std::string_view word : {"2000", "2000:", ":0100", "12345:0", "0:12345", "0x2000:0", "2000h:0100",
+                                        "2000:0100h", "2000:0:0", "20 00:0", "-1", "G000:0", "2000;0100", ""}) {
         SCOPED_TRACE(std::string(word));
         const std::string reason = rejection([&] { parse_address(word); });
         EXPECT_NE(reason.find("bad address"), std::string::npos) << reason;
@@ -126,8 +122,8 @@ TEST(ScriptAddresses, SegmentAndOffsetAreHexWithoutPrefixOrSuffix) {
 struct ValueCase {
     ValueType type;
     std::string_view word;
-    std::uint32_t bits;     // as stored
-    std::string_view shown; // as read prints it
+    std::uint32_t bits;      // as stored
+    std::string_view shown;  // as read prints it
 };
 
 TEST(ScriptValues, EveryTypeTakesItsRangeAndShowsTheValueBack) {

@@ -59,10 +59,18 @@ TEST(ScriptCommandTable, HoldsEveryCommandOnceWithItsArgumentCount) {
         Arity arity;
     };
     const std::vector<Expected> expected = {
-        {"dos", {1, Arity::unbounded}}, {"write", {3, Arity::unbounded}}, {"read", {3, 3}},
-        {"expect", {3, Arity::unbounded}}, {"fill", {3, 3}}, {"call", {1, 2}},
-        {"int", {1, Arity::unbounded}}, {"trace", {1, 1}}, {"png", {2, 2}}, {"load", {2, 2}},
-        {"save", {3, 3}}, {"ems", {2, Arity::unbounded}},
+        {"dos", {1, Arity::unbounded}},
+        {"write", {3, Arity::unbounded}},
+        {"read", {3, 3}},
+        {"expect", {3, Arity::unbounded}},
+        {"fill", {3, 3}},
+        {"call", {1, 2}},
+        {"int", {1, Arity::unbounded}},
+        {"trace", {1, 1}},
+        {"png", {2, 2}},
+        {"load", {2, 2}},
+        {"save", {3, 3}},
+        {"ems", {2, Arity::unbounded}},
     };
     ASSERT_EQ(command_table().size(), expected.size());
     for (const Expected& e : expected) {

@@ -9,15 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "pc98/machine.hpp"
+#include "tests/tools/script_runs.hpp"
 #include "tools/fresh_machine.hpp"
 #include "tools/script/parser.hpp"
-#include "tests/tools/script_runs.hpp"
 #include "tools/script/runner.hpp"
 #include "tools/script/script_output.hpp"
 
 namespace lumo3d::tools::script {
 namespace {
-
 
 // The lines of `text`, without their newlines.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -259,8 +258,9 @@ TEST(ScriptRun, DosRunsTheLineAtThePromptAndShowsTheExitCode) {
         "dos LUMO3D R\n");
     EXPECT_EQ(r.exit_code, exit_success);
     EXPECT_EQ(r.out.substr(0, 33), "Bad command or file name\r\nexit 1\n");
-    EXPECT_NE(r.out.find("\xE5\xB8\xB8\xE9\xA7\x90\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82\r\nexit 0\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("\xE5\xB8\xB8\xE9\xA7\x90\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82\r\nexit 0\n"),
+        std::string::npos)
         << "installed, exit 0";
     EXPECT_TRUE(r.out.ends_with("\r\nexit 1\n")) << "removed, exit 1";
 }

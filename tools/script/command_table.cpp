@@ -16,8 +16,8 @@ constexpr CommandRow commands[] = {
         "run LINE at the DOS prompt (LUMO3D is the resident's program; with --path DIR a command is looked "
         "up first as DIR/NAME.COM), show its console output, then "
         "print \"exit N\" with its exit code (1 for a command DOS does not know)"),
-    command_row<MemoryValues, parse_memory_values, run_write>(
-        "write", "ADDR TYPE V...", "store the values one after another from ADDR on"),
+    command_row<MemoryValues, parse_memory_values, run_write>("write", "ADDR TYPE V...",
+                                                              "store the values one after another from ADDR on"),
     command_row<ReadCommand, parse_read, run_read>(
         "read", "ADDR TYPE N", "print \"ADDR TYPE v1 ... vN\": N values from ADDR on, decimal, far ones as SSSS:OOOO"),
     command_row<MemoryValues, parse_memory_values, run_expect>(
@@ -25,9 +25,11 @@ constexpr CommandRow commands[] = {
         "compare the memory from ADDR on with the values; a mismatch prints \"FAIL line L: ...\" with the "
         "expected and found values and the differing indexes (from 0), makes the exit status 1, and the "
         "script goes on"),
-    command_row<FillCommand, parse_fill, run_fill>("fill", "ADDR N BYTE", "store N (0 to 65536) copies of BYTE from ADDR on"),
+    command_row<FillCommand, parse_fill, run_fill>("fill", "ADDR N BYTE",
+                                                   "store N (0 to 65536) copies of BYTE from ADDR on"),
     command_row<CallCommand, parse_call, run_call>(
-        "call", "FN [ADDR]", "service call: INT 7Ah with AX = FN, BX = segment and CX = offset of ADDR (0000:0000 when omitted)"),
+        "call", "FN [ADDR]",
+        "service call: INT 7Ah with AX = FN, BX = segment and CX = offset of ADDR (0000:0000 when omitted)"),
     command_row<InterruptCommand, parse_interrupt, run_interrupt>(
         "int", "N [REG=V...]",
         "software interrupt N with the given registers (ax bx cx dx si di bp ds es; the others keep their "
@@ -43,8 +45,8 @@ constexpr CommandRow commands[] = {
         "in the same colours"),
     command_row<LoadCommand, parse_load, run_load>(
         "load", "ADDR FILE", "store the bytes of the host file FILE from ADDR on (at most 65536)"),
-    command_row<SaveCommand, parse_save, run_save>(
-        "save", "ADDR N FILE", "write N (0 to 65536) bytes from ADDR on to the host file FILE"),
+    command_row<SaveCommand, parse_save, run_save>("save", "ADDR N FILE",
+                                                   "write N (0 to 65536) bytes from ADDR on to the host file FILE"),
     command_row<EmsCommand, parse_ems, run_ems>(
         "ems", "alloc|write ARG...",
         "expanded memory: \"ems alloc PAGES\" allocates PAGES pages of 16 KB through INT 67h and prints \"ems "
@@ -54,7 +56,9 @@ constexpr CommandRow commands[] = {
 
 }  // namespace
 
-std::span<const CommandRow> command_table() { return commands; }
+std::span<const CommandRow> command_table() {
+    return commands;
+}
 
 const CommandRow* find_command(std::string_view name) {
     for (const CommandRow& row : commands) {

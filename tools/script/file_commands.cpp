@@ -68,8 +68,8 @@ void run_load(RunContext& context, const LoadCommand& command) {
         throw RunError(command.file + " holds " + std::to_string(bytes.size()) +
                        " bytes, more than the 65536 of a segment");
     }
-    context.machine.memory().write_block(
-        command.at, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    context.machine.memory().write_block(command.at,
+                                         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 SaveCommand parse_save(const Arguments& arguments) {

@@ -24,7 +24,9 @@ std::string register_names() {
 
 }  // namespace
 
-DosCommand parse_dos(const Arguments& arguments) { return DosCommand{std::string(arguments.text)}; }
+DosCommand parse_dos(const Arguments& arguments) {
+    return DosCommand{std::string(arguments.text)};
+}
 
 void run_dos(RunContext& context, const DosCommand& command) {
     const std::optional<pc98::ExitStatus> status = context.machine.dos().run_command(command.line);

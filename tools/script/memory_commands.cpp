@@ -61,10 +61,10 @@ void run_expect(RunContext& context, const MemoryValues& command) {
         indexes += indexes.empty() ? "" : ", ";
         indexes += std::to_string(i);
     }
-    context.output.line("FAIL line " + std::to_string(context.line) + ": " + heading(command.address_text, command.type) +
-                        " expected " + joined(command.values, command.type) + ", found " +
-                        joined(found, command.type) + " (" + (differing.size() == 1 ? "index " : "indexes ") +
-                        indexes + (differing.size() == 1 ? " differs)" : " differ)"));
+    context.output.line(
+        "FAIL line " + std::to_string(context.line) + ": " + heading(command.address_text, command.type) +
+        " expected " + joined(command.values, command.type) + ", found " + joined(found, command.type) + " (" +
+        (differing.size() == 1 ? "index " : "indexes ") + indexes + (differing.size() == 1 ? " differs)" : " differ)"));
 }
 
 ReadCommand parse_read(const Arguments& arguments) {
@@ -79,7 +79,8 @@ ReadCommand parse_read(const Arguments& arguments) {
 void run_read(RunContext& context, const ReadCommand& command) {
     std::vector<std::uint32_t> values;
     for (std::uint32_t i = 0; i < command.count; ++i) {
-        values.push_back(read_value(context.machine.memory(), value_address(command.at, command.type, i), command.type));
+        values.push_back(
+            read_value(context.machine.memory(), value_address(command.at, command.type, i), command.type));
     }
     context.output.line(heading(command.address_text, command.type) + " " + joined(values, command.type));
 }

@@ -8,7 +8,9 @@ namespace lumo3d::tools::script {
 
 namespace {
 
-bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_digit_value(char c) {
     if (is_decimal_digit(c)) {
@@ -23,7 +25,9 @@ int hex_digit_value(char c) {
     return -1;
 }
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+std::string quoted(std::string_view word) {
+    return "'" + std::string(word) + "'";
+}
 
 // Digits to a magnitude, clamped at number_limit; false when a character is not a digit.
 bool accumulate(std::string_view digits, int radix, std::int64_t& magnitude) {
@@ -118,8 +122,8 @@ std::uint32_t parse_bits(std::string_view word, unsigned bits, Signedness signed
             range = decimal_range_text(low, high) + ", or hex up to " + hex_text(static_cast<std::uint64_t>(all_ones));
             break;
     }
-    const bool fits = number.notation == Notation::hex ? number.value <= all_ones
-                                                       : number.value >= low && number.value <= high;
+    const bool fits =
+        number.notation == Notation::hex ? number.value <= all_ones : number.value >= low && number.value <= high;
     if (!fits) {
         throw ParseError("value " + quoted(word) + " does not fit " + std::string(what) + " (" + range + ")");
     }

@@ -59,11 +59,15 @@ std::string language_reference() {
         "  Numbers are decimal with an optional sign (-5), or hex as 0x1F or 1Fh (the h form starts with a\n"
         "  digit: 0FFFFh). ADDR is SEG:OFF, both hex without prefix or suffix (2000:0100); offsets wrap within\n"
         "  the segment.\n"
-        "  TYPE is one of " + types + ". A decimal value must lie in its type's range (u8 0..255,\n"
+        "  TYPE is one of " +
+        types +
+        ". A decimal value must lie in its type's range (u8 0..255,\n"
         "  i8 -128..127, ...); a hex value is the bit pattern and must fit the type's width (i8 0FFh is -1).\n"
         "  A far value is SEG:OFF, or -1 for FFFF:FFFF. BYTE, FN and register values are bit patterns of 8 or\n"
         "  16 bits: signed or unsigned decimal (-1 and 255 are both FFh), or hex. A count N is at most 65536.\n"
-        "  Registers: " + registers + ".\n"
+        "  Registers: " +
+        registers +
+        ".\n"
         "\n"
         "Commands:\n";
     std::size_t width = 0;

@@ -10,15 +10,17 @@ namespace {
 using pc98::Registers;
 
 constexpr RegisterName register_table[] = {
-    {"ax", &Registers::ax}, {"bx", &Registers::bx}, {"cx", &Registers::cx}, {"dx", &Registers::dx},
-    {"si", &Registers::si}, {"di", &Registers::di}, {"bp", &Registers::bp}, {"ds", &Registers::ds},
-    {"es", &Registers::es},
+    {"ax", &Registers::ax}, {"bx", &Registers::bx}, {"cx", &Registers::cx},
+    {"dx", &Registers::dx}, {"si", &Registers::si}, {"di", &Registers::di},
+    {"bp", &Registers::bp}, {"ds", &Registers::ds}, {"es", &Registers::es},
 };
 static_assert(std::size(register_table) == script_register_count);
 
 }  // namespace
 
-std::span<const RegisterName> script_registers() { return register_table; }
+std::span<const RegisterName> script_registers() {
+    return register_table;
+}
 
 std::optional<std::size_t> register_index(std::string_view name) {
     for (std::size_t i = 0; i < std::size(register_table); ++i) {

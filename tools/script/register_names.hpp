@@ -14,7 +14,7 @@ namespace lumo3d::tools::script {
 
 struct RegisterName {
     std::string_view name;
-    std::uint16_t pc98::Registers::* field;
+    std::uint16_t pc98::Registers::*field;
 };
 
 inline constexpr std::size_t script_register_count = 9;

@@ -10,7 +10,9 @@ constexpr char escape = '\x1B';
 
 ScriptOutput::ScriptOutput(std::ostream& out, pc98::ColorMode color) : m_out(out), m_renderer(color) {}
 
-void ScriptOutput::console(std::span<const std::uint8_t> bytes) { write(m_renderer.feed(bytes)); }
+void ScriptOutput::console(std::span<const std::uint8_t> bytes) {
+    write(m_renderer.feed(bytes));
+}
 
 void ScriptOutput::line(std::string_view text) {
     start_line();

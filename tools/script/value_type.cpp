@@ -35,9 +35,13 @@ std::int64_t sign_extended(std::uint32_t bits, std::uint8_t bytes) {
 
 }  // namespace
 
-std::span<const ValueTypeInfo> value_types() { return type_table; }
+std::span<const ValueTypeInfo> value_types() {
+    return type_table;
+}
 
-const ValueTypeInfo& info(ValueType type) { return type_table[static_cast<std::size_t>(type)]; }
+const ValueTypeInfo& info(ValueType type) {
+    return type_table[static_cast<std::size_t>(type)];
+}
 
 ValueType parse_type(std::string_view word) {
     for (const ValueTypeInfo& t : type_table) {
