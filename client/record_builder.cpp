@@ -154,7 +154,7 @@ BuiltEnvironment RecordBuilder::add_environment(const EnvironmentCapacity& capac
     e.polygon_key_buffer = buffer(capacity.polygons, entry::polygon_key_entry);
     e.polygon_index_buffer = buffer(capacity.polygons, entry::polygon_index_entry);
     e.frame_buffer = m_allocate(64000);
-    e.texture_window = FarPtr{0, pc98::memory_map::ems_frame_segment};
+    e.texture_window = FarPtr::at(pc98::memory_map::ems_frame_segment, 0);
 
     const TrigTable sines = standard_sine_table();
     const TrigTable cosines = standard_cosine_table();

@@ -14,7 +14,7 @@ void clear_planes(Platform& p) {
         p.out8(display_port::charger_tile, 0x00);
     }
     // In tile-write mode the data written does not matter: each store puts the four tiles.
-    p.fill(FarPtr{0, plane_segment::plane1}, cleared_bytes, 0);
+    p.fill(FarPtr::at(plane_segment::plane1, 0), cleared_bytes, 0);
     out_charger_mode(p, charger_mode::off);
 }
 

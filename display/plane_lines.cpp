@@ -40,7 +40,7 @@ void plot_plane_dot(Platform& p, std::int16_t x, std::int16_t row) {
     if (x < clip.clip_left || x > clip.clip_right || row < plane_top_row(clip) || row > plane_bottom_row(clip)) {
         return;
     }
-    p.poke8(FarPtr{plane_offset(row, narrow16(x >> 3)), plane_segment::plane1}, dot_byte(x));
+    p.poke8(FarPtr::at(plane_segment::plane1, plane_offset(row, narrow16(x >> 3))), dot_byte(x));
 }
 
 void draw_plane_line(Platform& p, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
@@ -74,7 +74,7 @@ void draw_plane_line(Platform& p, std::int16_t x0, std::int16_t y0, std::int16_t
         const std::int16_t first = a.row < top ? top : a.row;
         const std::int16_t last = b.row > bottom ? bottom : b.row;
         const std::uint8_t dot = dot_byte(a.x);
-        FarPtr at{plane_offset(first, narrow16(a.x >> 3)), plane_segment::plane1};
+        FarPtr at = FarPtr::at(plane_segment::plane1, plane_offset(first, narrow16(a.x >> 3)));
         for (std::int16_t row = first; row <= last; ++row) {
             p.poke8(at, dot);
             at += plane_row_bytes;

@@ -11,7 +11,7 @@ void draw_plane_span(Platform& p, std::int16_t left, std::int16_t right, std::in
     const PlaneDrawingState& plane = p.state().plane;
     const std::int16_t first = narrow16(2 * (left >> 4));
     const std::int16_t last = narrow16(2 * (right >> 4));
-    const FarPtr row_start{plane_offset(row, 0), plane_segment::plane1};
+    const FarPtr row_start = FarPtr::at(plane_segment::plane1, plane_offset(row, 0));
     const std::uint16_t left_mask = plane.left_masks[left & 15];
     const std::uint16_t right_mask = plane.right_masks[right & 15];
     if (first == last) {

@@ -22,13 +22,20 @@ struct LinearAddress {
     constexpr auto operator<=>(const LinearAddress&) const = default;
 };
 
+// Made with FarPtr::at(segment, offset), in the order SEG:OFF is written, so the two words
+// cannot be swapped by accident; FarPtr{} is the null pointer 0000:0000.
 struct FarPtr {
     std::uint16_t offset = 0;
     std::uint16_t segment = 0;
 
+    constexpr FarPtr() = default;
+    static constexpr FarPtr at(std::uint16_t segment_word, std::uint16_t offset_word) {
+        return FarPtr(offset_word, segment_word);
+    }
+
     // The 32-bit value as it is stored in memory: offset in the low word.
     static constexpr FarPtr from_u32(std::uint32_t v) {
-        return FarPtr{static_cast<std::uint16_t>(v & 0xFFFF), static_cast<std::uint16_t>(v >> 16)};
+        return FarPtr::at(static_cast<std::uint16_t>(v >> 16), static_cast<std::uint16_t>(v & 0xFFFF));
     }
     static constexpr FarPtr none() { return from_u32(0xFFFFFFFFu); }
 
@@ -41,11 +48,15 @@ struct FarPtr {
 
     // Offset arithmetic within the segment, wrapping at 64 KB.
     constexpr FarPtr operator+(std::uint32_t n) const {
-        return FarPtr{static_cast<std::uint16_t>(offset + n), segment};
+        return FarPtr::at(segment, static_cast<std::uint16_t>(offset + n));
     }
     constexpr FarPtr& operator+=(std::uint32_t n) { return *this = *this + n; }
 
     constexpr bool operator==(const FarPtr&) const = default;
+
+private:
+    constexpr FarPtr(std::uint16_t offset_word, std::uint16_t segment_word)
+        : offset(offset_word), segment(segment_word) {}
 };
 
 }  // namespace lumo3d::pc98

@@ -47,18 +47,18 @@ void Machine::out16(std::uint16_t port, std::uint16_t value) {
 }
 
 FarPtr Machine::vector(std::uint8_t n) const {
-    return m_memory.read_far(FarPtr{static_cast<std::uint16_t>(n * 4u), memory_map::vector_table_segment});
+    return m_memory.read_far(FarPtr::at(memory_map::vector_table_segment, static_cast<std::uint16_t>(n * 4u)));
 }
 
 void Machine::set_vector(std::uint8_t n, FarPtr target) {
-    m_memory.write_far(FarPtr{static_cast<std::uint16_t>(n * 4u), memory_map::vector_table_segment}, target);
+    m_memory.write_far(FarPtr::at(memory_map::vector_table_segment, static_cast<std::uint16_t>(n * 4u)), target);
 }
 
 FarPtr Machine::add_system_routine(NativeRoutine routine) {
     if (m_next_system_stub >= memory_map::x86_interrupt_trap) {
         throw MachineFault("no room left for another system routine");
     }
-    const FarPtr at{m_next_system_stub++, memory_map::system_stub_segment};
+    const FarPtr at = FarPtr::at(memory_map::system_stub_segment, m_next_system_stub++);
     add_routine(at, std::move(routine));
     return at;
 }
@@ -144,7 +144,7 @@ void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
     const bool below_floor = m_cpu.ss == m_stack_limit.ss && room - bytes < m_stack_limit.floor;
     if (wraps || below_floor) {
         std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
-                              address_text(FarPtr{m_cpu.sp, m_cpu.ss}) + " would run past the end of the stack";
+                              address_text(FarPtr::at(m_cpu.ss, m_cpu.sp)) + " would run past the end of the stack";
         if (cause) {
             message += std::string(" (") + cause + ")";
         }
@@ -155,11 +155,11 @@ void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
 void Machine::push16(std::uint16_t value) {
     check_stack(2);
     m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - 2);
-    m_memory.write16(FarPtr{m_cpu.sp, m_cpu.ss}, value);
+    m_memory.write16(FarPtr::at(m_cpu.ss, m_cpu.sp), value);
 }
 
 std::uint16_t Machine::pop16() {
-    const std::uint16_t value = m_memory.read16(FarPtr{m_cpu.sp, m_cpu.ss});
+    const std::uint16_t value = m_memory.read16(FarPtr::at(m_cpu.ss, m_cpu.sp));
     m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + 2);
     return value;
 }

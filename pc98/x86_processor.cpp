@@ -158,7 +158,7 @@ X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
           "hooking IN");
     // An interrupt raised by x86 code continues at this address, where the emulator stops and
     // the machine takes the interrupt through its vector table.
-    m_interrupt_trap = FarPtr{memory_map::x86_interrupt_trap, memory_map::system_stub_segment}.linear().value;
+    m_interrupt_trap = FarPtr::at(memory_map::system_stub_segment, memory_map::x86_interrupt_trap).linear().value;
     watch(m_interrupt_trap);
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
@@ -329,7 +329,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     Registers& cpu = machine.cpu();
     std::optional<ReturnWatch> return_watch;
     if (how == CodeEntry::call) {
-        const FarPtr back = machine.memory().read_far(FarPtr{cpu.sp, cpu.ss});
+        const FarPtr back = machine.memory().read_far(FarPtr::at(cpu.ss, cpu.sp));
         return_watch.emplace(*this, ReturnPoint{back.linear().value, cpu.ss, static_cast<std::uint16_t>(cpu.sp + 4),
                                                 static_cast<std::uint16_t>(cpu.sp + 6)});
     }
@@ -349,7 +349,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
             // The emulator's IP is not brought up to date at a code hook: the hook's address is.
             cpu.ip = static_cast<std::uint16_t>(m_stop_address - cpu.cs * 16u);
         }
-        const FarPtr at{cpu.ip, cpu.cs};
+        const FarPtr at = FarPtr::at(cpu.cs, cpu.ip);
         if (error != UC_ERR_OK) {
             throw MachineFault("x86 processor: " + std::string(uc_strerror(error)) + " at " + address_text(at));
         }
@@ -385,12 +385,12 @@ void X86Processor::take_interrupt(Registers& cpu) {
     if (is_contributory(n)) {
         clear_exception_state();
     }
-    const FarPtr back{cpu.ip, cpu.cs};
+    const FarPtr back = FarPtr::at(cpu.cs, cpu.ip);
     const bool software =
         m_machine.memory().read8(back + 0xFFFEu) == int_opcode && m_machine.memory().read8(back + 0xFFFFu) == n;
     m_machine.interrupt(n);
     // A divide error returns to the division itself, which would fault again at once.
-    if (n == divide_error && !software && FarPtr{cpu.ip, cpu.cs} == back) {
+    if (n == divide_error && !software && FarPtr::at(cpu.cs, cpu.ip) == back) {
         throw MachineFault(Machine::divide_handler_returned);
     }
 }
@@ -422,9 +422,9 @@ void X86Processor::on_interrupt(uc_engine* uc, std::uint32_t number, void* user)
     uc_reg_read(uc, UC_X86_REG_CS, &cs);
     uc_reg_read(uc, UC_X86_REG_IP, &ip);
     self.m_interrupt = static_cast<std::uint8_t>(number);
-    self.m_interrupt_return = FarPtr{ip, cs};
+    self.m_interrupt_return = FarPtr::at(cs, ip);
     self.m_interrupt_pending = true;
-    constexpr FarPtr trap{memory_map::x86_interrupt_trap, memory_map::system_stub_segment};
+    constexpr FarPtr trap = FarPtr::at(memory_map::system_stub_segment, memory_map::x86_interrupt_trap);
     uc_reg_write(uc, UC_X86_REG_CS, &trap.segment);
     uc_reg_write(uc, UC_X86_REG_IP, &trap.offset);
 }

@@ -44,10 +44,10 @@ void transfer_frame(Platform& p) {
     }
     const FarSpan frame = p.span(frame_start, frame_bytes);
     FarSpan planes[4] = {
-        p.span(FarPtr{0, plane_segment::plane0}, transferred_plane_bytes),
-        p.span(FarPtr{0, plane_segment::plane1}, transferred_plane_bytes),
-        p.span(FarPtr{0, plane_segment::plane2}, transferred_plane_bytes),
-        p.span(FarPtr{0, plane_segment::plane3}, transferred_plane_bytes),
+        p.span(FarPtr::at(plane_segment::plane0, 0), transferred_plane_bytes),
+        p.span(FarPtr::at(plane_segment::plane1, 0), transferred_plane_bytes),
+        p.span(FarPtr::at(plane_segment::plane2, 0), transferred_plane_bytes),
+        p.span(FarPtr::at(plane_segment::plane3, 0), transferred_plane_bytes),
     };
     for (std::uint16_t g = 0; g < groups; ++g) {
         const std::uint32_t first = frame.load32(static_cast<std::uint16_t>(8 * g));

@@ -59,7 +59,7 @@ public:
         const std::int32_t column = shift_right_flooring(u, texture_fraction_bits);
         const std::int32_t row = shift_right_flooring(v, texture_fraction_bits);
         const std::int32_t offset = wrapping_add(wrapping_mul(row, m_row_length), column);
-        return m_p.peek8(FarPtr{narrow16_unsigned(offset), m_segment});
+        return m_p.peek8(FarPtr::at(m_segment, narrow16_unsigned(offset)));
     }
 
 private:

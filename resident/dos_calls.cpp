@@ -16,7 +16,7 @@ Registers call(Platform& p, std::uint8_t function, std::uint8_t al, Registers r 
 
 FarPtr dos_get_vector(Platform& p, std::uint8_t vector) {
     const Registers r = call(p, 0x35, vector);
-    return FarPtr{r.bx, r.es};
+    return FarPtr::at(r.es, r.bx);
 }
 
 void dos_set_vector(Platform& p, std::uint8_t vector, FarPtr routine) {

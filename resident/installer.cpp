@@ -20,7 +20,7 @@ constexpr std::int16_t red = 31, green = 32, yellow = 33, cyan = 36, white = 37;
 
 // Only the presence of an argument counts: any character but a blank in the command tail.
 bool has_argument(Platform& p, std::uint16_t psp) {
-    const FarPtr tail{psp_command_tail, psp};
+    const FarPtr tail = FarPtr::at(psp, psp_command_tail);
     const std::uint8_t length = p.peek8(tail);
     for (std::uint8_t i = 1; i <= length; ++i) {
         const std::uint8_t c = p.peek8(tail + i);
@@ -50,7 +50,7 @@ FarPtr candidate_resident_data(Platform& p) {
     const FarPtr entry = dos_get_vector(p, service_vector);
     const std::uint16_t distance =
         static_cast<std::uint16_t>(p.data_segment() - p.routine_address(platform::Routine::service_entry).segment);
-    return FarPtr{p.resident_data().offset, static_cast<std::uint16_t>(entry.segment + distance)};
+    return FarPtr::at(static_cast<std::uint16_t>(entry.segment + distance), p.resident_data().offset);
 }
 
 bool is_resident_copy(Platform& p, FarPtr candidate) {
@@ -88,7 +88,7 @@ void install(Platform& p) {
     print(p, messages::installed);
 
     const std::uint16_t psp = p.peek16(p.resident_data() + resident_field::own_psp);
-    const FarPtr environment_field{psp_environment, psp};
+    const FarPtr environment_field = FarPtr::at(psp, psp_environment);
     dos_free_block(p, p.peek16(environment_field));  // its result is not examined
     p.poke16(environment_field, 0);
     set_console_colour(p, colour::white);

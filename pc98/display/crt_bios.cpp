@@ -10,7 +10,7 @@ namespace lumo3d::pc98 {
 
 namespace {
 
-constexpr FarPtr graphics_status{crt_bios::graphics_status_offset, memory_map::vector_table_segment};
+constexpr FarPtr graphics_status = FarPtr::at(memory_map::vector_table_segment, crt_bios::graphics_status_offset);
 
 void set_graphics_status(Machine& m, bool on) {
     const std::uint8_t status = m.memory().read8(graphics_status);

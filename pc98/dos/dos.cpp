@@ -134,13 +134,13 @@ void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector
         write_stdout("Program too big to fit in memory\r\n");
         terminate(dos_error::not_enough_memory, Termination::normal);
     }
-    const FarPtr load{com_start, start.psp};
+    const FarPtr load = FarPtr::at(start.psp, com_start);
     m.memory().write_block(load, image);
     if (CodeRunner* processor = m.code_runner()) {
-        processor->add_code(FarPtr{0, start.psp}.linear(), start.block_paragraphs * 16u);
+        processor->add_code(FarPtr::at(start.psp, 0).linear(), start.block_paragraphs * 16u);
     }
     Registers& r = m.cpu();
-    m.memory().write16(FarPtr{r.sp, r.ss}, 0);
+    m.memory().write16(FarPtr::at(r.ss, r.sp), 0);
     r.ax = 0;
     r.bx = 0;
     r.cx = static_cast<std::uint16_t>(image.size());
@@ -160,35 +160,35 @@ std::uint16_t Dos::make_environment(const std::string& name) {
     std::string text(environment_strings);
     text += std::string("\x01\x00", 2) + "A:\\" + name + ".COM" + '\0';
     text.resize(std::min<std::size_t>(text.size(), environment_paragraphs * 16u));
-    m_machine.memory().fill(FarPtr{0, block.segment}, environment_paragraphs * 16u, 0);
-    m_machine.memory().write_block(FarPtr{0, block.segment},
+    m_machine.memory().fill(FarPtr::at(block.segment, 0), environment_paragraphs * 16u, 0);
+    m_machine.memory().write_block(FarPtr::at(block.segment, 0),
                                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     return block.segment;
 }
 
 void Dos::write_psp(std::uint16_t psp, std::uint16_t block_end, std::uint16_t environment, const std::string& tail) {
     Memory& mem = m_machine.memory();
-    mem.fill(FarPtr{0, psp}, psp_paragraphs * 16u, 0);
-    mem.write16(FarPtr{psp_field::int20, psp}, 0x20CD);
-    mem.write16(FarPtr{psp_field::memory_top, psp}, block_end);
+    mem.fill(FarPtr::at(psp, 0), psp_paragraphs * 16u, 0);
+    mem.write16(FarPtr::at(psp, psp_field::int20), 0x20CD);
+    mem.write16(FarPtr::at(psp, psp_field::memory_top), block_end);
     for (std::uint8_t i = 0; i < 3; ++i) {
-        mem.write_far(FarPtr{static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i), psp},
+        mem.write_far(FarPtr::at(psp, static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i)),
                       m_machine.vector(static_cast<std::uint8_t>(0x22 + i)));
     }
-    mem.write16(FarPtr{psp_field::parent, psp}, m_current_psp == 0 ? psp : m_current_psp);
+    mem.write16(FarPtr::at(psp, psp_field::parent), m_current_psp == 0 ? psp : m_current_psp);
     constexpr std::uint8_t standard_handles[20] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    mem.write_block(FarPtr{psp_field::handles, psp}, standard_handles);
-    mem.write16(FarPtr{psp_field::environment, psp}, environment);
-    mem.write16(FarPtr{psp_field::handle_count, psp}, 20);
-    mem.write_far(FarPtr{psp_field::handle_table, psp}, FarPtr{psp_field::handles, psp});
+    mem.write_block(FarPtr::at(psp, psp_field::handles), standard_handles);
+    mem.write16(FarPtr::at(psp, psp_field::environment), environment);
+    mem.write16(FarPtr::at(psp, psp_field::handle_count), 20);
+    mem.write_far(FarPtr::at(psp, psp_field::handle_table), FarPtr::at(psp, psp_field::handles));
     constexpr std::uint8_t dos_call[3] = {0xCD, 0x21, 0xCB};
-    mem.write_block(FarPtr{psp_field::dos_call, psp}, dos_call);
+    mem.write_block(FarPtr::at(psp, psp_field::dos_call), dos_call);
     const std::size_t length = std::min<std::size_t>(tail.size(), 126);
-    mem.write8(FarPtr{psp_field::tail, psp}, static_cast<std::uint8_t>(length));
-    mem.write_block(FarPtr{psp_field::tail + 1, psp},
+    mem.write8(FarPtr::at(psp, psp_field::tail), static_cast<std::uint8_t>(length));
+    mem.write_block(FarPtr::at(psp, psp_field::tail + 1),
                     std::span(reinterpret_cast<const std::uint8_t*>(tail.data()), length));
-    mem.write8(FarPtr{static_cast<std::uint16_t>(psp_field::tail + 1 + length), psp}, 0x0D);
+    mem.write8(FarPtr::at(psp, static_cast<std::uint16_t>(psp_field::tail + 1 + length)), 0x0D);
 }
 
 ExitStatus Dos::execute(const std::string& name, const std::string& tail, const ProgramBody& body,
@@ -236,9 +236,9 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
         release_program(psp);
     }
     for (std::uint8_t i = 0; i < 3; ++i) {
-        m_machine.set_vector(
-            static_cast<std::uint8_t>(0x22 + i),
-            m_machine.memory().read_far(FarPtr{static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i), psp}));
+        m_machine.set_vector(static_cast<std::uint8_t>(0x22 + i),
+                             m_machine.memory().read_far(
+                                 FarPtr::at(psp, static_cast<std::uint16_t>(psp_field::terminate_vector + 4 * i))));
     }
     m_current_psp = parent_psp;
     r = parent;
@@ -252,7 +252,7 @@ void Dos::release_program(std::uint16_t psp) {
 }
 
 void Dos::forget_routines(std::uint16_t segment, std::uint16_t from, std::uint16_t to) {
-    const LinearAddress first = FarPtr{0, static_cast<std::uint16_t>(segment + from)}.linear();
+    const LinearAddress first = FarPtr::at(static_cast<std::uint16_t>(segment + from), 0).linear();
     const std::uint32_t size = (to - from) * 16u;
     m_machine.remove_routines(first, size);
     if (CodeRunner* processor = m_machine.code_runner()) {
@@ -277,7 +277,7 @@ void Dos::int21() {
         case 0x09: {  // string output up to '$'
             std::string text;
             for (std::uint32_t i = 0; i < 0x10000; ++i) {
-                const std::uint8_t c = mem.read8(FarPtr{r.dx, r.ds} + i);
+                const std::uint8_t c = mem.read8(FarPtr::at(r.ds, r.dx) + i);
                 if (c == '$') {
                     break;
                 }
@@ -288,7 +288,7 @@ void Dos::int21() {
             break;
         }
         case 0x25:  // set interrupt vector
-            m_machine.set_vector(r.al(), FarPtr{r.dx, r.ds});
+            m_machine.set_vector(r.al(), FarPtr::at(r.ds, r.dx));
             break;
         case 0x30:  // version: 3.30
             r.ax = 0x1E03;
@@ -358,7 +358,7 @@ void Dos::write_handle() {
         return;
     }
     std::vector<std::uint8_t> bytes(r.cx);
-    m_machine.memory().read_block(FarPtr{r.dx, r.ds}, bytes);
+    m_machine.memory().read_block(FarPtr::at(r.ds, r.dx), bytes);
     m_machine.console().write(bytes);
     r.ax = r.cx;
     r.set_carry(false);

@@ -18,13 +18,14 @@ MemoryArena::MemoryArena(Memory& memory, std::uint16_t first_mcb, std::uint16_t 
 }
 
 MemoryArena::Header MemoryArena::read(std::uint16_t at) const {
-    return Header{at, m_memory.read8(FarPtr{0, at}), m_memory.read16(FarPtr{1, at}), m_memory.read16(FarPtr{3, at})};
+    return Header{at, m_memory.read8(FarPtr::at(at, 0)), m_memory.read16(FarPtr::at(at, 1)),
+                  m_memory.read16(FarPtr::at(at, 3))};
 }
 
 void MemoryArena::write(const Header& h) {
-    m_memory.write8(FarPtr{0, h.at}, h.signature);
-    m_memory.write16(FarPtr{1, h.at}, h.owner);
-    m_memory.write16(FarPtr{3, h.at}, h.size);
+    m_memory.write8(FarPtr::at(h.at, 0), h.signature);
+    m_memory.write16(FarPtr::at(h.at, 1), h.owner);
+    m_memory.write16(FarPtr::at(h.at, 3), h.size);
 }
 
 bool MemoryArena::merge_free_after(Header& h) {

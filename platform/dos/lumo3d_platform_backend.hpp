@@ -156,7 +156,7 @@ public:
                                                   &lumo3d_draw_object_outlines_entry, &lumo3d_fill_flat_polygon_entry,
                                                   &lumo3d_draw_plane_polygon_outline_entry};
         const Entry entry = entries[static_cast<std::uint8_t>(r)];
-        return pc98::FarPtr{static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry)), code_segment()};
+        return pc98::FarPtr::at(code_segment(), static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(entry)));
     }
 
     std::int32_t idiv32(std::int32_t dividend, std::int32_t divisor) {

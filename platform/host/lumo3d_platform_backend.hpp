@@ -152,16 +152,16 @@ public:
     // A record on the caller's stack: its address is SS:SP after the reservation.
     pc98::FarPtr reserve_record(std::uint16_t bytes) {
         m_machine.reserve_stack(bytes);
-        return pc98::FarPtr{m_machine.cpu().sp, m_machine.cpu().ss};
+        return pc98::FarPtr::at(m_machine.cpu().ss, m_machine.cpu().sp);
     }
     void release_record(std::uint16_t bytes) { m_machine.release_stack(bytes); }
 
     ServiceState& state() {
-        return *reinterpret_cast<ServiceState*>(m_memory.ram() +
-                                                pc98::FarPtr{m_home.state_offset, m_home.data_segment}.linear().value);
+        return *reinterpret_cast<ServiceState*>(
+            m_memory.ram() + pc98::FarPtr::at(m_home.data_segment, m_home.state_offset).linear().value);
     }
     std::uint16_t data_segment() const { return m_home.data_segment; }
-    pc98::FarPtr resident_data() const { return pc98::FarPtr{m_home.resident_data_offset, m_home.data_segment}; }
+    pc98::FarPtr resident_data() const { return pc98::FarPtr::at(m_home.data_segment, m_home.resident_data_offset); }
     std::uint16_t stack_segment() const { return m_home.stack_segment; }
 
     pc98::Machine& machine() { return m_machine; }

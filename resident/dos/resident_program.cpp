@@ -97,7 +97,7 @@ ServiceState& DosPlatform::state() {
 }
 
 FarPtr DosPlatform::resident_data() const {
-    return FarPtr{data_offset(&resident_record), data_segment()};
+    return FarPtr::at(data_segment(), data_offset(&resident_record));
 }
 
 std::uint16_t DosPlatform::stack_segment() const {
@@ -115,7 +115,7 @@ FarPtr DosPlatform::reserve_record(std::uint16_t bytes) {
         stop_machine();
     }
     record_top -= bytes;
-    return FarPtr{data_offset(record_top), data_segment()};
+    return FarPtr::at(data_segment(), data_offset(record_top));
 }
 
 void DosPlatform::release_record(std::uint16_t bytes) {

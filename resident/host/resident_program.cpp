@@ -42,8 +42,8 @@ pc98::NativeRoutine filler_routine(const char* name, FillerBody body, const Serv
     if (body) {
         routine.body = [body, home](pc98::Machine& m) {
             const pc98::Registers& r = m.cpu();
-            const FarPtr polygon = m.memory().read_far(FarPtr{static_cast<std::uint16_t>(r.sp + 4), r.ss});
-            const FarPtr colour = m.memory().read_far(FarPtr{static_cast<std::uint16_t>(r.sp + 8), r.ss});
+            const FarPtr polygon = m.memory().read_far(FarPtr::at(r.ss, static_cast<std::uint16_t>(r.sp + 4)));
+            const FarPtr colour = m.memory().read_far(FarPtr::at(r.ss, static_cast<std::uint16_t>(r.sp + 8)));
             Platform p(m, home);
             body(p, polygon, colour);
         };
@@ -55,7 +55,7 @@ pc98::NativeRoutine filler_routine(const char* name, FillerBody body, const Serv
 // data segment, a frame is opened and interrupts are enabled for the operation.
 void enter_service(pc98::Machine& m, const ServiceHome& home) {
     pc98::Registers& r = m.cpu();
-    const FarPtr block{r.cx, r.bx};
+    const FarPtr block = FarPtr::at(r.bx, r.cx);
     for (const std::uint16_t v : {r.ax, r.bx, r.cx, r.dx, r.es, r.ds, r.si, r.di, r.bp}) {
         m.push16(v);
     }
@@ -63,7 +63,7 @@ void enter_service(pc98::Machine& m, const ServiceHome& home) {
     m.reserve_stack(frame_bytes);
     m.enable_interrupts();
     const std::uint16_t function =
-        m.memory().read16(FarPtr{static_cast<std::uint16_t>(r.sp + frame_bytes + 8 * 2), r.ss});
+        m.memory().read16(FarPtr::at(r.ss, static_cast<std::uint16_t>(r.sp + frame_bytes + 8 * 2)));
     Platform p(m, home);
     dispatch_service_call(p, function, block);
     m.release_stack(frame_bytes);
@@ -86,7 +86,7 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
     home.state_offset = resident_field::state;
     home.stack_segment = seg(stack_paragraph);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
-        home.routines[i] = FarPtr{i, seg(code_paragraph)};
+        home.routines[i] = FarPtr::at(seg(code_paragraph), i);
     }
     const auto at = [&](Routine r) { return home.routines[static_cast<std::uint8_t>(r)]; };
     m.add_routine(at(Routine::service_entry), {"LUMO3D service entry", pc98::ReturnBy::iret, pc98::RoutineRole::program,
@@ -100,10 +100,10 @@ void run_resident(pc98::Machine& m, const pc98::ProgramStart& start) {
                   filler_routine("LUMO3D draw_plane_polygon_outline", draw_plane_polygon_outline_body, home));
 
     // The start-up code clears the uninitialised data and records the identifier and the PSP.
-    m.memory().fill(FarPtr{0, home.data_segment}, data_paragraphs * 16u, 0);
-    m.memory().write_block(FarPtr{resident_field::identifier, home.data_segment},
+    m.memory().fill(FarPtr::at(home.data_segment, 0), data_paragraphs * 16u, 0);
+    m.memory().write_block(FarPtr::at(home.data_segment, resident_field::identifier),
                            std::span(reinterpret_cast<const std::uint8_t*>(resident_identifier), identifier_bytes));
-    m.memory().write16(FarPtr{resident_field::own_psp, home.data_segment}, start.psp);
+    m.memory().write16(FarPtr::at(home.data_segment, resident_field::own_psp), start.psp);
 
     pc98::Registers& r = m.cpu();
     r.ds = home.data_segment;
@@ -139,7 +139,7 @@ std::optional<FarPtr> find_resident_data(const pc98::Machine& machine) {
         return true;
     };
     for (std::uint16_t paragraph = 0; paragraph < search_paragraphs; ++paragraph) {
-        const FarPtr data{0, static_cast<std::uint16_t>(entry.segment + paragraph)};
+        const FarPtr data = FarPtr::at(static_cast<std::uint16_t>(entry.segment + paragraph), 0);
         if (holds_identifier(data)) {
             return data;
         }

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(ChargerServices, ClearPlanesWritesTilesOfZeroWithTheChargerMaskedOnAndOff) {
     service.start_trace();
-    service.call(15, FarPtr{0xFFFF, 0xFFFF});  // no block is read
+    service.call(15, FarPtr::at(0xFFFF, 0xFFFF));  // no block is read
     const Lines expected = {"out 007C 80 cli", "out 007E 00", "out 007E 00",
                             "out 007E 00",     "out 007E 00", "out 007C 00 cli"};
     EXPECT_EQ(service.trace_lines(), expected);
@@ -57,7 +57,7 @@ TEST_F(ChargerServices, PagesGoOutAsTheLowByte) {
     EXPECT_EQ(d.gdc().state().display_bank, 1);
 
     // CPU accesses to the planes now reach page 1.
-    service.write8(FarPtr{5, 0xB800}, 0x77);
+    service.write8(FarPtr::at(0xB800, 5), 0x77);
     EXPECT_EQ(plane(2, 1)[5], 0x77);
     EXPECT_EQ(plane(2, 0)[5], 0x00);
 }

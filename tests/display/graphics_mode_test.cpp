@@ -83,10 +83,10 @@ TEST_F(GraphicsMode, StartLeavesTheMachineShowingTwoHundredDoubledRows) {
     EXPECT_FALSE(d.modes().hide_odd_rasters());
     EXPECT_TRUE(d.gdc().state().shown);
     EXPECT_EQ(d.gdc().state().area, (pc98::DisplayArea{0, 200}));
-    EXPECT_EQ(service.read8(FarPtr{0x054C, 0}) & 0x80, 0x80);
+    EXPECT_EQ(service.read8(FarPtr::at(0, 0x054C)) & 0x80, 0x80);
     call(20);
     EXPECT_FALSE(d.gdc().state().shown);
-    EXPECT_EQ(service.read8(FarPtr{0x054C, 0}) & 0x80, 0);
+    EXPECT_EQ(service.read8(FarPtr::at(0, 0x054C)) & 0x80, 0);
     EXPECT_TRUE(d.modes().sixteen_colours());  // stop leaves the ports as they were
 }
 

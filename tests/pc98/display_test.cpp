@@ -10,10 +10,10 @@
 namespace lumo3d::pc98 {
 namespace {
 
-constexpr FarPtr plane0{0x0123, 0xA800};
-constexpr FarPtr plane1{0x0123, 0xB000};
-constexpr FarPtr plane2{0x0123, 0xB800};
-constexpr FarPtr plane3{0x0123, 0xE000};
+constexpr FarPtr plane0 = FarPtr::at(0xA800, 0x0123);
+constexpr FarPtr plane1 = FarPtr::at(0xB000, 0x0123);
+constexpr FarPtr plane2 = FarPtr::at(0xB800, 0x0123);
+constexpr FarPtr plane3 = FarPtr::at(0xE000, 0x0123);
 constexpr std::uint32_t offset = 0x0123;
 
 class DisplayHardware : public ::testing::Test {
@@ -59,7 +59,7 @@ TEST_F(DisplayHardware, PlaneWindowsReachTheDrawingBankThroughPlainPages) {
         EXPECT_NE(machine.memory().page(page).host, nullptr) << std::hex << page;
     }
     // Each window is one run of host bytes, so loops over a plane take the direct path.
-    EXPECT_EQ(machine.memory().host_run(FarPtr{0, 0xB000}, 0x8000), vram().plane(0, 1).data());
+    EXPECT_EQ(machine.memory().host_run(FarPtr::at(0xB000, 0), 0x8000), vram().plane(0, 1).data());
 
     machine.out8(0xA6, 0x01);  // drawing page 1: the same windows, the other bank
     machine.memory().write8(plane1, 0x99);
@@ -69,7 +69,7 @@ TEST_F(DisplayHardware, PlaneWindowsReachTheDrawingBankThroughPlainPages) {
     machine.out8(0xA6, 0x00);
     EXPECT_EQ(machine.memory().read8(plane1), 0x22);
     // A plane is 32 KB: A800:8000 is already the first byte of plane 1.
-    EXPECT_EQ(machine.memory().read8(FarPtr{static_cast<std::uint16_t>(0x8000 + offset), 0xA800}), 0x22);
+    EXPECT_EQ(machine.memory().read8(FarPtr::at(0xA800, static_cast<std::uint16_t>(0x8000 + offset))), 0x22);
 }
 
 TEST_F(DisplayHardware, TheFourthPlaneIsThereOnlyInSixteenColourMode) {
@@ -102,7 +102,7 @@ TEST_F(DisplayHardware, TileWriteStoresTheTilesWhateverTheData) {
     EXPECT_EQ(byte_of(0, 2, offset + 0x100), 0x56);
     EXPECT_EQ(byte_of(0, 2, offset + 0x101), 0x56);
     EXPECT_EQ(machine.memory().page(0xB0).device, static_cast<MemoryDevice*>(&machine.display().charger()));
-    EXPECT_EQ(machine.memory().host_run(FarPtr{0, 0xB000}, 2), nullptr);
+    EXPECT_EQ(machine.memory().host_run(FarPtr::at(0xB000, 0), 2), nullptr);
 }
 
 TEST_F(DisplayHardware, ReadModifyWriteSetsTheTileBitsWhereTheDataHasOnes) {
@@ -230,7 +230,7 @@ TEST_F(DisplayHardware, ModeFlipFlopOneKeepsEachFlipFlop) {
 }
 
 TEST_F(DisplayHardware, CrtBiosStartsAndStopsTheGraphicsAndKeepsTheStatusBit) {
-    constexpr FarPtr status{0x054C, 0};
+    constexpr FarPtr status = FarPtr::at(0, 0x054C);
     machine.memory().write8(status, 0x05);
     bios(0x4000);
     EXPECT_TRUE(machine.display().gdc().state().shown);

@@ -36,7 +36,7 @@ TEST_F(DosTest, SetAndGetInterruptVector) {
     const Registers got = dos(0x3560);
     EXPECT_EQ(got.es, 0x2345);
     EXPECT_EQ(got.bx, 0x0678);
-    EXPECT_EQ(m.vector(0x60), (FarPtr{0x0678, 0x2345}));
+    EXPECT_EQ(m.vector(0x60), (FarPtr::at(0x2345, 0x0678)));
 }
 
 TEST_F(DosTest, AllocateFreeAndResizeReportThroughCarryAndAx) {
@@ -66,7 +66,7 @@ TEST_F(DosTest, AllocateFreeAndResizeReportThroughCarryAndAx) {
 }
 
 TEST_F(DosTest, StandardOutputKeepsTheExactBytes) {
-    const FarPtr text{0x0000, 0x2000};
+    const FarPtr text = FarPtr::at(0x2000, 0x0000);
     const std::string message = "\x1b[33m\x82\xa0$";
     m.memory().write_block(text, std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
     Registers r;
@@ -94,13 +94,13 @@ TEST_F(DosTest, AProgramGetsAPspWithItsEnvironmentAndCommandTail) {
     m.dos().add_program("probe", [&](Machine& machine, const ProgramStart& start) {
         seen = start;
         Memory& mem = machine.memory();
-        environment = mem.read16(FarPtr{0x2C, start.psp});
-        const std::uint8_t length = mem.read8(FarPtr{0x80, start.psp});
+        environment = mem.read16(FarPtr::at(start.psp, 0x2C));
+        const std::uint8_t length = mem.read8(FarPtr::at(start.psp, 0x80));
         for (std::uint8_t i = 0; i < length; ++i) {
-            tail += static_cast<char>(mem.read8(FarPtr{static_cast<std::uint16_t>(0x81 + i), start.psp}));
+            tail += static_cast<char>(mem.read8(FarPtr::at(start.psp, static_cast<std::uint16_t>(0x81 + i))));
         }
-        EXPECT_EQ(mem.read8(FarPtr{static_cast<std::uint16_t>(0x81 + length), start.psp}), 0x0D);
-        EXPECT_EQ(mem.read16(FarPtr{0x00, start.psp}), 0x20CD);
+        EXPECT_EQ(mem.read8(FarPtr::at(start.psp, static_cast<std::uint16_t>(0x81 + length))), 0x0D);
+        EXPECT_EQ(mem.read16(FarPtr::at(start.psp, 0x00)), 0x20CD);
         EXPECT_EQ(machine.dos().current_psp(), start.psp);
         EXPECT_EQ(machine.cpu().ss, start.psp);
     });
@@ -112,7 +112,7 @@ TEST_F(DosTest, AProgramGetsAPspWithItsEnvironmentAndCommandTail) {
     ASSERT_NE(environment, 0);
     std::string env;
     for (std::uint16_t i = 0; i < 40; ++i) {
-        env += static_cast<char>(m.memory().read8(FarPtr{i, environment}));
+        env += static_cast<char>(m.memory().read8(FarPtr::at(environment, i)));
     }
     EXPECT_EQ(env.substr(0, 9), std::string("PATH=A:\\\0", 9));
 }
@@ -141,8 +141,8 @@ TEST_F(DosTest, StayingResidentKeepsTheRequestedParagraphsAndTheRoutinesInThem) 
     FarPtr kept_routine;
     FarPtr lost_routine;
     m.dos().add_program("tsr", [&](Machine& machine, const ProgramStart& start) {
-        kept_routine = FarPtr{0, static_cast<std::uint16_t>(start.psp + 0x10)};
-        lost_routine = FarPtr{0, static_cast<std::uint16_t>(start.psp + 0x30)};
+        kept_routine = FarPtr::at(static_cast<std::uint16_t>(start.psp + 0x10), 0);
+        lost_routine = FarPtr::at(static_cast<std::uint16_t>(start.psp + 0x30), 0);
         machine.add_routine(kept_routine, {"kept", ReturnBy::iret, RoutineRole::program, {}});
         machine.add_routine(lost_routine, {"lost", ReturnBy::iret, RoutineRole::program, {}});
         machine.cpu().ax = 0x3100;
@@ -157,7 +157,7 @@ TEST_F(DosTest, StayingResidentKeepsTheRequestedParagraphsAndTheRoutinesInThem) 
 TEST_F(DosTest, RoutinesOfAnEndedProgramAreGone) {
     FarPtr routine;
     m.dos().add_program("brief", [&](Machine& machine, const ProgramStart& start) {
-        routine = FarPtr{0, static_cast<std::uint16_t>(start.psp + 0x10)};
+        routine = FarPtr::at(static_cast<std::uint16_t>(start.psp + 0x10), 0);
         machine.add_routine(routine, {"brief", ReturnBy::iret, RoutineRole::program, {}});
     });
     m.dos().run_command("BRIEF");

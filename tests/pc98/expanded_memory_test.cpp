@@ -33,8 +33,8 @@ protected:
         return ems(static_cast<std::uint16_t>(0x4400 | physical), logical, handle).ah();
     }
     FarPtr frame(std::uint8_t physical, std::uint16_t offset = 0) {
-        return FarPtr{static_cast<std::uint16_t>(physical * 0x4000u + offset),
-                      m.expanded_memory().state().frame_segment};
+        return FarPtr::at(m.expanded_memory().state().frame_segment,
+                          static_cast<std::uint16_t>(physical * 0x4000u + offset));
     }
 
     Machine m;
@@ -183,9 +183,9 @@ TEST_F(ExpandedMemoryAtD000, TheFrameAndTheBoardAreConfigurable) {
     EXPECT_EQ(ems(0x4200).dx, 16);
     const std::uint16_t handle = allocate(2);
     ASSERT_EQ(map(0, 1, handle), ems_status::ok);
-    m.memory().write8(FarPtr{0, 0xD000}, 0x5A);
-    EXPECT_EQ(m.memory().read8(FarPtr{0, 0xD000}), 0x5A);
-    EXPECT_NE(m.memory().read8(FarPtr{0, 0xC000}), 0xFF);  // C000h is plain memory again
+    m.memory().write8(FarPtr::at(0xD000, 0), 0x5A);
+    EXPECT_EQ(m.memory().read8(FarPtr::at(0xD000, 0)), 0x5A);
+    EXPECT_NE(m.memory().read8(FarPtr::at(0xC000, 0)), 0xFF);  // C000h is plain memory again
     EXPECT_EQ(allocate(1), 2);
     EXPECT_EQ(allocate(1), 3);
     EXPECT_EQ(ems(0x4300, 1).ah(), ems_status::no_free_handle);

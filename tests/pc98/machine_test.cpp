@@ -30,12 +30,12 @@ TEST_F(MachineTest, EveryVectorLeadsToARoutine) {
 TEST_F(MachineTest, InterruptPushesAFrameAndIretRestoresTheFlags) {
     Registers seen;
     std::uint16_t pushed_flags = 0;
-    const FarPtr routine = m.add_system_routine(
-        {"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
-             seen = machine.cpu();
-             pushed_flags = machine.memory().read16(FarPtr{static_cast<std::uint16_t>(seen.sp + 4), seen.ss});
-             machine.cpu().flags |= flag::carry;  // not kept: IRET restores
-         }});
+    const FarPtr routine = m.add_system_routine({"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
+                                                     seen = machine.cpu();
+                                                     pushed_flags = machine.memory().read16(
+                                                         FarPtr::at(seen.ss, static_cast<std::uint16_t>(seen.sp + 4)));
+                                                     machine.cpu().flags |= flag::carry;  // not kept: IRET restores
+                                                 }});
     m.set_vector(0x60, routine);
     m.cpu().flags = flag::reserved_one | flag::interrupt;
     const std::uint16_t sp = m.cpu().sp;
@@ -58,26 +58,27 @@ TEST_F(MachineTest, SystemServicesHandBackTheirStatusFlags) {
 }
 
 TEST_F(MachineTest, AVectorWithNothingBehindItIsAMachineFault) {
-    m.set_vector(0x60, FarPtr{0x1234, 0x5000});
+    m.set_vector(0x60, FarPtr::at(0x5000, 0x1234));
     try {
         m.interrupt(0x60);
         FAIL();
     } catch (const MachineFault& fault) {
         EXPECT_STREQ(fault.what(), "call to 5000:1234, where there is no routine");
     }
-    EXPECT_THROW(m.call_far(FarPtr{0, 0x6000}), MachineFault);
+    EXPECT_THROW(m.call_far(FarPtr::at(0x6000, 0)), MachineFault);
 }
 
 TEST_F(MachineTest, FarCallRunsTheRoutineAndItsRetfPopsTheReturnAddress) {
     int calls = 0;
-    m.add_routine(FarPtr{0x0010, 0x3000}, {"far", ReturnBy::retf, RoutineRole::program, [&](Machine&) { ++calls; }});
-    EXPECT_EQ(m.memory().read8(FarPtr{0x0010, 0x3000}), retf_opcode);
+    m.add_routine(FarPtr::at(0x3000, 0x0010),
+                  {"far", ReturnBy::retf, RoutineRole::program, [&](Machine&) { ++calls; }});
+    EXPECT_EQ(m.memory().read8(FarPtr::at(0x3000, 0x0010)), retf_opcode);
     const std::uint16_t sp = m.cpu().sp;
-    m.call_far(FarPtr{0x0010, 0x3000});
+    m.call_far(FarPtr::at(0x3000, 0x0010));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(m.cpu().sp, sp);
-    m.remove_routines(FarPtr{0, 0x3000}.linear(), 0x100);
-    EXPECT_THROW(m.call_far(FarPtr{0x0010, 0x3000}), MachineFault);
+    m.remove_routines(FarPtr::at(0x3000, 0).linear(), 0x100);
+    EXPECT_THROW(m.call_far(FarPtr::at(0x3000, 0x0010)), MachineFault);
 }
 
 TEST_F(MachineTest, TheStackRunsOutAtItsFloorWithAFault) {
@@ -101,7 +102,7 @@ TEST_F(MachineTest, AStackPointerOfZeroIsTheTopOfTheSegment) {
     m.cpu().sp = 0x0000;
     m.push16(0x1234);
     EXPECT_EQ(m.cpu().sp, 0xFFFE);
-    EXPECT_EQ(m.memory().read16(FarPtr{0xFFFE, 0x4000}), 0x1234);
+    EXPECT_EQ(m.memory().read16(FarPtr::at(0x4000, 0xFFFE)), 0x1234);
 }
 
 TEST_F(MachineTest, TraceShowsPortOutputsWithTheInterruptFlagAndSystemCalls) {

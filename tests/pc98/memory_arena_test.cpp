@@ -11,7 +11,7 @@ constexpr std::uint16_t end = 0x2000;  // 0FFFh paragraphs of memory behind the 
 class Arena : public ::testing::Test {
 protected:
     std::uint8_t signature(std::uint16_t segment) {
-        return memory.read8(FarPtr{0, static_cast<std::uint16_t>(segment - 1)});
+        return memory.read8(FarPtr::at(static_cast<std::uint16_t>(segment - 1), 0));
     }
 
     Memory memory;
@@ -26,11 +26,11 @@ TEST_F(Arena, AllocatesFirstFitAndSplitsTheRest) {
     EXPECT_EQ(a.segment, first + 1);
     EXPECT_EQ(b.segment, first + 1 + 0x100 + 1);
     EXPECT_EQ(signature(a.segment), 'M');
-    EXPECT_EQ(memory.read16(FarPtr{1, first}), 0x0555);  // owner
-    EXPECT_EQ(memory.read16(FarPtr{3, first}), 0x100);   // size
+    EXPECT_EQ(memory.read16(FarPtr::at(first, 1)), 0x0555);  // owner
+    EXPECT_EQ(memory.read16(FarPtr::at(first, 3)), 0x100);   // size
     const std::uint16_t rest = static_cast<std::uint16_t>(b.segment + 0x20);
-    EXPECT_EQ(memory.read8(FarPtr{0, rest}), 'Z');
-    EXPECT_EQ(memory.read16(FarPtr{3, rest}), end - rest - 1);
+    EXPECT_EQ(memory.read8(FarPtr::at(rest, 0)), 'Z');
+    EXPECT_EQ(memory.read16(FarPtr::at(rest, 3)), end - rest - 1);
 }
 
 TEST_F(Arena, TooLargeARequestReportsTheLargestBlock) {
@@ -56,7 +56,7 @@ TEST_F(Arena, FreeingWhatIsNoBlockIsError9AndABrokenChainError7) {
     const ArenaResult b = arena.allocate(0x100, 1);
     EXPECT_EQ(arena.free(static_cast<std::uint16_t>(a.segment + 5)), dos_error::invalid_block);
     // A block header that a program overwrote: the chain cannot be walked past it.
-    memory.write8(FarPtr{0, static_cast<std::uint16_t>(a.segment - 1)}, 0x00);
+    memory.write8(FarPtr::at(static_cast<std::uint16_t>(a.segment - 1), 0), 0x00);
     EXPECT_EQ(arena.free(a.segment), dos_error::invalid_block);
     EXPECT_EQ(arena.free(b.segment), dos_error::arena_trashed);
     EXPECT_EQ(arena.allocate(0x10, 1).error, dos_error::arena_trashed);
@@ -84,7 +84,7 @@ TEST_F(Arena, EndingAProgramFreesEveryBlockItOwns) {
     std::vector<std::uint16_t> released;
     arena.free_owned_by(7, [&](std::uint16_t segment, std::uint16_t) { released.push_back(segment); });
     EXPECT_EQ(released, (std::vector<std::uint16_t>{a.segment, c.segment}));
-    EXPECT_EQ(memory.read16(FarPtr{1, static_cast<std::uint16_t>(a.segment - 1)}), 0);
+    EXPECT_EQ(memory.read16(FarPtr::at(static_cast<std::uint16_t>(a.segment - 1), 1)), 0);
 }
 
 }  // namespace

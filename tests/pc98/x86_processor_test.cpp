@@ -60,7 +60,7 @@ TEST_F(X86Processor, NativeCodeInterruptsIntoX86CodeAndGetsItsFlagsBack) {
     EXPECT_FALSE(r.carry());  // IRET restores the caller's flags, the STC is lost
     EXPECT_EQ(r.sp, before.sp);
     EXPECT_EQ(r.ss, before.ss);
-    EXPECT_EQ(FarPtr(r.ip, r.cs), FarPtr(before.ip, before.cs));
+    EXPECT_EQ(FarPtr::at(r.cs, r.ip), FarPtr::at(before.cs, before.ip));
 }
 
 TEST_F(X86Processor, X86CodeInterruptsAndFarCallsIntoNativeRoutines) {
@@ -117,7 +117,7 @@ TEST_F(X86Processor, EveryDivideErrorIsADivideError) {
     m.set_vector(
         0x00, m.add_system_routine({"skip the division", ReturnBy::iret, RoutineRole::program, [&](Machine& machine) {
                                         ++divide_errors;
-                                        const FarPtr frame{machine.cpu().sp, machine.cpu().ss};
+                                        const FarPtr frame = FarPtr::at(machine.cpu().ss, machine.cpu().sp);
                                         machine.memory().write16(frame, machine.memory().read16(frame) + 2);
                                     }}));
     m.interrupt(0x6A);
@@ -172,7 +172,7 @@ TEST_F(X86Processor, UsesTheMachinesPagesAsTheyAreMappedAtEveryMoment) {
 
 TEST_F(X86Processor, AddressesPastOneMegabyteWrapAsWithA20Off) {
     install_handlers();
-    m.memory().write16(FarPtr{0, 0}, 0xBEEF);
+    m.memory().write16(FarPtr::at(0, 0), 0xBEEF);
     m.interrupt(0x66);
     EXPECT_EQ(m.cpu().ax, 0xBEEF);
 }
@@ -190,7 +190,7 @@ TEST_F(X86Processor, KeepsTheHighHalvesOfTheRegistersAcrossNativeRoutines) {
 TEST_F(X86Processor, CallsWhereNoProgramWasLoadedStayMachineFaults) {
     install_handlers();
     try {
-        m.call_far(FarPtr{0x0000, 0x6000});
+        m.call_far(FarPtr::at(0x6000, 0x0000));
         FAIL();
     } catch (const MachineFault& fault) {
         EXPECT_STREQ(fault.what(), "call to 6000:0000, where there is no routine");

@@ -13,14 +13,14 @@ namespace {
 // outputs in another.
 class ClipProjectEdge : public ::testing::Test {
 protected:
-    static constexpr FarPtr a{0x00, 0x4000};
-    static constexpr FarPtr b{0x0C, 0x4000};
-    static constexpr FarPtr uv_a{0x18, 0x4000};
-    static constexpr FarPtr uv_b{0x1C, 0x4000};
-    static constexpr FarPtr out_a{0x20, 0x4000};
-    static constexpr FarPtr out_b{0x24, 0x4000};
-    static constexpr FarPtr out_uv_a{0x28, 0x4000};
-    static constexpr FarPtr out_uv_b{0x2C, 0x4000};
+    static constexpr FarPtr a = FarPtr::at(0x4000, 0x00);
+    static constexpr FarPtr b = FarPtr::at(0x4000, 0x0C);
+    static constexpr FarPtr uv_a = FarPtr::at(0x4000, 0x18);
+    static constexpr FarPtr uv_b = FarPtr::at(0x4000, 0x1C);
+    static constexpr FarPtr out_a = FarPtr::at(0x4000, 0x20);
+    static constexpr FarPtr out_b = FarPtr::at(0x4000, 0x24);
+    static constexpr FarPtr out_uv_a = FarPtr::at(0x4000, 0x28);
+    static constexpr FarPtr out_uv_b = FarPtr::at(0x4000, 0x2C);
     static constexpr std::int16_t untouched = 0x5555;
 
     struct Pair {

@@ -30,16 +30,16 @@ constexpr ClipWindow small_window{100, 50, 104, 59, 100, 50, 104, 59, -2, 1, -4,
 // in another, the frame buffer with a canary byte on either side.
 class FlatFiller : public ::testing::Test {
 protected:
-    static constexpr FarPtr frame{0x0010, 0x5000};
-    static constexpr FarPtr colour_byte{0x0000, 0x4000};
-    static constexpr FarPtr polygon{0x0100, 0x4000};
+    static constexpr FarPtr frame = FarPtr::at(0x5000, 0x0010);
+    static constexpr FarPtr colour_byte = FarPtr::at(0x4000, 0x0000);
+    static constexpr FarPtr polygon = FarPtr::at(0x4000, 0x0100);
     static constexpr std::uint8_t canary = 0xA5;
 
     FlatFiller() {
         reset_service_state(p.state(), FarPtr{}, FarPtr{});
         p.state().frame_buffer = frame;
         p.state().clip = default_window;
-        machine.memory().write8(FarPtr{0x000F, 0x5000}, canary);
+        machine.memory().write8(FarPtr::at(0x5000, 0x000F), canary);
         machine.memory().write8(frame + 64000, canary);
     }
 
@@ -65,7 +65,7 @@ protected:
     }
     void clear_frame() { machine.memory().fill(frame, 64000, 0); }
     bool canaries_intact() {
-        return machine.memory().read8(FarPtr{0x000F, 0x5000}) == canary &&
+        return machine.memory().read8(FarPtr::at(0x5000, 0x000F)) == canary &&
                machine.memory().read8(frame + 64000) == canary;
     }
 
@@ -200,9 +200,9 @@ TEST_F(FlatFiller, DrawsNothingWithoutAWindowOrAFrameBuffer) {
     p.state().clip = default_window;
     p.state().frame_buffer = FarPtr{};
     std::vector<std::uint8_t> vectors(0x400), after(0x400);
-    machine.memory().read_block(FarPtr{0, 0}, vectors);
+    machine.memory().read_block(FarPtr::at(0, 0), vectors);
     fill({{-320, 200}, {319, 200}, {319, -199}, {-320, -199}}, 7);
-    machine.memory().read_block(FarPtr{0, 0}, after);
+    machine.memory().read_block(FarPtr::at(0, 0), after);
     EXPECT_EQ(after, vectors);
 }
 

@@ -135,13 +135,13 @@ TEST_F(FrameTransfer, ClearThenTransferZeroesRowsUpTo199) {
 TEST(FrameTransferAcrossTheSegment, WrapsTheFrameWithinItsSegment) {
     // A frame from 3000:F000: its offsets wrap, so bytes 4096 and up lie from 3000:0000 on.
     ServiceMachine service;
-    const FarPtr frame{0xF000, 0x3000};
+    const FarPtr frame = FarPtr::at(0x3000, 0xF000);
     Frame bytes(64000);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 320);
     }
     service.write_block(frame, bytes);
-    EXPECT_EQ(service.read8(FarPtr{0x0000, 0x3000}), bytes[4096]);
+    EXPECT_EQ(service.read8(FarPtr::at(0x3000, 0x0000)), bytes[4096]);
     const FarPtr environment = service.allocate(service_environment::size);
     service.write_far(environment + service_environment::frame_buffer, frame);
     service.client().set_environment(environment);
@@ -152,19 +152,19 @@ TEST(FrameTransferAcrossTheSegment, WrapsTheFrameWithinItsSegment) {
         EXPECT_EQ(service.plane(0, p), expected[p]) << "plane " << int{p};
     }
     service.call(101);
-    EXPECT_EQ(service.read_block(FarPtr{0x0000, 0x3000}, 64000 - 4096), Frame(64000 - 4096, 0));
+    EXPECT_EQ(service.read_block(FarPtr::at(0x3000, 0x0000), 64000 - 4096), Frame(64000 - 4096, 0));
     EXPECT_EQ(service.read_block(frame, 4096), Frame(4096, 0));
 }
 
 TEST(FrameTransferWithoutEnvironment, LeavesMemoryAlone) {
     ServiceMachine service;
     // The vectors and the BIOS area, where a null frame buffer points.
-    const std::vector<std::uint8_t> low_memory = service.read_block(FarPtr{0, 0}, 0x600);
+    const std::vector<std::uint8_t> low_memory = service.read_block(FarPtr::at(0, 0), 0x600);
     const Plane background(32768, 0xA5);
     service.write_plane(0, 1, background);
     service.call(101);
     service.call(100);
-    EXPECT_EQ(service.read_block(FarPtr{0, 0}, 0x600), low_memory);
+    EXPECT_EQ(service.read_block(FarPtr::at(0, 0), 0x600), low_memory);
     EXPECT_EQ(service.plane(0, 1), background);
 }
 

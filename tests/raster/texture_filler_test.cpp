@@ -37,7 +37,7 @@ protected:
         service.write8(room + 15, canary);
         service.write8(frame + 64000, canary);
         handle = service.call_expanded_memory(0x4300, 8).dx;
-        window = FarPtr{0, service.call_expanded_memory(0x4100).bx};
+        window = FarPtr::at(service.call_expanded_memory(0x4100).bx, 0);
         const FarPtr environment = service.allocate(service_environment::size);
         service.write_far(environment + service_environment::frame_buffer, frame);
         service.write_far(environment + service_environment::texture_window, window);
@@ -270,9 +270,9 @@ TEST_F(TextureFiller, ANullFrameBufferDrawsNothing) {
     service.write_far(environment + service_environment::texture_window, window);
     service.write16(environment + service_environment::texture_handle, handle);
     service.client().set_environment(environment);
-    const std::vector<std::uint8_t> vectors = service.read_block(FarPtr{0, 0}, 0x400);
+    const std::vector<std::uint8_t> vectors = service.read_block(FarPtr::at(0, 0), 0x400);
     fill({{0, 0, 0, 0}, {319, 0, 0, 0}, {319, 199, 0, 0}, {0, 199, 0, 0}});
-    EXPECT_EQ(service.read_block(FarPtr{0, 0}, 0x400), vectors);
+    EXPECT_EQ(service.read_block(FarPtr::at(0, 0), 0x400), vectors);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(Dispatch, TheCallersStackHoldsTheSavedRegistersInPushOrder) {
     const std::uint16_t frame = static_cast<std::uint16_t>(before.sp - 6);
     std::vector<std::uint16_t> pushed;
     for (int i = 1; i <= 9; ++i) {
-        pushed.push_back(service.read16(FarPtr{static_cast<std::uint16_t>(frame - 2 * i), before.ss}));
+        pushed.push_back(service.read16(FarPtr::at(before.ss, static_cast<std::uint16_t>(frame - 2 * i))));
     }
     EXPECT_EQ(pushed, (std::vector<std::uint16_t>{before.ax, before.bx, before.cx, before.dx, before.es, before.ds,
                                                   before.si, before.di, before.bp}));
@@ -85,7 +85,7 @@ protected:
     }
     FarPtr far_field(std::size_t offset) const { return service.read_far(state_field(offset)); }
     FarPtr expected_far(std::uint16_t base, std::uint16_t offset) const {
-        return FarPtr{static_cast<std::uint16_t>(base + offset), static_cast<std::uint16_t>(base + offset + 2)};
+        return FarPtr::at(static_cast<std::uint16_t>(base + offset + 2), static_cast<std::uint16_t>(base + offset));
     }
     void call_13(FarPtr env) {
         service.write_far(ServiceMachine::block_memory, env);
@@ -128,8 +128,8 @@ TEST_F(SetEnvironment, PutsTheFillerAndTheDrawerBackToTheirDefaults) {
     const FarPtr default_filler = far_field(offsetof(ServiceState, polygon_filler));
     const FarPtr default_drawer = far_field(offsetof(ServiceState, object_drawer));
     // Select the outline filler and drawing mode 2 directly in the state, as functions 7 and 10 would.
-    service.write_far(state_field(offsetof(ServiceState, polygon_filler)), FarPtr{0x1234, 0x5678});
-    service.write_far(state_field(offsetof(ServiceState, object_drawer)), FarPtr{0x9ABC, 0xDEF0});
+    service.write_far(state_field(offsetof(ServiceState, polygon_filler)), FarPtr::at(0x5678, 0x1234));
+    service.write_far(state_field(offsetof(ServiceState, object_drawer)), FarPtr::at(0xDEF0, 0x9ABC));
     service.write16(state_field(offsetof(ServiceState, drawing_mode)), 2);
     call_13(environment_with(0x1000));
     EXPECT_EQ(far_field(offsetof(ServiceState, polygon_filler)), default_filler);

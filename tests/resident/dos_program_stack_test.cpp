@@ -52,13 +52,13 @@ protected:
         client.call(function);
     }
     void fill_stack() {
-        m->memory().fill(FarPtr{dos_program::stack_floor, data_segment},
+        m->memory().fill(FarPtr::at(data_segment, dos_program::stack_floor),
                          static_cast<std::uint32_t>(dos_program::stack_top - dos_program::stack_floor), pattern);
     }
     // The offset of the lowest byte of the stack the last call wrote.
     std::uint16_t low_water() const {
         for (std::uint16_t at = dos_program::stack_floor; at < dos_program::stack_top; ++at) {
-            if (m->memory().read8(FarPtr{at, data_segment}) != pattern) {
+            if (m->memory().read8(FarPtr::at(data_segment, at)) != pattern) {
                 return at;
             }
         }
@@ -82,13 +82,13 @@ protected:
 
     std::unique_ptr<pc98::Machine> m = tools::make_fresh_machine({dos_program::folder, true});
     std::uint32_t next_free = 0x20100;
-    client::RecordBuilder records{
-        m->memory(), [this](std::uint32_t bytes) {
-            const FarPtr at{static_cast<std::uint16_t>(next_free & 15), static_cast<std::uint16_t>(next_free >> 4)};
-            next_free += (bytes + 15) & ~15u;
-            return at;
-        }};
-    client::ServiceClient client{*m, FarPtr{0, 0x2000}};
+    client::RecordBuilder records{m->memory(), [this](std::uint32_t bytes) {
+                                      const FarPtr at = FarPtr::at(static_cast<std::uint16_t>(next_free >> 4),
+                                                                   static_cast<std::uint16_t>(next_free & 15));
+                                      next_free += (bytes + 15) & ~15u;
+                                      return at;
+                                  }};
+    client::ServiceClient client{*m, FarPtr::at(0x2000, 0)};
     std::uint16_t data_segment = 0;
 };
 

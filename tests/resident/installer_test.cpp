@@ -55,8 +55,8 @@ protected:
     // paragraph above its routine stubs, LUMO3D.COM in its data segment.
     FarPtr resident_data() const {
         const std::uint16_t entry = m->vector(service_vector).segment;
-        return FarPtr{
-            0, static_cast<std::uint16_t>(entry + (GetParam() == Build::native ? 1 : dos_program::data_paragraph))};
+        return FarPtr::at(
+            static_cast<std::uint16_t>(entry + (GetParam() == Build::native ? 1 : dos_program::data_paragraph)), 0);
     }
     // What the installer keeps: PSP, code, data and 16 paragraphs of the stack for the native
     // program; for LUMO3D.COM its whole image, whose stack is the last thing in it.
@@ -96,7 +96,7 @@ TEST_P(Installer, KeepsOnlyImageUpToTheStackAndFreesItsEnvironment) {
     run("LUMO3D", installed);
     const FarPtr data = resident_data();
     const std::uint16_t psp = m->memory().read16(data + resident_field::own_psp);
-    EXPECT_EQ(m->memory().read16(FarPtr{0x2C, psp}), 0);
+    EXPECT_EQ(m->memory().read16(FarPtr::at(psp, 0x2C)), 0);
     const std::uint16_t kept = m->dos().arena().size_of(psp);
     EXPECT_EQ(kept, kept_paragraphs());
     const std::string identifier(resident_identifier);

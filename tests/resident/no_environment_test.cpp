@@ -31,22 +31,22 @@ TEST(WithoutEnvironment, OperationsThatNeedItLeaveAllMemoryAsItWas) {
     for (const Case& c : cases) {
         ServiceMachine service;
         for (std::uint16_t i = 0; i < 0x40; ++i) {
-            service.write8(FarPtr{i, 0x3000}, static_cast<std::uint8_t>(0x40 + i));
+            service.write8(FarPtr::at(0x3000, i), static_cast<std::uint8_t>(0x40 + i));
         }
         // A scene of one root that would be listed: z 100, radius 10, with a model.
         const client::BuiltScene scene = service.records().add_scene(
             {.roots = {{.local_position = {0, 0, 100}, .models = {service.records().add_model({.radius = 10})}}}});
-        service.write_far(FarPtr{0x0000, 0x4000}, scene.at);
-        service.call(50, FarPtr{0x0000, 0x4000});
+        service.write_far(FarPtr::at(0x4000, 0x0000), scene.at);
+        service.call(50, FarPtr::at(0x4000, 0x0000));
         const std::vector<std::uint16_t> words =
             c.function == 0 ? std::vector<std::uint16_t>{scene.at.offset, scene.at.segment} : c.block_words;
 
-        const std::vector<std::uint8_t> vectors = service.read_block(FarPtr{0, 0x3000}, 0x40);
-        const std::vector<std::uint8_t> vector_table = service.read_block(FarPtr{0, 0}, 0x400);
+        const std::vector<std::uint8_t> vectors = service.read_block(FarPtr::at(0x3000, 0), 0x40);
+        const std::vector<std::uint8_t> vector_table = service.read_block(FarPtr::at(0, 0), 0x400);
         const std::vector<std::uint8_t> resident = service.resident_bytes();
         service.call_with_words(c.function, words);
-        EXPECT_EQ(service.read_block(FarPtr{0, 0x3000}, 0x40), vectors) << c.name;
-        EXPECT_EQ(service.read_block(FarPtr{0, 0}, 0x400), vector_table) << c.name;
+        EXPECT_EQ(service.read_block(FarPtr::at(0x3000, 0), 0x40), vectors) << c.name;
+        EXPECT_EQ(service.read_block(FarPtr::at(0, 0), 0x400), vector_table) << c.name;
         EXPECT_EQ(service.resident_bytes(), resident) << c.name;
     }
 }

@@ -47,7 +47,7 @@ void stray_bios_write(ServiceMachine& service) {
     pc98::Machine& m = service.program_machine();
     m.set_vector(0x18, m.add_system_routine({"BIOS with a stray write", pc98::ReturnBy::iret,
                                              pc98::RoutineRole::system_service, [](pc98::Machine& machine) {
-                                                 machine.memory().write8(pc98::FarPtr{0x0005, 0x3000}, 0x77);
+                                                 machine.memory().write8(pc98::FarPtr::at(0x3000, 0x0005), 0x77);
                                              }}));
 }
 
@@ -84,10 +84,10 @@ TEST(Parity, ADifferentEndOfACallFailsIt) {
 
 TEST(Parity, WhatTheTestDidBetweenCallsIsCarriedOverAndMakesNoDifference) {
     ServiceMachine service;
-    service.machine().memory().write8(pc98::FarPtr{0x0000, 0x3000},
+    service.machine().memory().write8(pc98::FarPtr::at(0x3000, 0x0000),
                                       0x42);  // the native machine only
     service.call(1);
-    EXPECT_EQ(service.program_machine().memory().read8(pc98::FarPtr{0x0000, 0x3000}), 0x42);
+    EXPECT_EQ(service.program_machine().memory().read8(pc98::FarPtr::at(0x3000, 0x0000)), 0x42);
 }
 
 }  // namespace

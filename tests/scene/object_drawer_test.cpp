@@ -323,7 +323,7 @@ protected:
 
     void fill_stack() {
         const pc98::Registers& r = service.registers();
-        stack_low = FarPtr{static_cast<std::uint16_t>(r.sp - stack_bytes), r.ss};
+        stack_low = FarPtr::at(r.ss, static_cast<std::uint16_t>(r.sp - stack_bytes));
         service.fill(stack_low, stack_bytes, stack_fill);
     }
     // Where `pattern` lies in the leftovers; -1 when nowhere.
@@ -443,11 +443,11 @@ TEST(DrawersWithoutEnvironment, LeaveTheVectorTableAndTheirRecordsAlone) {
         service.write_words(polygon, std::vector<std::int16_t>{0, 0, 3, 0, 0, 50, 0, 0, 50});
         const FarPtr texture = service.allocate(6);
 
-        const std::vector<std::uint8_t> low_memory = service.read_block(FarPtr{0, 0}, 0x1000);
+        const std::vector<std::uint8_t> low_memory = service.read_block(FarPtr::at(0, 0), 0x1000);
         service.client().draw_node(scene.roots[0].at);
         service.client().fill_flat_polygon(polygon, polygon);
         service.client().fill_textured_polygon(texture, polygon, polygon);
-        EXPECT_EQ(service.read_block(FarPtr{0, 0}, 0x1000), low_memory) << "mode " << mode;
+        EXPECT_EQ(service.read_block(FarPtr::at(0, 0), 0x1000), low_memory) << "mode " << mode;
         EXPECT_EQ(service.read16(list), 0x7777) << "mode " << mode;
     }
 }

@@ -213,10 +213,10 @@ TEST_F(OutlineDrawer, WithoutAListNothingIsRecordedAndNothingWritten) {
         service.client().set_outline_list(none);
         EXPECT_EQ(testing::state_far(service, offsetof(ServiceState, outline_list)), none);
         service.fill(environment.view_vertex_buffer, 48, 0xEE);
-        const std::vector<std::uint8_t> low_memory = service.read_block(FarPtr{0, 0}, 0x400);
+        const std::vector<std::uint8_t> low_memory = service.read_block(FarPtr::at(0, 0), 0x400);
         service.client().draw_node(node_with(square(false)));
         EXPECT_EQ(service.read_block(environment.view_vertex_buffer, 48), std::vector<std::uint8_t>(48, 0xEE));
-        EXPECT_EQ(service.read_block(FarPtr{0, 0}, 0x400), low_memory);
+        EXPECT_EQ(service.read_block(FarPtr::at(0, 0), 0x400), low_memory);
     }
     EXPECT_EQ(service.read16(list), 0x7777);
 }

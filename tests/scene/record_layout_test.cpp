@@ -32,7 +32,7 @@ TEST_F(RecordLayout, ModelAndPolygons) {
     const client::PolygonDescription textured{.colour = 5,
                                               .flags = 0x0A,
                                               .vertex_numbers = {3, 2, 1, 0},
-                                              .texture = FarPtr{0x1234, 0x5678},
+                                              .texture = FarPtr::at(0x5678, 0x1234),
                                               .texcoords = {{1, 2}, {3, 4}, {5, 6}, {7, 8}},
                                               .reference_point = {10, 11, 12},
                                               .normal = {0, 0, 1024}};
@@ -56,7 +56,7 @@ TEST_F(RecordLayout, ModelAndPolygons) {
     EXPECT_EQ(service.read8(second + 1), 0x0A);
     EXPECT_EQ(service.read8(second + 2), 3);
     EXPECT_EQ(service.read_words(second + 3, 4), (std::vector<std::int16_t>{3, 2, 1, 0}));
-    EXPECT_EQ(service.read_far(second + 11), (FarPtr{0x1234, 0x5678}));
+    EXPECT_EQ(service.read_far(second + 11), (FarPtr::at(0x5678, 0x1234)));
     EXPECT_EQ(service.read_block(second + 15, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(service.read_vector3(second + 23), (Vector3{10, 11, 12}));
 }
@@ -68,7 +68,7 @@ TEST_F(RecordLayout, SceneAndNodes) {
                                        .local_rotation = Matrix3{{1, 2, 3, 4, 5, 6, 7, 8, 9}},
                                        .centre_offset = {10, 20, 30},
                                        .view_centre_offset = {40, 50, 60},
-                                       .draw_gate = FarPtr{0, 0},
+                                       .draw_gate = FarPtr::at(0, 0),
                                        .depth_sort = 1,
                                        .models = {m, FarPtr::none()},
                                        .model_offsets = {{1, 1, 1}, {2, 2, 2}},
@@ -86,7 +86,7 @@ TEST_F(RecordLayout, SceneAndNodes) {
     EXPECT_EQ(service.read_matrix3(node + 28), (Matrix3{{1, 2, 3, 4, 5, 6, 7, 8, 9}}));
     EXPECT_EQ(service.read_long_vector3(node + 64), (LongVector3{10, 20, 30}));
     EXPECT_EQ(service.read_long_vector3(node + 76), (LongVector3{40, 50, 60}));
-    EXPECT_EQ(service.read_far(node + 88), (FarPtr{0, 0}));
+    EXPECT_EQ(service.read_far(node + 88), (FarPtr::at(0, 0)));
     EXPECT_EQ(s16(node + 92), 1);
     EXPECT_EQ(s16(node + 94), 1);  // last_model
     EXPECT_EQ(service.read_far(node + 96), m);
@@ -111,7 +111,7 @@ TEST_F(RecordLayout, EnvironmentWithTheStandardTables) {
     EXPECT_EQ(service.read_far(e.record + 0x20), e.node_list_buffer);
     EXPECT_EQ(service.read_far(e.record + 0x28), e.polygon_index_buffer);
     EXPECT_EQ(service.read_far(e.record + 0x2E), e.frame_buffer);
-    EXPECT_EQ(service.read_far(e.record + 0x32), (FarPtr{0, 0xC000}));
+    EXPECT_EQ(service.read_far(e.record + 0x32), (FarPtr::at(0xC000, 0)));
     const struct {
         std::uint16_t degrees;
         std::int16_t sine, cosine;
@@ -136,7 +136,7 @@ TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
     const client::PolygonDescription textured{.colour = -7,
                                               .flags = 0x0A,
                                               .vertex_numbers = {2, 1, 0},
-                                              .texture = FarPtr{0x10, 0x20},
+                                              .texture = FarPtr::at(0x20, 0x10),
                                               .texcoords = {{9, 8}, {7, 6}, {5, 4}},
                                               .reference_point = {1, -2, 3},
                                               .normal = {0, -1024, 0}};
@@ -157,7 +157,7 @@ TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
     EXPECT_EQ(polygon.last_vertex(p), 2);
     EXPECT_EQ(polygon.vertex_number(p, 0), 2);
     EXPECT_EQ(polygon.vertex_number(p, 2), 0);
-    EXPECT_EQ(polygon.texture(p), (FarPtr{0x10, 0x20}));
+    EXPECT_EQ(polygon.texture(p), (FarPtr::at(0x20, 0x10)));
     EXPECT_EQ(polygon.texcoord_u(p, 1), 7);
     EXPECT_EQ(polygon.texcoord_v(p, 2), 4);
     EXPECT_EQ(polygon.reference_point(p), (Vector3{1, -2, 3}));
@@ -167,7 +167,7 @@ TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
     const client::BuiltScene scene =
         records.add_scene({.camera_position = {1, 2, 3},
                            .roots = {client::NodeDescription{.view_centre_offset = {4, 5, 6},
-                                                             .draw_gate = FarPtr{1, 2},
+                                                             .draw_gate = FarPtr::at(2, 1),
                                                              .depth_sort = 3,
                                                              .models = {m},
                                                              .model_offsets = {{7, 8, 9}},
@@ -178,7 +178,7 @@ TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
     const SceneNode root = s.root(p, 0);
     EXPECT_EQ(root.at, scene.roots[0].at);
     EXPECT_EQ(root.view_centre_offset(p), (LongVector3{4, 5, 6}));
-    EXPECT_EQ(root.draw_gate(p), (FarPtr{1, 2}));
+    EXPECT_EQ(root.draw_gate(p), (FarPtr::at(2, 1)));
     EXPECT_EQ(root.depth_sort(p), 3);
     EXPECT_EQ(root.last_model(p), 0);
     EXPECT_EQ(root.model(p, 0).at, m);

@@ -174,7 +174,7 @@ TEST_F(SceneRendering, KeysMeasureFromTheEyeToTheCentre) {
 TEST_F(SceneRendering, GatedNodeIsListedAndOrderedButNotDrawn) {
     const FarPtr m = model(10);
     NodeDescription gated = node_at({0, 0, 900}, m);
-    gated.draw_gate = FarPtr{0, 0};
+    gated.draw_gate = FarPtr::at(0, 0);
     const client::BuiltScene scene =
         transformed({.roots = {node_at({0, 0, 200}, m), gated, node_at({0, 0, 500}, m, 1)}});
     service.client().render_scene(scene.at);

@@ -12,7 +12,7 @@ class BarePlatform {
 public:
     static constexpr std::uint16_t state_segment = 0x3000;
     // Free memory for the records of a test.
-    static constexpr pc98::FarPtr memory{0x0000, 0x4000};
+    static constexpr pc98::FarPtr memory = FarPtr::at(0x4000, 0x0000);
 
     BarePlatform() : m_platform(m_machine, home()) { m_platform.state() = ServiceState{}; }
 

@@ -21,7 +21,7 @@ namespace lumo3d::testing {
 namespace {
 
 constexpr std::uint8_t service_vector = 0x7A;
-constexpr FarPtr client_first{0, 0x2000};
+constexpr FarPtr client_first = FarPtr::at(0x2000, 0);
 constexpr std::uint16_t client_end_segment = 0xA000;
 constexpr std::uint32_t client_bytes = 0xA0000 - 0x20000;
 constexpr std::uint32_t record_size = sizeof(ResidentData);
@@ -64,7 +64,7 @@ std::vector<std::uint8_t> client_memory_of(const pc98::Machine& m) {
     std::vector<std::uint8_t> bytes(client_bytes);
     for (std::uint16_t segment = client_first.segment; segment < client_end_segment; segment += 0x1000) {
         const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
-        m.memory().read_block(FarPtr{0, segment}, std::span(bytes).subspan(at, 0x10000));
+        m.memory().read_block(FarPtr::at(segment, 0), std::span(bytes).subspan(at, 0x10000));
     }
     return bytes;
 }
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> client_memory_of(const pc98::Machine& m) {
 void set_client_memory(pc98::Machine& m, std::span<const std::uint8_t> bytes) {
     for (std::uint16_t segment = client_first.segment; segment < client_end_segment; segment += 0x1000) {
         const std::size_t at = static_cast<std::size_t>(segment - client_first.segment) * 16;
-        m.memory().write_block(FarPtr{0, segment}, bytes.subspan(at, 0x10000));
+        m.memory().write_block(FarPtr::at(segment, 0), bytes.subspan(at, 0x10000));
     }
 }
 
@@ -141,17 +141,17 @@ ServiceMachine::ServiceMachine() {
     Resident native_resident{"the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
     const FarPtr native_entry = native_resident.machine->vector(service_vector);
     // The native resident's image: a paragraph of routine stubs, then the data segment.
-    native_resident.record = FarPtr{0, static_cast<std::uint16_t>(native_entry.segment + 1)};
+    native_resident.record = FarPtr::at(static_cast<std::uint16_t>(native_entry.segment + 1), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
-        native_resident.routines[i] = FarPtr{i, native_entry.segment};
+        native_resident.routines[i] = FarPtr::at(native_entry.segment, i);
     }
     m_residents.push_back(std::move(native_resident));
 
     Resident program{"LUMO3D.COM", installed_machine({dos_program::folder, true}, "LUMO3D.COM"), {}, {}, {}};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
-    program.record = FarPtr{0, static_cast<std::uint16_t>(psp + dos_program::data_paragraph)};
+    program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
-        program.routines[i] = FarPtr{dos_program::routine_offsets[i], psp};
+        program.routines[i] = FarPtr::at(psp, dos_program::routine_offsets[i]);
     }
     if (program.routines[0] != program.machine->vector(service_vector)) {
         throw std::runtime_error("LUMO3D.COM's vector 7Ah is not its service entry");
@@ -268,7 +268,7 @@ FarPtr ServiceMachine::allocate(std::uint32_t bytes) {
     if (client_memory.linear().value + m_next_free > 0xA0000) {
         throw std::runtime_error("client memory exhausted");
     }
-    const FarPtr at{static_cast<std::uint16_t>(linear & 15), static_cast<std::uint16_t>(linear >> 4)};
+    const FarPtr at = FarPtr::at(static_cast<std::uint16_t>(linear >> 4), static_cast<std::uint16_t>(linear & 15));
     fill(at, bytes, 0);
     return at;
 }
@@ -308,13 +308,13 @@ FarPtr ServiceMachine::value_for(const Resident& r, FarPtr value) const {
 FarPtr ServiceMachine::symbolic(const Resident& r, FarPtr value) const {
     for (std::uint16_t i = 0; i < r.routines.size(); ++i) {
         if (value == r.routines[i]) {
-            return FarPtr{i, routine_symbol};
+            return FarPtr::at(routine_symbol, i);
         }
     }
     const std::uint32_t record = r.record.linear().value;
     const std::uint32_t linear = value.linear().value;
     if (linear >= record && linear < record + record_size) {
-        return FarPtr{static_cast<std::uint16_t>(linear - record), record_symbol};
+        return FarPtr::at(record_symbol, static_cast<std::uint16_t>(linear - record));
     }
     return value;
 }
@@ -537,7 +537,7 @@ void ServiceMachine::add_filler_routine(FarPtr at, FillerBody body) {
     set_far_routine(at, "client filler", [this, body = std::move(body)] {
         // Above the return address: the polygon, then the colour.
         const pc98::Registers& r = m_running ? m_running->machine->cpu() : native().machine->cpu();
-        const FarPtr arguments{static_cast<std::uint16_t>(r.sp + 4), r.ss};
+        const FarPtr arguments = FarPtr::at(r.ss, static_cast<std::uint16_t>(r.sp + 4));
         body(read_far(arguments), read_far(arguments + 4));
     });
 }
@@ -557,7 +557,7 @@ ServiceMachine::Place ServiceMachine::place_of(FarPtr at) const {
         }
     }
     const pc98::Registers& cpu = native().machine->cpu();
-    const std::uint32_t stack = FarPtr{cpu.sp, cpu.ss}.linear().value;
+    const std::uint32_t stack = FarPtr::at(cpu.ss, cpu.sp).linear().value;
     if (linear >= stack && linear < stack + stack_window) {
         return Place{Place::Base::stack, linear - stack, 0};
     }
@@ -570,7 +570,7 @@ FarPtr ServiceMachine::resolve(const Resident& r, Place place, const std::vector
             return r.record + place.offset;
         case Place::Base::stack: {
             const pc98::Registers& cpu = r.machine->cpu();
-            return FarPtr{cpu.sp, cpu.ss} + place.offset;
+            return FarPtr::at(cpu.ss, cpu.sp) + place.offset;
         }
         case Place::Base::pointer:
             if (place.pointer < pointers.size()) {
@@ -580,7 +580,7 @@ FarPtr ServiceMachine::resolve(const Resident& r, Place place, const std::vector
         case Place::Base::linear:
             break;
     }
-    return FarPtr{static_cast<std::uint16_t>(place.offset & 0xF), static_cast<std::uint16_t>(place.offset >> 4)};
+    return FarPtr::at(static_cast<std::uint16_t>(place.offset >> 4), static_cast<std::uint16_t>(place.offset & 0xF));
 }
 
 void ServiceMachine::noted_read(FarPtr at, std::span<const std::uint8_t> bytes, Step::Kind kind) const {

@@ -46,8 +46,8 @@ using pc98::FarPtr;
 class ServiceMachine {
 public:
     // Parameter blocks go at 2000:0000; allocate() hands out client memory from 2010:0000 on.
-    static constexpr FarPtr block_memory{0x0000, 0x2000};
-    static constexpr FarPtr client_memory{0x0000, 0x2010};
+    static constexpr FarPtr block_memory = FarPtr::at(0x2000, 0x0000);
+    static constexpr FarPtr client_memory = FarPtr::at(0x2010, 0x0000);
 
     ServiceMachine();
     ~ServiceMachine();

@@ -251,15 +251,15 @@ TEST(ScriptValues, StoredValuesAreLittleEndianAndWrapWithinTheSegment) {
     pc98::Memory memory;
     for (const ValueTypeInfo& t : value_types()) {
         SCOPED_TRACE(std::string(t.name));
-        memory.fill(pc98::FarPtr{0, 0x3000}, 0x10000, 0);
-        memory.fill(pc98::FarPtr{0, 0x4000}, 4, 0);
+        memory.fill(pc98::FarPtr::at(0x3000, 0), 0x10000, 0);
+        memory.fill(pc98::FarPtr::at(0x4000, 0), 4, 0);
         const std::uint32_t bits = 0x89ABCDEF & (t.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * t.bytes)) - 1);
-        const pc98::FarPtr at{0xFFFF, 0x3000};
+        const pc98::FarPtr at = pc98::FarPtr::at(0x3000, 0xFFFF);
         write_value(memory, at, t.type, bits);
         EXPECT_EQ(read_value(memory, at, t.type), bits);
         EXPECT_EQ(memory.read8(at), 0xEF);
         for (std::uint16_t i = 1; i < t.bytes; ++i) {
-            EXPECT_EQ(memory.read8(pc98::FarPtr{static_cast<std::uint16_t>(i - 1), 0x3000}),
+            EXPECT_EQ(memory.read8(pc98::FarPtr::at(0x3000, static_cast<std::uint16_t>(i - 1))),
                       static_cast<std::uint8_t>(bits >> (8 * i)));
         }
         for (std::uint32_t i = 0; i < 4; ++i) {

@@ -299,7 +299,7 @@ TEST(ScriptRun, CallWithAnUnimplementedFunctionLeavesEveryRegisterAsItWas) {
     ASSERT_EQ(before.size(), 3u);
     ASSERT_EQ(after.size(), 3u);
     const std::uint16_t functions[3] = {5, 103, 0xFFFF};
-    const pc98::FarPtr blocks[3] = {{0x0040, 0x2100}, {0, 0}, {0x0040, 0x2100}};
+    const pc98::FarPtr blocks[3] = {pc98::FarPtr::at(0x2100, 0x0040), pc98::FarPtr{}, pc98::FarPtr::at(0x2100, 0x0040)};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         pc98::Registers expected = before[i];

@@ -164,7 +164,7 @@ pc98::FarPtr parse_address(std::string_view word) {
         }
         values[i] = static_cast<std::uint16_t>(value);
     }
-    return pc98::FarPtr{values[1], values[0]};
+    return pc98::FarPtr::at(values[0], values[1]);
 }
 
 }  // namespace lumo3d::tools::script
