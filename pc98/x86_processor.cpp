@@ -1,5 +1,6 @@
 #include "pc98/x86_processor.hpp"
 
+#include <capstone/capstone.h>
 #include <unicorn/unicorn.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,13 +59,13 @@ std::array<std::uint16_t*, 16> register_fields(Registers& r) {
 
 class X86Processor final : public CodeRunner {
 public:
-    explicit X86Processor(Machine& machine);
+    X86Processor(Machine& machine, std::uint64_t instruction_budget);
     ~X86Processor() override;
     X86Processor(const X86Processor&) = delete;
     X86Processor& operator=(const X86Processor&) = delete;
 
     bool run(Machine& machine, FarPtr entry, CodeEntry how) override;
-    void add_code(LinearAddress first, std::uint32_t size) override;
+    void add_code(LinearAddress first, std::uint32_t size, const std::string& name) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
     bool has_code(LinearAddress at) const override { return holds_code(at.value); }
 
@@ -82,6 +84,29 @@ private:
         std::uint32_t machine_base = 0;
     };
     enum class Stop : std::uint8_t { none, interrupt, native_routine, returned };
+    // Loaded code: where it ends and whose it is.
+    struct Code {
+        std::uint32_t end = 0;
+        std::string program;
+    };
+
+    // The outermost run counts the instructions of every run inside it.
+    class Outermost {
+    public:
+        Outermost(X86Processor& p, LinearAddress entry) : m_p(p) {
+            if (m_p.m_depth++ == 0) {
+                m_p.m_spent = 0;
+                m_p.m_out_of_budget = false;
+                m_p.m_entry = entry.value;
+            }
+        }
+        ~Outermost() { --m_p.m_depth; }
+        Outermost(const Outermost&) = delete;
+        Outermost& operator=(const Outermost&) = delete;
+
+    private:
+        X86Processor& m_p;
+    };
 
     class ReturnWatch {
     public:
@@ -101,6 +126,9 @@ private:
     };
 
     void check(uc_err error, const char* what) const;
+    std::uint32_t block_instructions(std::uint32_t address, std::uint32_t size);
+    [[noreturn]] void out_of_budget() const;
+    const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
     bool holds_code(std::uint32_t address) const;
     void map_page(std::uint32_t page);
@@ -115,6 +143,7 @@ private:
     void stop(Stop why, std::uint64_t address);
 
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
+    static void on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     static void on_interrupt(uc_engine* uc, std::uint32_t number, void* user);
     static void on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* user);
     static std::uint32_t on_in(uc_engine* uc, std::uint32_t port, int size, void* user);
@@ -130,8 +159,8 @@ private:
     std::set<std::uint32_t> m_stubs;
     std::uint32_t m_stub_generation = 0;
     bool m_stubs_known = false;
-    std::vector<ReturnPoint> m_returns;             // the innermost call last
-    std::map<std::uint32_t, std::uint32_t> m_code;  // loaded code: first address, end
+    std::vector<ReturnPoint> m_returns;    // the innermost call last
+    std::map<std::uint32_t, Code> m_code;  // loaded code by its first address
     std::uint32_t m_interrupt_trap = 0;
 
     // What ended the last run of the emulator.
@@ -141,10 +170,25 @@ private:
     std::uint8_t m_interrupt = 0;
     FarPtr m_interrupt_return;
     std::exception_ptr m_error;
-    uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0;
+    uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0, m_block_hook = 0;
+
+    // The instruction budget of the outermost run and what it has spent.
+    std::uint64_t m_budget;
+    std::uint64_t m_spent = 0;
+    int m_depth = 0;
+    bool m_out_of_budget = false;
+    std::uint32_t m_budget_address = 0;  // the block that would have gone past it
+    std::uint32_t m_entry = 0;           // where the outermost run began
+    csh m_disassembler = 0;
+    // Instructions of each block seen (by address and size), forgotten with translated code.
+    std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
 };
 
-X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
+X86Processor::X86Processor(Machine& machine, std::uint64_t instruction_budget)
+    : m_machine(machine), m_budget(instruction_budget) {
+    if (cs_open(CS_ARCH_X86, CS_MODE_16, &m_disassembler) != CS_ERR_OK) {
+        throw MachineFault("x86 processor: cannot start the instruction counter");
+    }
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &m_uc), "starting the processor");
     for (std::uint32_t page = 0; page < processor_pages; ++page) {
         map_page(page);
@@ -156,6 +200,8 @@ X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
           "hooking OUT");
     check(uc_hook_add(m_uc, &m_in_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_in), this, 1, 0, UC_X86_INS_IN),
           "hooking IN");
+    check(uc_hook_add(m_uc, &m_block_hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0),
+          "counting instructions");
     // An interrupt raised by x86 code continues at this address, where the emulator stops and
     // the machine takes the interrupt through its vector table.
     m_interrupt_trap = FarPtr::at(memory_map::system_stub_segment, memory_map::x86_interrupt_trap).linear().value;
@@ -168,6 +214,7 @@ X86Processor::~X86Processor() {
     m_machine.memory().set_remap_listener({});
     uc_context_free(m_clean_context);
     uc_close(m_uc);
+    cs_close(&m_disassembler);
 }
 
 void X86Processor::check(uc_err error, const char* what) const {
@@ -196,6 +243,7 @@ void X86Processor::map_page(std::uint32_t page) {
 }
 
 void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
+    m_block_counts.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t page = (first + i) % machine_pages;
         map_page(page);
@@ -206,37 +254,91 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
 }
 
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
+    m_block_counts.clear();
     check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size), "forgetting translated code");
 }
 
 // New code replaces whatever the emulator translated there before.
-void X86Processor::add_code(LinearAddress first, std::uint32_t size) {
+void X86Processor::add_code(LinearAddress first, std::uint32_t size, const std::string& name) {
     remove_code(first, size);
-    m_code[first.value] = first.value + size;
+    m_code[first.value] = Code{first.value + size, name};
     forget_code(first.value, size);
 }
 
 void X86Processor::remove_code(LinearAddress first, std::uint32_t size) {
     const std::uint32_t end = first.value + size;
-    std::map<std::uint32_t, std::uint32_t> kept;
-    for (const auto& [from, to] : m_code) {
-        if (to <= first.value || from >= end) {
-            kept[from] = to;
+    std::map<std::uint32_t, Code> kept;
+    for (const auto& [from, code] : m_code) {
+        if (code.end <= first.value || from >= end) {
+            kept[from] = code;
             continue;
         }
         if (from < first.value) {
-            kept[from] = first.value;
+            kept[from] = Code{first.value, code.program};
         }
-        if (to > end) {
-            kept[end] = to;
+        if (code.end > end) {
+            kept[end] = code;
         }
     }
     m_code = std::move(kept);
 }
 
 bool X86Processor::holds_code(std::uint32_t address) const {
-    auto it = m_code.upper_bound(address);
-    return it != m_code.begin() && address < std::prev(it)->second;
+    return code_at(address) != nullptr;
+}
+
+// The instructions of the translated block at `address`, `size` bytes long, as they are in
+// memory now; code that rewrites itself in place may count a few off, which a budget allows.
+std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint32_t size) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
+    if (const auto known = m_block_counts.find(key); known != m_block_counts.end()) {
+        return known->second;
+    }
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
+    }
+    cs_insn* instruction = cs_malloc(m_disassembler);
+    const std::uint8_t* code = bytes.data();
+    std::size_t left = bytes.size();
+    std::uint64_t at = address;
+    std::uint32_t count = 0;
+    while (left > 0 && cs_disasm_iter(m_disassembler, &code, &left, &at, instruction)) {
+        ++count;
+    }
+    cs_free(instruction, 1);
+    if (left > 0 || count == 0) {
+        ++count;  // bytes the disassembler does not know: the emulator ran them as one more
+    }
+    constexpr std::size_t most_kept = 1u << 16;
+    if (m_block_counts.size() >= most_kept) {
+        m_block_counts.clear();
+    }
+    m_block_counts.emplace(key, count);
+    return count;
+}
+
+const X86Processor::Code* X86Processor::code_at(std::uint32_t address) const {
+    const auto it = m_code.upper_bound(address);
+    return it != m_code.begin() && address < std::prev(it)->second.end ? &std::prev(it)->second : nullptr;
+}
+
+// The program named is the one whose code ran out, or else the one the outermost run entered
+// (code of a client that a service call reached).
+void X86Processor::out_of_budget() const {
+    const std::uint32_t at = m_budget_address;
+    const Code* code = code_at(at);
+    if (code == nullptr) {
+        code = code_at(m_entry);
+    }
+    const std::string program = code != nullptr ? code->program : "code of no program";
+    // The block's address in the code segment of the moment, where it reaches that far.
+    const std::uint16_t cs = m_machine.cpu().cs;
+    const std::uint32_t offset = at - cs * 16u;
+    const FarPtr where = offset <= 0xFFFF ? FarPtr::at(cs, static_cast<std::uint16_t>(offset))
+                                          : FarPtr::at(static_cast<std::uint16_t>(at >> 4), at & 0xFu);
+    throw MachineFault("x86 processor: the budget of " + std::to_string(m_budget) + " instructions ran out at " +
+                       address_text(where) + " in " + program);
 }
 
 void X86Processor::watch(std::uint32_t address) {
@@ -325,6 +427,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     if (&machine != &m_machine || !holds_code(entry.linear().value)) {
         return false;
     }
+    const Outermost counting(*this, entry.linear());
     watch_stubs();
     Registers& cpu = machine.cpu();
     std::optional<ReturnWatch> return_watch;
@@ -345,6 +448,9 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
             std::rethrow_exception(e);
         }
         store_registers(cpu);
+        if (m_out_of_budget) {
+            out_of_budget();
+        }
         if (m_stop != Stop::none) {
             // The emulator's IP is not brought up to date at a code hook: the hook's address is.
             cpu.ip = static_cast<std::uint16_t>(m_stop_address - cpu.cs * 16u);
@@ -413,6 +519,25 @@ void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, 
     }
     if (self.m_stubs.contains(static_cast<std::uint32_t>(address))) {
         self.stop(Stop::native_routine, address);
+    }
+}
+
+void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    if (address == self.m_interrupt_trap) {
+        return;  // where the machine takes over an interrupt: none of the program's instructions
+    }
+    try {
+        self.m_spent += self.block_instructions(static_cast<std::uint32_t>(address), size);
+    } catch (...) {
+        self.m_error = std::current_exception();
+        uc_emu_stop(uc);
+        return;
+    }
+    if (self.m_spent > self.m_budget && !self.m_out_of_budget) {
+        self.m_out_of_budget = true;
+        self.m_budget_address = static_cast<std::uint32_t>(address);
+        uc_emu_stop(uc);
     }
 }
 
@@ -498,8 +623,8 @@ void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned
 
 }  // namespace
 
-void install_x86_processor(Machine& machine) {
-    machine.set_code_runner(std::make_unique<X86Processor>(machine));
+void install_x86_processor(Machine& machine, std::uint64_t instruction_budget) {
+    machine.set_code_runner(std::make_unique<X86Processor>(machine, instruction_budget));
 }
 
 }  // namespace lumo3d::pc98

@@ -140,7 +140,7 @@ void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector
     const FarPtr load = FarPtr::at(start.psp, com_start);
     m.memory().write_block(load, image);
     if (CodeRunner* processor = m.code_runner()) {
-        processor->add_code(FarPtr::at(start.psp, 0).linear(), start.block_paragraphs * 16u);
+        processor->add_code(FarPtr::at(start.psp, 0).linear(), start.block_paragraphs * 16u, start.name);
     }
     Registers& r = m.cpu();
     m.memory().write16(FarPtr::at(r.ss, r.sp), 0);
