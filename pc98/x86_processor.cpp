@@ -46,6 +46,14 @@ bool is_contributory(std::uint8_t n) {
     return n == divide_error || (n >= 10 && n <= 13);
 }
 
+// The general registers with their 32-bit halves, which a fresh processor state carries over.
+constexpr std::array<int, 8> wide_register_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                                  UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
+// How much forgetting of translated code (see forget_code) makes the emulator start afresh: a
+// program load counts its size in pages, a watch set or lifted one. About a hundred loads of
+// LUMO3D.COM, whose translations take some 150 KB of the emulator's buffer each time.
+constexpr std::uint32_t renewal_due = 4096;
+
 // The 16-bit register file in the order of pc98::Registers.
 constexpr std::array<int, 16> register_ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
                                               UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP,
@@ -126,6 +134,11 @@ private:
     };
 
     void check(uc_err error, const char* what) const;
+    void open_engine();
+    void close_engine();
+    void renew_engine_if_due();
+    void read_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
+    void write_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
     std::uint32_t block_instructions(std::uint32_t address, std::uint32_t size);
     [[noreturn]] void out_of_budget() const;
     const Code* code_at(std::uint32_t address) const;
@@ -180,6 +193,7 @@ private:
     std::uint32_t m_budget_address = 0;  // the block that would have gone past it
     std::uint32_t m_entry = 0;           // where the outermost run began
     csh m_disassembler = 0;
+    std::uint32_t m_forgotten = 0;  // see renew_engine_if_due
     // Instructions of each block seen (by address and size), forgotten with translated code.
     std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
 };
@@ -189,11 +203,28 @@ X86Processor::X86Processor(Machine& machine, std::uint64_t instruction_budget)
     if (cs_open(CS_ARCH_X86, CS_MODE_16, &m_disassembler) != CS_ERR_OK) {
         throw MachineFault("x86 processor: cannot start the instruction counter");
     }
+    // An interrupt raised by x86 code continues at this address, where the emulator stops and
+    // the machine takes the interrupt through its vector table.
+    m_interrupt_trap = FarPtr::at(memory_map::system_stub_segment, memory_map::x86_interrupt_trap).linear().value;
+    m_watched.try_emplace(m_interrupt_trap, uc_hook{}, 1);
+    open_engine();
+    machine.memory().set_remap_listener([this](std::uint32_t first, std::uint32_t count) { remapped(first, count); });
+}
+
+X86Processor::~X86Processor() {
+    m_machine.memory().set_remap_listener({});
+    close_engine();
+    cs_close(&m_disassembler);
+}
+
+// The emulator with the machine's pages mapped, the hooks in place (every watched address's
+// too) and the clean state kept.
+void X86Processor::open_engine() {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &m_uc), "starting the processor");
+    m_mapped.fill(false);
     for (std::uint32_t page = 0; page < processor_pages; ++page) {
         map_page(page);
     }
-    machine.memory().set_remap_listener([this](std::uint32_t first, std::uint32_t count) { remapped(first, count); });
     check(uc_hook_add(m_uc, &m_interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0),
           "hooking interrupts");
     check(uc_hook_add(m_uc, &m_out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_out), this, 1, 0, UC_X86_INS_OUT),
@@ -202,19 +233,55 @@ X86Processor::X86Processor(Machine& machine, std::uint64_t instruction_budget)
           "hooking IN");
     check(uc_hook_add(m_uc, &m_block_hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0),
           "counting instructions");
-    // An interrupt raised by x86 code continues at this address, where the emulator stops and
-    // the machine takes the interrupt through its vector table.
-    m_interrupt_trap = FarPtr::at(memory_map::system_stub_segment, memory_map::x86_interrupt_trap).linear().value;
-    watch(m_interrupt_trap);
+    for (auto& [address, hook] : m_watched) {
+        check(uc_hook_add(m_uc, &hook.first, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, address, address),
+              "watching an address");
+    }
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
+    m_block_counts.clear();
+    m_forgotten = 0;
 }
 
-X86Processor::~X86Processor() {
-    m_machine.memory().set_remap_listener({});
+void X86Processor::close_engine() {
     uc_context_free(m_clean_context);
+    m_clean_context = nullptr;
     uc_close(m_uc);
-    cs_close(&m_disassembler);
+    m_uc = nullptr;
+}
+
+// Code the emulator translated stays in its buffer when it is forgotten: a new program in the
+// same place, a watch set or lifted. Over many thousand program loads the buffer would fill, and
+// the emulator's own flush of a full buffer is not safe. So after a while of forgetting, between
+// runs, the emulator starts afresh (everything it keeps is rebuilt here from the machine), with
+// the registers' 32-bit halves carried over, as a clean state does after an exception.
+void X86Processor::renew_engine_if_due() {
+    if (m_forgotten < renewal_due) {
+        return;
+    }
+    std::array<std::uint32_t, wide_register_ids.size()> wide{};
+    read_wide_registers(wide);
+    close_engine();
+    open_engine();
+    write_wide_registers(wide);
+}
+
+void X86Processor::read_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide) {
+    std::array<void*, wide_register_ids.size()> pointers{};
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        pointers[i] = &wide[i];
+    }
+    std::array<int, wide_register_ids.size()> ids = wide_register_ids;
+    check(uc_reg_read_batch(m_uc, ids.data(), pointers.data(), static_cast<int>(ids.size())), "reading the registers");
+}
+
+void X86Processor::write_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide) {
+    std::array<void*, wide_register_ids.size()> pointers{};
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        pointers[i] = &wide[i];
+    }
+    std::array<int, wide_register_ids.size()> ids = wide_register_ids;
+    check(uc_reg_write_batch(m_uc, ids.data(), pointers.data(), static_cast<int>(ids.size())), "loading the registers");
 }
 
 void X86Processor::check(uc_err error, const char* what) const {
@@ -255,6 +322,7 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
 
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
     m_block_counts.clear();
+    m_forgotten += 1 + size / Memory::page_size;
     check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size), "forgetting translated code");
 }
 
@@ -404,17 +472,10 @@ void X86Processor::store_registers(Registers& r) {
 // instead, the next one would count as a double fault. A saved clean state forgets it; the
 // registers, with their 32-bit halves, are carried over.
 void X86Processor::clear_exception_state() {
-    constexpr std::array<int, 8> wide_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                                             UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
-    std::array<std::uint32_t, 8> wide{};
-    std::array<void*, 8> pointers{};
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        pointers[i] = &wide[i];
-    }
-    std::array<int, 8> ids = wide_ids;
-    check(uc_reg_read_batch(m_uc, ids.data(), pointers.data(), 8), "reading the registers");
+    std::array<std::uint32_t, wide_register_ids.size()> wide{};
+    read_wide_registers(wide);
     check(uc_context_restore(m_uc, m_clean_context), "clearing the exception state");
-    check(uc_reg_write_batch(m_uc, ids.data(), pointers.data(), 8), "loading the registers");
+    write_wide_registers(wide);
 }
 
 void X86Processor::stop(Stop why, std::uint64_t address) {
@@ -426,6 +487,9 @@ void X86Processor::stop(Stop why, std::uint64_t address) {
 bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     if (&machine != &m_machine || !holds_code(entry.linear().value)) {
         return false;
+    }
+    if (m_depth == 0) {
+        renew_engine_if_due();
     }
     const Outermost counting(*this, entry.linear());
     watch_stubs();
