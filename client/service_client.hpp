@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "fixmath/rotation.hpp"
+#include "fixmath/vector_types.hpp"
 #include "pc98/address.hpp"
 #include "pc98/machine.hpp"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The dispatcher's own service: function 13.
 
-#include "resident/service_environment.hpp"
 #include "resident/service_table.hpp"
+#include "resident/set_environment.hpp"
 
 namespace lumo3d::resident_services {
 
