@@ -11,8 +11,8 @@ inline void set_environment(Platform& p, FarPtr block) {
     lumo3d::set_environment(p, p.peek_far(block));
 }
 
-constexpr void add_to(ServiceTable& table) {
-    table.entries[13] = &set_environment;
+constexpr void add_to(ServiceTableBuilder& table) {
+    table.fill(ServiceFunction::set_environment, &set_environment);
 }
 
 }  // namespace lumo3d::resident_services
