@@ -50,8 +50,9 @@ bool is_contributory(std::uint8_t n) {
 constexpr std::array<int, 8> wide_register_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
                                                   UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
 // How much forgetting of translated code (see forget_code) makes the emulator start afresh: a
-// program load counts its size in pages, a watch set or lifted one. About a hundred loads of
-// LUMO3D.COM, whose translations take some 150 KB of the emulator's buffer each time.
+// program load counts its memory block in pages, a watch set or lifted one. That is some thirty
+// loads of LUMO3D.COM (whose block is most of conventional memory), whose translations take some
+// 150 KB of the emulator's buffer each time: a few MB at most.
 constexpr std::uint32_t renewal_due = 4096;
 
 // The 16-bit register file in the order of pc98::Registers.
