@@ -18,6 +18,14 @@
 namespace lumo3d {
 namespace {
 
+// AddressSanitizer keeps freed memory aside for a while (its quarantine), so there the resident
+// set grows whatever the code does: the sanitizer build runs the cycles without weighing them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool resident_set_tells = false;
+#else
+constexpr bool resident_set_tells = true;
+#endif
+
 // The resident set of this process in bytes.
 std::size_t resident_bytes() {
     std::ifstream statm("/proc/self/statm");
@@ -54,6 +62,9 @@ TEST(InstallCycles, ManyCyclesKeepTheHostsMemoryFlat) {
         const std::size_t after_first = resident_bytes();
         install_and_remove(*machine, c.cycles);
         const std::size_t after_second = resident_bytes();
+        if (!resident_set_tells) {
+            continue;
+        }
         EXPECT_LT(after_second, after_first + allowed_growth)
             << c.resident << ": " << after_first << " bytes after " << c.cycles << " cycles, " << after_second
             << " after twice as many";
