@@ -26,7 +26,7 @@ RunResult run_with_budget(const std::string& text, std::uint64_t budget) {
 
 // The smallest budget `text` runs with, found by halving.
 std::uint64_t least_budget(const std::string& text) {
-    std::uint64_t low = 1, high = 1'000'000;  // low fails, high succeeds
+    std::uint64_t low = 1, high = 200'000;  // low fails, high succeeds
     EXPECT_EQ(run_with_budget(text, high).exit_code, exit_success);
     while (high - low > 1) {
         const std::uint64_t middle = low + (high - low) / 2;
