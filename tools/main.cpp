@@ -5,6 +5,8 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <sstream>
+#include <string>
 
 #include "tools/dos_command.hpp"
 #include "tools/printable_text.hpp"
@@ -19,7 +21,20 @@ int main(int argc, char** argv) {
         int exit_code = 0;
         lumo3d::tools::add_dos_command(app, exit_code);
         lumo3d::tools::add_run_command(app, exit_code);
-        CLI11_PARSE(app, argc, argv);
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            // The library's messages quote the arguments: their control bytes are shown escaped.
+            std::ostringstream out, errors;
+            const int code = app.exit(e, out, errors);
+            std::cout << out.str();
+            std::istringstream lines(errors.str());
+            for (std::string line; std::getline(lines, line);) {
+                std::cerr << lumo3d::tools::printable(line) << '\n';
+            }
+            std::cerr.flush();
+            return code;
+        }
         return exit_code;
     } catch (const std::bad_alloc&) {
         std::cout.flush();
