@@ -28,10 +28,13 @@ namespace lumo3d::pc98 {
 
 // The most instructions one program, or one call from native code into x86 code (a service
 // call of the host to LUMO3D.COM), may run, with whatever it calls in turn; running out is a
-// machine fault. 10^9 instructions are about three minutes of a 20 MHz 386 at full speed and
-// several hundred times what the longest service call (a textured frame) runs, while a program
-// that never ends is stopped after a few seconds here.
-inline constexpr std::uint64_t default_instruction_budget = 1'000'000'000;
+// machine fault. 10^8 instructions are some 20 seconds of a 20 MHz 386 at full speed, far
+// longer than any program of this machine runs (it has no keyboard to wait for) and more than
+// 30 times the longest service call the tests make (a textured frame, about 3 million). The
+// emulator runs them in 1 to 15 seconds: a tight loop is fastest, code that keeps rewriting
+// itself (a call into data) slowest; a budget ten times higher would keep a runaway call for
+// minutes.
+inline constexpr std::uint64_t default_instruction_budget = 100'000'000;
 
 // Gives `machine` an x86 processor, which runs code wherever no native routine is.
 void install_x86_processor(Machine& machine, std::uint64_t instruction_budget = default_instruction_budget);

@@ -31,7 +31,7 @@ void add_program_folder_option(CLI::App& app, MachineOptions& options) {
                    "With --path: the most x86 instructions one program, or one service call of the script, may "
                    "run before the machine stops it with a fault (default " +
                        std::to_string(pc98::default_instruction_budget) +
-                       ", some minutes of a real 386; counted a straight run of code at a time)")
+                       ", some 20 seconds of a real 386; counted a straight run of code at a time)")
         ->type_name("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62).description(""));
 }
