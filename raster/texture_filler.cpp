@@ -74,6 +74,19 @@ void put(FarSpan& row, std::int32_t x, std::uint8_t texel, TexelZero zero) {
     }
 }
 
+// Columns `from` to `to` of a row, `step` (1 or -1) at a time, the texture stepping by `du`, `dv`
+// per column. One walk for both directions; each direction gets its own loop, with a constant
+// step, as fast as one written out for it.
+template <int step>
+void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::int32_t to, std::int32_t u,
+              std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
+    for (std::int32_t x = from; step > 0 ? x <= to : x >= to; x += step) {
+        put(row, x, texels.at(u, v), zero);
+        u = wrapping_add(u, du);
+        v = wrapping_add(v, dv);
+    }
+}
+
 // One row of texels from the left entry's column toward the right entry's, both ends included.
 // The entries come in polygon order, so the walk runs right to left when the winding puts the
 // "right" entry left of the other; u and v step by (difference / width) from the first column
@@ -96,7 +109,6 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Cr
     const std::int32_t entry_side = rightward ? 0 : frame_last_column;
     const std::int32_t exit_side = rightward ? frame_last_column : 0;
     const auto beyond = [rightward](std::int32_t a, std::int32_t b) { return rightward ? a > b : a < b; };
-    const std::int32_t step = rightward ? 1 : -1;
     const std::int32_t du_step = rightward ? du : wrapping_neg(du);
     const std::int32_t dv_step = rightward ? dv : wrapping_neg(dv);
 
@@ -115,13 +127,10 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Cr
         to = exit_side;
     }
     FarSpan row = p.span(row_start, static_cast<std::uint32_t>(frame_columns));
-    for (std::int32_t x = from;; x += step) {
-        put(row, x, texels.at(u, v), zero);
-        u = wrapping_add(u, du_step);
-        v = wrapping_add(v, dv_step);
-        if (x == to) {
-            break;
-        }
+    if (rightward) {
+        walk_row<1>(row, texels, from, to, u, v, du_step, dv_step, zero);
+    } else {
+        walk_row<-1>(row, texels, from, to, u, v, du_step, dv_step, zero);
     }
 }
 
