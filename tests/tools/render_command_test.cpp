@@ -2,10 +2,12 @@
 // LUMO3D.COM as from the native resident, and bad input refused with one message, exit status 1
 // and no file left behind.
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -107,7 +109,51 @@ TEST_F(RenderCommand, WritesALoopingGifAtTheFrameRate) {
                           std::string(reinterpret_cast<const char*>(b.Bytes), 11) == "NETSCAPE2.0");
     }
     EXPECT_TRUE(loops);
+    // Frames after the first hold only what changed: laid over each other they give the last
+    // frame as a PNG of it shows it.
+    std::vector<pc98::Rgb> canvas(640u * 400u);
+    for (int i = 0; i < file->ImageCount; ++i) {
+        const SavedImage& image = file->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const GifColorType c = file->SColorMap->Colors[image.RasterBits[y * d.Width + x]];
+                canvas[static_cast<std::size_t>((d.Top + y) * 640 + d.Left + x)] = pc98::Rgb{c.Red, c.Green, c.Blue};
+            }
+        }
+    }
+    EXPECT_LT(file->SavedImages[2].ImageDesc.Width * file->SavedImages[2].ImageDesc.Height, 640 * 400);
     DGifCloseFile(file, &error);
+    ASSERT_EQ(lumo3d("render " + (data / "flat.toml").string() + " --frame 2 -o " + (folder / "last.png").string()), 0);
+    const pc98::RgbImage last = read_png((folder / "last.png").string());
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < 400; ++y) {
+        for (std::uint32_t x = 0; x < 640; ++x) {
+            differing += last.at(x, y) == canvas[y * 640 + x] ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(RenderCommand, AnInterruptedRenderLeavesNoFile) {
+    const std::string output = (folder / "out" / "slow.gif").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // LUMO3D.COM on the x86 processor takes several seconds for the demo's 90 frames.
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDERR_FILENO);
+        execl(LUMO3D_PROGRAM, "lumo3d", "render", LUMO3D_SOURCE_DIR "/examples/demo/demo.toml", "-q", "-o",
+              output.c_str(), "--path", dos_program::folder, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(1500 * 1000);
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_TRUE(outputs().empty());
 }
 
 TEST_F(RenderCommand, LumoComGivesTheSameBytes) {
