@@ -161,6 +161,26 @@ TEST_F(Files, RefusesTexturesBeyondExpandedMemory) {
     std::filesystem::remove(folder.parent_path() / "t.png");
 }
 
+TEST_F(Files, RefusesAScenePastTheClientMemoryBeforeAnythingRuns) {
+    // Six spheres of 64 x 64 faces, each its own model: about 870 KB of records.
+    std::string toml;
+    for (int i = 0; i < 6; ++i) {
+        toml += "[models.s" + std::to_string(i) + "]\nshape = \"sphere\"\nsegments = 64\nrings = 64\n";
+    }
+    toml += "[[node]]\nname = \"n\"\n";
+    const CompiledScene s = compile(toml);
+    try {
+        SceneMachine machine(s, native_resident());
+        FAIL() << "built";
+    } catch (const SceneError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("does not fit the client memory of the machine (segments 2000h to "
+                            "9FFFh, 512 KB): use fewer polygons"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
 TEST(Animation, InterpolatesKeyFramesInFixedPointAndAddsTheSpin) {
     CompiledNode node;
     node.keys = {KeyFrame{0, {0, 0, 0}, {0, 0, 0}}, KeyFrame{3, {10, -10, 7}, {0, 160, 0}},
