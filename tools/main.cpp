@@ -8,8 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "tools/demo_command.hpp"
 #include "tools/dos_command.hpp"
+#include "tools/info_command.hpp"
 #include "tools/printable_text.hpp"
+#include "tools/render_command.hpp"
 #include "tools/run_command.hpp"
 
 int main(int argc, char** argv) {
@@ -21,6 +24,9 @@ int main(int argc, char** argv) {
         int exit_code = 0;
         lumo3d::tools::add_dos_command(app, exit_code);
         lumo3d::tools::add_run_command(app, exit_code);
+        lumo3d::tools::add_render_command(app, exit_code);
+        lumo3d::tools::add_demo_command(app, exit_code);
+        lumo3d::tools::add_info_command(app, exit_code);
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
