@@ -1,68 +1,56 @@
 #include "scene/depth_sort.hpp"
 
-#include "fixmath/fixed_point.hpp"
-#include "fixmath/vector_types.hpp"
-#include "scene/record_array.hpp"
-
 namespace lumo3d {
 
 namespace {
 
-class FarKeys {
+// Entries of `Entry` bytes from the start of a span: entry i at offset i * Entry, in 16-bit
+// offset arithmetic, as array_element addresses them.
+template <std::uint16_t Entry>
+class SpanArray {
 public:
-    FarKeys(Platform& p, FarPtr base) : m_p(p), m_base(base) {}
-    std::int32_t key(std::int32_t i) { return peek_s32(m_p, at(i)); }
-    void swap(std::int32_t i, std::int32_t j) {
-        const std::uint32_t a = m_p.peek32(at(i));
-        const std::uint32_t b = m_p.peek32(at(j));
-        m_p.poke32(at(i), b);
-        m_p.poke32(at(j), a);
-    }
+    SpanArray(Platform& p, FarPtr base, std::int16_t last)
+        : m_span(p.span(base, static_cast<std::uint32_t>(static_cast<std::uint16_t>(last) + 1u) * Entry)) {}
 
-private:
-    FarPtr at(std::int32_t i) const { return array_element(m_base, narrow16(i), 4); }
-    Platform& m_p;
-    FarPtr m_base;
-};
-
-class FarCompanions {
-public:
-    FarCompanions(Platform& p, FarPtr base, std::uint16_t entry_size) : m_p(p), m_base(base), m_size(entry_size) {}
-    void swap(std::int32_t i, std::int32_t j) {
-        if (m_size == 4) {
-            const std::uint32_t a = m_p.peek32(at(i));
-            const std::uint32_t b = m_p.peek32(at(j));
-            m_p.poke32(at(i), b);
-            m_p.poke32(at(j), a);
+    std::int32_t key(std::int16_t i) const { return static_cast<std::int32_t>(m_span.load32(at(i))); }
+    void swap(std::int16_t i, std::int16_t j) {
+        const std::uint16_t a = at(i), b = at(j);
+        if constexpr (Entry == 4) {
+            const std::uint32_t x = m_span.load32(a);
+            m_span.store32(a, m_span.load32(b));
+            m_span.store32(b, x);
         } else {
-            const std::uint16_t a = m_p.peek16(at(i));
-            const std::uint16_t b = m_p.peek16(at(j));
-            m_p.poke16(at(i), b);
-            m_p.poke16(at(j), a);
+            const std::uint16_t x = m_span.load16(a);
+            m_span.store16(a, m_span.load16(b));
+            m_span.store16(b, x);
         }
     }
 
 private:
-    FarPtr at(std::int32_t i) const { return array_element(m_base, narrow16(i), m_size); }
-    Platform& m_p;
-    FarPtr m_base;
-    std::uint16_t m_size;
+    static std::uint16_t at(std::int16_t i) {
+        return static_cast<std::uint16_t>(static_cast<std::uint16_t>(i) * Entry);
+    }
+    FarSpan m_span;
 };
 
-void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions, std::uint16_t companion_size) {
-    FarKeys key_array(p, keys);
-    FarCompanions companion_array(p, companions, companion_size);
+template <std::uint16_t CompanionEntry>
+void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions) {
+    if (last <= 0) {
+        return;
+    }
+    SpanArray<4> key_array(p, keys, last);
+    SpanArray<CompanionEntry> companion_array(p, companions, last);
     selection_sort_by_key(last, key_array, companion_array);
 }
 
 }  // namespace
 
 void sort_by_key_far(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions) {
-    sort_in_memory(p, last, keys, companions, 4);
+    sort_in_memory<4>(p, last, keys, companions);
 }
 
 void sort_by_key_short(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions) {
-    sort_in_memory(p, last, keys, companions, 2);
+    sort_in_memory<2>(p, last, keys, companions);
 }
 
 }  // namespace lumo3d
