@@ -24,14 +24,16 @@ constexpr std::uint8_t plane_byte(std::uint32_t bytes, unsigned plane) {
 
 // Exchanges the bits of `a` at positions whose bit k is set with those of `b` whose bit k is
 // clear (`shift` = 2^k, `clear` = the positions with bit k clear) ...
-constexpr void exchange_straight(std::uint32_t& a, std::uint32_t& b, unsigned shift, std::uint32_t clear) {
+[[gnu::always_inline]] constexpr void exchange_straight(std::uint32_t& a, std::uint32_t& b, unsigned shift,
+                                                        std::uint32_t clear) {
     const std::uint32_t t = ((a >> shift) ^ b) & clear;
     b ^= t;
     a ^= t << shift;
 }
 // ... or the bits of `a` whose bit k is clear with those of `b` whose bit k is set (`set` =
 // the positions with bit k set).
-constexpr void exchange_crossed(std::uint32_t& a, std::uint32_t& b, unsigned shift, std::uint32_t set) {
+[[gnu::always_inline]] constexpr void exchange_crossed(std::uint32_t& a, std::uint32_t& b, unsigned shift,
+                                                       std::uint32_t set) {
     const std::uint32_t t = ((a << shift) ^ b) & set;
     b ^= t;
     a ^= t >> shift;
@@ -47,7 +49,7 @@ constexpr void exchange_crossed(std::uint32_t& a, std::uint32_t& b, unsigned shi
 struct PlanePatterns {
     std::uint32_t p[4];
 };
-constexpr PlanePatterns plane_patterns(const std::uint32_t (&f)[4]) {
+[[gnu::always_inline]] constexpr PlanePatterns plane_patterns(const std::uint32_t (&f)[4]) {
     std::uint32_t r0 = f[1], r1 = f[3], r2 = f[0], r3 = f[2];
     exchange_straight(r0, r1, 16, 0x0000FFFFu);
     exchange_straight(r2, r3, 16, 0x0000FFFFu);
@@ -100,21 +102,21 @@ void transfer_frame(Platform& p) {
         return;
     }
     const FarSpan frame = p.span(frame_start, frame_bytes);
-    FarSpan planes[4] = {
-        p.span(FarPtr::at(plane_segment::plane0, 0), transferred_plane_bytes),
-        p.span(FarPtr::at(plane_segment::plane1, 0), transferred_plane_bytes),
-        p.span(FarPtr::at(plane_segment::plane2, 0), transferred_plane_bytes),
-        p.span(FarPtr::at(plane_segment::plane3, 0), transferred_plane_bytes),
-    };
+    FarSpan plane0 = p.span(FarPtr::at(plane_segment::plane0, 0), transferred_plane_bytes);
+    FarSpan plane1 = p.span(FarPtr::at(plane_segment::plane1, 0), transferred_plane_bytes);
+    FarSpan plane2 = p.span(FarPtr::at(plane_segment::plane2, 0), transferred_plane_bytes);
+    FarSpan plane3 = p.span(FarPtr::at(plane_segment::plane3, 0), transferred_plane_bytes);
     for (std::uint16_t pair = 0; pair < group_pairs; ++pair) {
         const auto at = static_cast<std::uint16_t>(16 * pair);
         const std::uint32_t words[4] = {frame.load32(at), frame.load32(static_cast<std::uint16_t>(at + 4)),
                                         frame.load32(static_cast<std::uint16_t>(at + 8)),
                                         frame.load32(static_cast<std::uint16_t>(at + 12))};
         const PlanePatterns patterns = plane_patterns(words);
-        for (unsigned plane = 0; plane < 4; ++plane) {
-            planes[plane].store32(static_cast<std::uint16_t>(4 * pair), patterns.p[plane]);
-        }
+        const auto out = static_cast<std::uint16_t>(4 * pair);
+        plane0.store32(out, patterns.p[0]);
+        plane1.store32(out, patterns.p[1]);
+        plane2.store32(out, patterns.p[2]);
+        plane3.store32(out, patterns.p[3]);
     }
 }
 
