@@ -24,7 +24,8 @@ std::int16_t rounded(double v) {
 }
 
 client::ModelDescription torus(Surface surface, FarPtr texture) {
-    client::ModelDescription model{.radius = static_cast<std::int32_t>(ring_radius + tube_radius) + 1};
+    // Its polygons drawn far to near.
+    client::ModelDescription model{.radius = static_cast<std::int32_t>(ring_radius + tube_radius) + 1, .depth_sort = 1};
     std::vector<std::array<double, 3>> points;
     for (int a = 0; a < TorusScene::steps_around; ++a) {
         const double around = 2 * std::numbers::pi * a / TorusScene::steps_around;
@@ -100,8 +101,8 @@ TorusScene::TorusScene(Build build, Surface surface) {
     pc98::Registers& cpu = m_machine->cpu();
     FarPtr descriptor = FarPtr::none();
     if (surface == Surface::textured) {
-        cpu.ax = 0x4300;  // allocate one page of expanded memory
-        cpu.bx = 1;
+        cpu.ax = 0x4300;  // four pages of expanded memory: the filler maps a window of four
+        cpu.bx = 4;
         m_machine->interrupt(0x67);
         const std::uint16_t handle = cpu.dx;
         memory.write16(environment.record + 54, handle);

@@ -12,8 +12,8 @@ public:
     SpanArray(Platform& p, FarPtr base, std::int16_t last)
         : m_span(p.span(base, static_cast<std::uint32_t>(static_cast<std::uint16_t>(last) + 1u) * Entry)) {}
 
-    std::int32_t key(std::int16_t i) const { return static_cast<std::int32_t>(m_span.load32(at(i))); }
-    void swap(std::int16_t i, std::int16_t j) {
+    [[gnu::always_inline]] std::int32_t key(std::int16_t i) const { return static_cast<std::int32_t>(m_span.load32(at(i))); }
+    [[gnu::always_inline]] void swap(std::int16_t i, std::int16_t j) {
         const std::uint16_t a = at(i), b = at(j);
         if constexpr (Entry == 4) {
             const std::uint32_t x = m_span.load32(a);
