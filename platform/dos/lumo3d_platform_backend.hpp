@@ -60,15 +60,23 @@ class DosPlatform;
 // far memory in no other way, so the compiler may keep what it holds in registers across it.
 class DosFarSpan {
 public:
+    // An access of a span known to stay inside its segment (inside()) may skip the check.
+    enum class Wrap : bool { checked, none };
+
     DosFarSpan(DosPlatform& p, pc98::FarPtr start, std::uint32_t bytes)
         : m_p(p), m_start(start), m_inside(static_cast<std::uint32_t>(start.offset) + bytes <= 0x10000u) {}
 
     static constexpr bool direct() { return true; }
+    bool inside() const { return m_inside; }
     [[gnu::always_inline]] std::uint8_t load8(std::uint16_t i) const;
+    template <Wrap W = Wrap::checked>
     [[gnu::always_inline]] std::uint16_t load16(std::uint16_t i) const;
+    template <Wrap W = Wrap::checked>
     [[gnu::always_inline]] std::uint32_t load32(std::uint16_t i) const;
     [[gnu::always_inline]] void store8(std::uint16_t i, std::uint8_t v);
+    template <Wrap W = Wrap::checked>
     [[gnu::always_inline]] void store16(std::uint16_t i, std::uint16_t v);
+    template <Wrap W = Wrap::checked>
     [[gnu::always_inline]] void store32(std::uint16_t i, std::uint32_t v);
 
 private:
@@ -212,41 +220,45 @@ private:
 
 inline std::uint8_t DosFarSpan::load8(std::uint16_t i) const {
     std::uint8_t v;
-    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(v) : "r"(m_start.segment), "r"(at(i)));
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(v) : "rm"(m_start.segment), "r"(at(i)));
     return v;
 }
+template <DosFarSpan::Wrap W>
 inline std::uint16_t DosFarSpan::load16(std::uint16_t i) const {
-    if (!m_inside) {
+    if (W == Wrap::checked && !m_inside) {
         return m_p.peek16(m_start + i);
     }
     std::uint16_t v;
-    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "r"(m_start.segment), "r"(at(i)));
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(at(i)));
     return v;
 }
+template <DosFarSpan::Wrap W>
 inline std::uint32_t DosFarSpan::load32(std::uint16_t i) const {
-    if (!m_inside) {
+    if (W == Wrap::checked && !m_inside) {
         return m_p.peek32(m_start + i);
     }
     std::uint32_t v;
-    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(v) : "r"(m_start.segment), "r"(at(i)));
+    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(at(i)));
     return v;
 }
 inline void DosFarSpan::store8(std::uint16_t i, std::uint8_t v) {
-    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)" : : "r"(m_start.segment), "r"(at(i)), "q"(v) : "memory");
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)" : : "rm"(m_start.segment), "r"(at(i)), "q"(v) : "memory");
 }
+template <DosFarSpan::Wrap W>
 inline void DosFarSpan::store16(std::uint16_t i, std::uint16_t v) {
-    if (!m_inside) {
+    if (W == Wrap::checked && !m_inside) {
         m_p.poke16(m_start + i, v);
         return;
     }
-    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)" : : "r"(m_start.segment), "r"(at(i)), "r"(v) : "memory");
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)" : : "rm"(m_start.segment), "r"(at(i)), "r"(v) : "memory");
 }
+template <DosFarSpan::Wrap W>
 inline void DosFarSpan::store32(std::uint16_t i, std::uint32_t v) {
-    if (!m_inside) {
+    if (W == Wrap::checked && !m_inside) {
         m_p.poke32(m_start + i, v);
         return;
     }
-    asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%1)" : : "r"(m_start.segment), "r"(at(i)), "r"(v) : "memory");
+    asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%1)" : : "rm"(m_start.segment), "r"(at(i)), "r"(v) : "memory");
 }
 
 }  // namespace platform

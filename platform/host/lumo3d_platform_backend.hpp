@@ -34,12 +34,18 @@ struct ServiceHome {
 // one loop: it is valid until the page table changes (a bank switch, the charger).
 class HostFarSpan {
 public:
+    // The 16-bit build's accesses may skip their check for a wrap; the host's always look.
+    enum class Wrap : bool { checked, none };
+
     HostFarSpan(pc98::Memory& memory, pc98::FarPtr start, std::uint32_t bytes)
         : m_memory(memory), m_start(start), m_host(memory.host_run(start, bytes)) {}
 
     bool direct() const { return m_host != nullptr; }
+    // Inside its segment and in one piece on the host.
+    bool inside() const { return m_host != nullptr; }
 
     std::uint8_t load8(std::uint16_t i) const { return m_host ? m_host[i] : m_memory.read8(m_start + i); }
+    template <Wrap = Wrap::checked>
     std::uint16_t load16(std::uint16_t i) const {
         if (m_host) {
             std::uint16_t v;
@@ -48,6 +54,7 @@ public:
         }
         return m_memory.read16(m_start + i);
     }
+    template <Wrap = Wrap::checked>
     std::uint32_t load32(std::uint16_t i) const {
         if (m_host) {
             std::uint32_t v;
@@ -63,6 +70,7 @@ public:
             m_memory.write8(m_start + i, v);
         }
     }
+    template <Wrap = Wrap::checked>
     void store16(std::uint16_t i, std::uint16_t v) {
         if (m_host) {
             std::memcpy(m_host + i, &v, 2);
@@ -70,6 +78,7 @@ public:
             m_memory.write16(m_start + i, v);
         }
     }
+    template <Wrap = Wrap::checked>
     void store32(std::uint16_t i, std::uint32_t v) {
         if (m_host) {
             std::memcpy(m_host + i, &v, 4);
