@@ -86,6 +86,17 @@ static_assert(patterns_are_plane_bytes({0x00000021u, 0xF0000000u, 0x0F000000u, 0
 static_assert(patterns_are_plane_bytes({0x9ABCDEF0u, 0x0FEDCBA9u, 0x80000001u, 0x7FFFFFFEu}));
 static_assert(patterns_are_plane_bytes({0xFFFFFFFFu, 0x00000000u, 0x55AA55AAu, 0x3C3CC3C3u}));
 
+struct PlaneSpans {
+    FarSpan plane0, plane1, plane2, plane3;
+};
+
+template <FarSpan::Wrap W>
+[[gnu::always_inline]] inline void load_pair(const FarSpan& frame, std::uint16_t at, std::uint32_t (&words)[4]) {
+    for (unsigned k = 0; k < 4; ++k) {
+        words[k] = frame.load32<W>(static_cast<std::uint16_t>(at + 4 * k));
+    }
+}
+
 }  // namespace
 
 void clear_frame(Platform& p) {
@@ -102,21 +113,28 @@ void transfer_frame(Platform& p) {
         return;
     }
     const FarSpan frame = p.span(frame_start, frame_bytes);
-    FarSpan plane0 = p.span(FarPtr::at(plane_segment::plane0, 0), transferred_plane_bytes);
-    FarSpan plane1 = p.span(FarPtr::at(plane_segment::plane1, 0), transferred_plane_bytes);
-    FarSpan plane2 = p.span(FarPtr::at(plane_segment::plane2, 0), transferred_plane_bytes);
-    FarSpan plane3 = p.span(FarPtr::at(plane_segment::plane3, 0), transferred_plane_bytes);
+    PlaneSpans planes{p.span(FarPtr::at(plane_segment::plane0, 0), transferred_plane_bytes),
+                      p.span(FarPtr::at(plane_segment::plane1, 0), transferred_plane_bytes),
+                      p.span(FarPtr::at(plane_segment::plane2, 0), transferred_plane_bytes),
+                      p.span(FarPtr::at(plane_segment::plane3, 0), transferred_plane_bytes)};
+    // A frame buffer that wraps at its segment's end (rare) is read with a check on each
+    // access. The bytes 0..15999 of a plane lie inside its segment: its stores need none.
+    const bool frame_inside = frame.inside();
+    constexpr FarSpan::Wrap inside = FarSpan::Wrap::none;
     for (std::uint16_t pair = 0; pair < group_pairs; ++pair) {
         const auto at = static_cast<std::uint16_t>(16 * pair);
-        const std::uint32_t words[4] = {frame.load32(at), frame.load32(static_cast<std::uint16_t>(at + 4)),
-                                        frame.load32(static_cast<std::uint16_t>(at + 8)),
-                                        frame.load32(static_cast<std::uint16_t>(at + 12))};
+        std::uint32_t words[4];
+        if (frame_inside) {
+            load_pair<inside>(frame, at, words);
+        } else {
+            load_pair<FarSpan::Wrap::checked>(frame, at, words);
+        }
         const PlanePatterns patterns = plane_patterns(words);
         const auto out = static_cast<std::uint16_t>(4 * pair);
-        plane0.store32(out, patterns.p[0]);
-        plane1.store32(out, patterns.p[1]);
-        plane2.store32(out, patterns.p[2]);
-        plane3.store32(out, patterns.p[3]);
+        planes.plane0.store32<inside>(out, patterns.p[0]);
+        planes.plane1.store32<inside>(out, patterns.p[1]);
+        planes.plane2.store32<inside>(out, patterns.p[2]);
+        planes.plane3.store32<inside>(out, patterns.p[3]);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "scene/depth_sort.hpp"
 
+#include "scene/record_array.hpp"
+
 namespace lumo3d {
 
 namespace {
@@ -8,43 +10,83 @@ namespace {
 // offset arithmetic, as array_element addresses them.
 using Wrap = FarSpan::Wrap;
 
-template <Wrap W, std::uint16_t Entry>
-class SpanArray {
-public:
-    explicit SpanArray(FarSpan span) : m_span(span) {}
+std::uint32_t key_span_bytes(std::int16_t last, std::uint16_t entry) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(last) + 1u) * entry;
+}
 
-    [[gnu::always_inline]] std::int32_t key(std::int16_t i) const {
-        return static_cast<std::int32_t>(m_span.template load32<W>(at(i)));
-    }
-    [[gnu::always_inline]] void swap(std::int16_t i, std::int16_t j) {
-        const std::uint16_t a = at(i), b = at(j);
-        if constexpr (Entry == 4) {
-            const std::uint32_t x = m_span.template load32<W>(a);
-            m_span.template store32<W>(a, m_span.template load32<W>(b));
-            m_span.template store32<W>(b, x);
+FarSpan entries(Platform& p, FarPtr base, std::int16_t last, std::uint16_t entry) {
+    return p.span(base, key_span_bytes(last, entry));
+}
+
+// Arrays that wrap at the end of their segment, element by element through peek and poke
+// (rare: one function for both companion sizes, kept small).
+class WrappingArray {
+public:
+    WrappingArray(Platform& p, FarPtr base, std::uint16_t entry) : m_p(p), m_base(base), m_entry(entry) {}
+    std::int32_t key(std::int16_t i) const { return static_cast<std::int32_t>(m_p.peek32(at(i))); }
+    void swap(std::int16_t i, std::int16_t j) {
+        if (m_entry == 4) {
+            const std::uint32_t x = m_p.peek32(at(i));
+            m_p.poke32(at(i), m_p.peek32(at(j)));
+            m_p.poke32(at(j), x);
         } else {
-            const std::uint16_t x = m_span.template load16<W>(a);
-            m_span.template store16<W>(a, m_span.template load16<W>(b));
-            m_span.template store16<W>(b, x);
+            const std::uint16_t x = m_p.peek16(at(i));
+            m_p.poke16(at(i), m_p.peek16(at(j)));
+            m_p.poke16(at(j), x);
         }
     }
 
 private:
-    static std::uint16_t at(std::int16_t i) {
-        return static_cast<std::uint16_t>(static_cast<std::uint16_t>(i) * Entry);
-    }
-    FarSpan m_span;
+    FarPtr at(std::int16_t i) const { return array_element(m_base, i, m_entry); }
+    Platform& m_p;
+    FarPtr m_base;
+    std::uint16_t m_entry;
 };
 
-FarSpan entries(Platform& p, FarPtr base, std::int16_t last, std::uint16_t entry) {
-    return p.span(base, static_cast<std::uint32_t>(static_cast<std::uint16_t>(last) + 1u) * entry);
+[[gnu::noinline]] void sort_wrapping(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions,
+                                     std::uint16_t companion_entry) {
+    WrappingArray key_array(p, keys, 4);
+    WrappingArray companion_array(p, companions, companion_entry);
+    selection_sort_by_key(last, key_array, companion_array);
 }
 
-template <Wrap W, std::uint16_t CompanionEntry>
-void sort_spans(std::int16_t last, FarSpan keys, FarSpan companions) {
-    SpanArray<W, 4> key_array(keys);
-    SpanArray<W, CompanionEntry> companion_array(companions);
-    selection_sort_by_key(last, key_array, companion_array);
+// selection_sort_by_key over arrays inside their segments, walked by their offsets in the
+// segment (spans from offset 0): the same comparisons and swaps, in few instructions a step
+// on the 16-bit build.
+template <std::uint16_t CompanionEntry>
+void sort_inside(std::int16_t last, FarSpan keys, std::uint32_t key_start, FarSpan companions,
+                 std::uint32_t companion_start) {
+    using W = Wrap;
+    const std::uint32_t last_key = key_start + static_cast<std::uint32_t>(last) * 4u;
+    std::uint32_t companion_i = companion_start;
+    for (std::uint32_t i = key_start; i != last_key; i += 4) {
+        std::uint32_t m = i;
+        std::int32_t largest = static_cast<std::int32_t>(keys.load32<W::none>(i));
+        for (std::uint32_t j = i + 4;; j += 4) {
+            const auto k = static_cast<std::int32_t>(keys.load32<W::none>(j));
+            if (k > largest) {
+                m = j;
+                largest = k;
+            }
+            if (j == last_key) {
+                break;
+            }
+        }
+        const std::uint32_t companion_m = companion_start + (m - key_start) / 4 * CompanionEntry;
+        if constexpr (CompanionEntry == 4) {
+            const std::uint32_t c = companions.load32<W::none>(companion_i);
+            companions.store32<W::none>(companion_i, companions.load32<W::none>(companion_m));
+            companions.store32<W::none>(companion_m, c);
+        } else {
+            const std::uint16_t c = companions.load16<W::none>(companion_i);
+            companions.store16<W::none>(companion_i, companions.load16<W::none>(companion_m));
+            companions.store16<W::none>(companion_m, c);
+        }
+        companion_i += CompanionEntry;
+        const std::uint32_t key_i = keys.load32<W::none>(i);
+        keys.store32<W::none>(i, keys.load32<W::none>(m));
+        keys.store32<W::none>(m, key_i);
+    }
 }
 
 // Arrays that stay inside their segments (all but those that wrap at its end) are sorted
@@ -57,9 +99,13 @@ void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companio
     const FarSpan key_span = entries(p, keys, last, 4);
     const FarSpan companion_span = entries(p, companions, last, CompanionEntry);
     if (key_span.inside() && companion_span.inside()) {
-        sort_spans<Wrap::none, CompanionEntry>(last, key_span, companion_span);
+        // The same bytes, from the start of their segments.
+        const FarSpan key_segment = p.span(FarPtr::at(keys.segment, 0), keys.offset + key_span_bytes(last, 4));
+        const FarSpan companion_segment =
+            p.span(FarPtr::at(companions.segment, 0), companions.offset + key_span_bytes(last, CompanionEntry));
+        sort_inside<CompanionEntry>(last, key_segment, keys.offset, companion_segment, companions.offset);
     } else {
-        sort_spans<Wrap::checked, CompanionEntry>(last, key_span, companion_span);
+        sort_wrapping(p, last, keys, companions, CompanionEntry);
     }
 }
 

@@ -68,19 +68,22 @@ public:
 
     static constexpr bool direct() { return true; }
     bool inside() const { return m_inside; }
-    [[gnu::always_inline]] std::uint8_t load8(std::uint16_t i) const;
+    [[gnu::always_inline]] std::uint8_t load8(std::uint32_t i) const;
     template <Wrap W = Wrap::checked>
-    [[gnu::always_inline]] std::uint16_t load16(std::uint16_t i) const;
+    [[gnu::always_inline]] std::uint16_t load16(std::uint32_t i) const;
     template <Wrap W = Wrap::checked>
-    [[gnu::always_inline]] std::uint32_t load32(std::uint16_t i) const;
-    [[gnu::always_inline]] void store8(std::uint16_t i, std::uint8_t v);
+    [[gnu::always_inline]] std::uint32_t load32(std::uint32_t i) const;
+    [[gnu::always_inline]] void store8(std::uint32_t i, std::uint8_t v);
     template <Wrap W = Wrap::checked>
-    [[gnu::always_inline]] void store16(std::uint16_t i, std::uint16_t v);
+    [[gnu::always_inline]] void store16(std::uint32_t i, std::uint16_t v);
     template <Wrap W = Wrap::checked>
-    [[gnu::always_inline]] void store32(std::uint16_t i, std::uint32_t v);
+    [[gnu::always_inline]] void store32(std::uint32_t i, std::uint32_t v);
 
 private:
-    std::uint32_t at(std::uint16_t i) const { return static_cast<std::uint16_t>(m_start.offset + i); }
+    std::uint32_t at(std::uint32_t i) const { return static_cast<std::uint16_t>(m_start.offset + i); }
+    // The same for a span inside its segment, where it needs no cut to 16 bits: the compiler
+    // may then fold a constant index into the address.
+    std::uint32_t inside_at(std::uint32_t i) const { return static_cast<std::uint32_t>(m_start.offset) + i; }
 
     DosPlatform& m_p;
     pc98::FarPtr m_start;
@@ -218,47 +221,53 @@ private:
     }
 };
 
-inline std::uint8_t DosFarSpan::load8(std::uint16_t i) const {
+inline std::uint8_t DosFarSpan::load8(std::uint32_t i) const {
     std::uint8_t v;
     asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(v) : "rm"(m_start.segment), "r"(at(i)));
     return v;
 }
 template <DosFarSpan::Wrap W>
-inline std::uint16_t DosFarSpan::load16(std::uint16_t i) const {
+inline std::uint16_t DosFarSpan::load16(std::uint32_t i) const {
     if (W == Wrap::checked && !m_inside) {
         return m_p.peek16(m_start + i);
     }
     std::uint16_t v;
-    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(at(i)));
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(inside_at(i)));
     return v;
 }
 template <DosFarSpan::Wrap W>
-inline std::uint32_t DosFarSpan::load32(std::uint16_t i) const {
+inline std::uint32_t DosFarSpan::load32(std::uint32_t i) const {
     if (W == Wrap::checked && !m_inside) {
         return m_p.peek32(m_start + i);
     }
     std::uint32_t v;
-    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(at(i)));
+    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(inside_at(i)));
     return v;
 }
-inline void DosFarSpan::store8(std::uint16_t i, std::uint8_t v) {
+inline void DosFarSpan::store8(std::uint32_t i, std::uint8_t v) {
     asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)" : : "rm"(m_start.segment), "r"(at(i)), "q"(v) : "memory");
 }
 template <DosFarSpan::Wrap W>
-inline void DosFarSpan::store16(std::uint16_t i, std::uint16_t v) {
+inline void DosFarSpan::store16(std::uint32_t i, std::uint16_t v) {
     if (W == Wrap::checked && !m_inside) {
         m_p.poke16(m_start + i, v);
         return;
     }
-    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)" : : "rm"(m_start.segment), "r"(at(i)), "r"(v) : "memory");
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
+                 :
+                 : "rm"(m_start.segment), "r"(inside_at(i)), "r"(v)
+                 : "memory");
 }
 template <DosFarSpan::Wrap W>
-inline void DosFarSpan::store32(std::uint16_t i, std::uint32_t v) {
+inline void DosFarSpan::store32(std::uint32_t i, std::uint32_t v) {
     if (W == Wrap::checked && !m_inside) {
         m_p.poke32(m_start + i, v);
         return;
     }
-    asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%1)" : : "rm"(m_start.segment), "r"(at(i)), "r"(v) : "memory");
+    asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%1)"
+                 :
+                 : "rm"(m_start.segment), "r"(inside_at(i)), "r"(v)
+                 : "memory");
 }
 
 }  // namespace platform

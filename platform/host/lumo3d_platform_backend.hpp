@@ -44,9 +44,9 @@ public:
     // Inside its segment and in one piece on the host.
     bool inside() const { return m_host != nullptr; }
 
-    std::uint8_t load8(std::uint16_t i) const { return m_host ? m_host[i] : m_memory.read8(m_start + i); }
+    std::uint8_t load8(std::uint32_t i) const { return m_host ? m_host[i] : m_memory.read8(m_start + i); }
     template <Wrap = Wrap::checked>
-    std::uint16_t load16(std::uint16_t i) const {
+    std::uint16_t load16(std::uint32_t i) const {
         if (m_host) {
             std::uint16_t v;
             std::memcpy(&v, m_host + i, 2);
@@ -55,7 +55,7 @@ public:
         return m_memory.read16(m_start + i);
     }
     template <Wrap = Wrap::checked>
-    std::uint32_t load32(std::uint16_t i) const {
+    std::uint32_t load32(std::uint32_t i) const {
         if (m_host) {
             std::uint32_t v;
             std::memcpy(&v, m_host + i, 4);
@@ -63,7 +63,7 @@ public:
         }
         return m_memory.read32(m_start + i);
     }
-    void store8(std::uint16_t i, std::uint8_t v) {
+    void store8(std::uint32_t i, std::uint8_t v) {
         if (m_host) {
             m_host[i] = v;
         } else {
@@ -71,7 +71,7 @@ public:
         }
     }
     template <Wrap = Wrap::checked>
-    void store16(std::uint16_t i, std::uint16_t v) {
+    void store16(std::uint32_t i, std::uint16_t v) {
         if (m_host) {
             std::memcpy(m_host + i, &v, 2);
         } else {
@@ -79,7 +79,7 @@ public:
         }
     }
     template <Wrap = Wrap::checked>
-    void store32(std::uint16_t i, std::uint32_t v) {
+    void store32(std::uint32_t i, std::uint32_t v) {
         if (m_host) {
             std::memcpy(m_host + i, &v, 4);
         } else {
