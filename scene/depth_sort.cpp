@@ -89,6 +89,47 @@ void sort_inside(std::int16_t last, FarSpan keys, std::uint32_t key_start, FarSp
     }
 }
 
+// The same on the host, over host bytes: a pass finds the largest key, then the first entry
+// that holds it, which is the m of a pass that takes a new m only for a strictly larger key.
+template <std::uint16_t CompanionEntry>
+void sort_host(std::int16_t last, std::uint8_t* keys, std::uint8_t* companions) {
+    const auto key = [keys](std::uint32_t i) {
+        std::int32_t k;
+        __builtin_memcpy(&k, keys + 4 * i, 4);
+        return k;
+    };
+    const auto swap_entries = [](std::uint8_t* base, std::uint32_t size, std::uint32_t i, std::uint32_t m) {
+        std::uint8_t held[4];
+        __builtin_memcpy(held, base + size * i, size);
+        __builtin_memmove(base + size * i, base + size * m, size);
+        __builtin_memcpy(base + size * m, held, size);
+    };
+    const auto n = static_cast<std::uint32_t>(last);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        std::int32_t largest = key(i);
+        for (std::uint32_t j = i + 1; j <= n; ++j) {
+            const std::int32_t k = key(j);
+            largest = k > largest ? k : largest;
+        }
+        std::uint32_t m = i;
+        while (key(m) != largest) {
+            ++m;
+        }
+        swap_entries(companions, CompanionEntry, i, m);
+        swap_entries(keys, 4, i, m);
+    }
+}
+
+// The host's spans give their host bytes; the 16-bit build's have none.
+template <std::uint16_t CompanionEntry, class Span>
+bool sorted_on_host(std::int16_t last, const Span& keys, const Span& companions) {
+    if constexpr (requires { keys.host(); }) {
+        sort_host<CompanionEntry>(last, keys.host(), companions.host());
+        return true;
+    }
+    return false;
+}
+
 // Arrays that stay inside their segments (all but those that wrap at its end) are sorted
 // without a check for a wrap on every access.
 template <std::uint16_t CompanionEntry>
@@ -103,6 +144,9 @@ void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companio
         const FarSpan key_segment = p.span(FarPtr::at(keys.segment, 0), keys.offset + key_span_bytes(last, 4));
         const FarSpan companion_segment =
             p.span(FarPtr::at(companions.segment, 0), companions.offset + key_span_bytes(last, CompanionEntry));
+        if (sorted_on_host<CompanionEntry>(last, key_span, companion_span)) {
+            return;
+        }
         sort_inside<CompanionEntry>(last, key_segment, keys.offset, companion_segment, companions.offset);
     } else {
         sort_wrapping(p, last, keys, companions, CompanionEntry);

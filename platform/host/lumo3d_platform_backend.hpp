@@ -43,6 +43,8 @@ public:
     bool direct() const { return m_host != nullptr; }
     // Inside its segment and in one piece on the host.
     bool inside() const { return m_host != nullptr; }
+    // The host bytes of a direct span, for a loop that walks them itself; null otherwise.
+    std::uint8_t* host() const { return m_host; }
 
     std::uint8_t load8(std::uint32_t i) const { return m_host ? m_host[i] : m_memory.read8(m_start + i); }
     template <Wrap = Wrap::checked>
