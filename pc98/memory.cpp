@@ -47,7 +47,7 @@ void Memory::changed(std::uint32_t first_page, std::uint32_t count) {
     }
 }
 
-std::uint8_t* Memory::host_run(FarPtr p, std::uint32_t n) const {
+std::uint8_t* Memory::host_run_of_pages(FarPtr p, std::uint32_t n) const {
     if (n == 0 || p.offset + n > 0x10000u) {
         return nullptr;
     }

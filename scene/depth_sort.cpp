@@ -106,11 +106,22 @@ void sort_host(std::int16_t last, std::uint8_t* keys, std::uint8_t* companions) 
     };
     const auto n = static_cast<std::uint32_t>(last);
     for (std::uint32_t i = 0; i < n; ++i) {
-        std::int32_t largest = key(i);
-        for (std::uint32_t j = i + 1; j <= n; ++j) {
-            const std::int32_t k = key(j);
-            largest = k > largest ? k : largest;
+        // Four running maxima, so that the comparisons do not wait on one another.
+        std::int32_t lane[4] = {key(i), key(i), key(i), key(i)};
+        std::uint32_t j = i + 1;
+        for (; j + 3 <= n; j += 4) {
+            for (std::uint32_t l = 0; l < 4; ++l) {
+                const std::int32_t k = key(j + l);
+                lane[l] = k > lane[l] ? k : lane[l];
+            }
         }
+        for (; j <= n; ++j) {
+            const std::int32_t k = key(j);
+            lane[0] = k > lane[0] ? k : lane[0];
+        }
+        const std::int32_t low = lane[0] > lane[1] ? lane[0] : lane[1];
+        const std::int32_t high = lane[2] > lane[3] ? lane[2] : lane[3];
+        const std::int32_t largest = low > high ? low : high;
         std::uint32_t m = i;
         while (key(m) != largest) {
             ++m;
