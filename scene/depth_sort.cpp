@@ -53,9 +53,9 @@ private:
 // selection_sort_by_key over arrays inside their segments, walked by their offsets in the
 // segment (spans from offset 0): the same comparisons and swaps, in few instructions a step
 // on the 16-bit build.
-template <std::uint16_t CompanionEntry>
-void sort_inside(std::int16_t last, FarSpan keys, std::uint32_t key_start, FarSpan companions,
-                 std::uint32_t companion_start) {
+// One function for both companion sizes: the size matters only to the swap after a pass.
+[[gnu::noinline]] void sort_inside(std::int16_t last, FarSpan keys, std::uint32_t key_start, FarSpan companions,
+                                   std::uint32_t companion_start, std::uint16_t companion_entry) {
     using W = Wrap;
     const std::uint32_t last_key = key_start + static_cast<std::uint32_t>(last) * 4u;
     std::uint32_t companion_i = companion_start;
@@ -72,8 +72,8 @@ void sort_inside(std::int16_t last, FarSpan keys, std::uint32_t key_start, FarSp
                 break;
             }
         }
-        const std::uint32_t companion_m = companion_start + (m - key_start) / 4 * CompanionEntry;
-        if constexpr (CompanionEntry == 4) {
+        const std::uint32_t companion_m = companion_start + (m - key_start) / 4 * companion_entry;
+        if (companion_entry == 4) {
             const std::uint32_t c = companions.load32<W::none>(companion_i);
             companions.store32<W::none>(companion_i, companions.load32<W::none>(companion_m));
             companions.store32<W::none>(companion_m, c);
@@ -82,7 +82,7 @@ void sort_inside(std::int16_t last, FarSpan keys, std::uint32_t key_start, FarSp
             companions.store16<W::none>(companion_i, companions.load16<W::none>(companion_m));
             companions.store16<W::none>(companion_m, c);
         }
-        companion_i += CompanionEntry;
+        companion_i += companion_entry;
         const std::uint32_t key_i = keys.load32<W::none>(i);
         keys.store32<W::none>(i, keys.load32<W::none>(m));
         keys.store32<W::none>(m, key_i);
@@ -158,7 +158,7 @@ void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companio
         if (sorted_on_host<CompanionEntry>(last, key_span, companion_span)) {
             return;
         }
-        sort_inside<CompanionEntry>(last, key_segment, keys.offset, companion_segment, companions.offset);
+        sort_inside(last, key_segment, keys.offset, companion_segment, companions.offset, CompanionEntry);
     } else {
         sort_wrapping(p, last, keys, companions, CompanionEntry);
     }
