@@ -29,6 +29,8 @@ constexpr std::uint32_t wrapped_pages = 0x10;
 constexpr std::uint32_t processor_pages = machine_pages + wrapped_pages;
 // An address emulation never reaches: runs end at hooks, never at an "until" address.
 constexpr std::uint64_t no_end = 0xFFFFFFFF;
+// Beyond every address of the processor.
+constexpr std::uint32_t no_address = 0xFFFFFFFF;
 
 constexpr std::uint8_t hlt_opcode = 0xF4;
 constexpr std::uint8_t int_opcode = 0xCD;
@@ -66,7 +68,7 @@ std::array<std::uint16_t*, 16> register_fields(Registers& r) {
             &r.ds, &r.es, &r.ss, &r.cs, &r.fs, &r.gs, &r.ip, &r.flags};
 }
 
-class X86Processor final : public CodeRunner {
+class X86Processor final : public CodeRunner, public InstructionCounting {
 public:
     X86Processor(Machine& machine, std::uint64_t instruction_budget);
     ~X86Processor() override;
@@ -77,6 +79,11 @@ public:
     void add_code(LinearAddress first, std::uint32_t size, const std::string& name) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
     bool has_code(LinearAddress at) const override { return holds_code(at.value); }
+
+    void start_counting(Observer observer) override;
+    void stop_counting() override;
+    bool counting() const override { return m_counting; }
+    std::uint64_t instructions() const override { return m_instructions; }
 
 private:
     // Where a call into x86 code ends: its return address, with the stack as it is once the
@@ -158,6 +165,9 @@ private:
 
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     static void on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
+    static void on_counted(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
+    void commit_counted();
+    void add_count_hook();
     static void on_interrupt(uc_engine* uc, std::uint32_t number, void* user);
     static void on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* user);
     static std::uint32_t on_in(uc_engine* uc, std::uint32_t port, int size, void* user);
@@ -197,6 +207,19 @@ private:
     std::uint32_t m_forgotten = 0;  // see renew_engine_if_due
     // Instructions of each block seen (by address and size), forgotten with translated code.
     std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
+
+    // The instruction seen last, counted when the next one begins.
+    struct Counted {
+        std::uint32_t address;
+        std::uint32_t length;
+        bool again;
+    };
+    uc_hook m_count_hook = 0;  // the hook while counting; made anew with the engine
+    bool m_counting = false;
+    std::uint64_t m_instructions = 0;
+    std::uint32_t m_last_counted = no_address;
+    std::optional<Counted> m_pending;
+    Observer m_observer;
 };
 
 X86Processor::X86Processor(Machine& machine, std::uint64_t instruction_budget)
@@ -240,11 +263,15 @@ void X86Processor::open_engine() {
     }
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
+    if (m_counting) {
+        add_count_hook();
+    }
     m_block_counts.clear();
     m_forgotten = 0;
 }
 
 void X86Processor::close_engine() {
+    m_count_hook = 0;  // uc_close ends every hook
     uc_context_free(m_clean_context);
     m_clean_context = nullptr;
     uc_close(m_uc);
@@ -480,6 +507,11 @@ void X86Processor::clear_exception_state() {
 }
 
 void X86Processor::stop(Stop why, std::uint64_t address) {
+    // The instruction here does not run now: it is not counted.
+    if (m_pending && m_pending->address == static_cast<std::uint32_t>(address)) {
+        m_pending.reset();
+        m_last_counted = no_address;
+    }
     m_stop = why;
     m_stop_address = static_cast<std::uint32_t>(address);
     uc_emu_stop(m_uc);
@@ -508,6 +540,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
         m_stop = Stop::none;
         const std::uint64_t begin = static_cast<std::uint64_t>(cpu.cs) * 16u + cpu.ip;
         const uc_err error = uc_emu_start(m_uc, begin, no_end, 0, 0);
+        commit_counted();  // the last instruction of a run that no hook stopped
         if (m_error) {
             std::exception_ptr e = std::exchange(m_error, nullptr);
             std::rethrow_exception(e);
@@ -606,6 +639,63 @@ void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t 
     }
 }
 
+void X86Processor::start_counting(Observer observer) {
+    stop_counting();
+    m_instructions = 0;
+    m_last_counted = no_address;
+    m_pending.reset();
+    m_observer = std::move(observer);
+    m_counting = true;
+    add_count_hook();
+    // Code translated before the hook existed would run uncounted.
+    check(uc_ctl_flush_tlb(m_uc), "forgetting translated code");
+}
+
+void X86Processor::add_count_hook() {
+    check(uc_hook_add(m_uc, &m_count_hook, UC_HOOK_CODE, reinterpret_cast<void*>(&on_counted), this, 1, 0),
+          "counting instructions");
+}
+
+void X86Processor::stop_counting() {
+    if (!m_counting) {
+        return;
+    }
+    uc_hook_del(m_uc, m_count_hook);
+    m_count_hook = 0;
+    m_counting = false;
+    m_observer = {};
+    check(uc_ctl_flush_tlb(m_uc), "forgetting translated code");
+}
+
+// An instruction is counted once the next one begins: the emulator stops at an address
+// before the instruction there runs (a native routine's stub, a return into native code, the
+// interrupt trap), and that one is then dropped (see stop).
+void X86Processor::on_counted(uc_engine*, std::uint64_t address, std::uint32_t size, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    if (self.m_stop != Stop::none) {
+        return;  // a hook of this address already stops the emulator before it runs
+    }
+    self.commit_counted();
+    const auto at = static_cast<std::uint32_t>(address);
+    // Nothing but a repetition comes back to the same address at once (a jump to itself would
+    // never end), so the instruction just counted is not counted again.
+    self.m_pending = Counted{at, size, at == self.m_last_counted};
+    self.m_last_counted = at;
+}
+
+void X86Processor::commit_counted() {
+    if (!m_pending) {
+        return;
+    }
+    if (!m_pending->again) {
+        ++m_instructions;
+    }
+    if (m_observer) {
+        m_observer(LinearAddress(m_pending->address), m_pending->length, m_pending->again);
+    }
+    m_pending.reset();
+}
+
 void X86Processor::on_interrupt(uc_engine* uc, std::uint32_t number, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
     std::uint16_t cs = 0, ip = 0;
@@ -690,6 +780,10 @@ void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned
 
 void install_x86_processor(Machine& machine, std::uint64_t instruction_budget) {
     machine.set_code_runner(std::make_unique<X86Processor>(machine, instruction_budget));
+}
+
+InstructionCounting* instruction_counting(Machine& machine) {
+    return dynamic_cast<X86Processor*>(machine.code_runner());
 }
 
 }  // namespace lumo3d::pc98
