@@ -455,7 +455,7 @@ std::uint32_t X86Processor::on_in(uc_engine* uc, std::uint32_t port, int size, v
     auto& self = *static_cast<X86Processor*>(user);
     try {
         std::uint32_t value = 0;
-        for (int i = 0; i < size; ++i) {
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(size); ++i) {
             value |= static_cast<std::uint32_t>(self.m_machine.in8(static_cast<std::uint16_t>(port + i))) << (8 * i);
         }
         return value;
