@@ -322,13 +322,13 @@ void X86Processor::stop(Stop why, std::uint64_t address) {
 }
 
 bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
-    if (&machine != &m_machine || !holds_code(entry.linear().value)) {
+    if (&machine != &m_machine || (how != CodeEntry::client_call && !holds_code(entry.linear().value))) {
         return false;
     }
     watch_stubs();
     Registers& cpu = machine.cpu();
     std::optional<ReturnWatch> return_watch;
-    if (how == CodeEntry::call) {
+    if (how != CodeEntry::jump) {
         const FarPtr back = machine.memory().read_far(FarPtr::at(cpu.ss, cpu.sp));
         return_watch.emplace(*this, ReturnPoint{back.linear().value, cpu.ss, static_cast<std::uint16_t>(cpu.sp + 4),
                                                 static_cast<std::uint16_t>(cpu.sp + 6)});

@@ -13,6 +13,8 @@
 //     returns through the frame the caller pushed.
 // Native code may call into x86 code only where DOS loaded a program (add_code); a call to any
 // other address without a native routine stays a machine fault, as without the processor.
+// The one exception is the service calling its client's routines (Machine::call_client): a
+// filler or hook the client named runs as x86 code wherever it lies, as under LUMO3D.COM.
 // Native bodies run outside the emulator, between its runs, so a DOS function that ends the
 // program unwinds through here as it does through native code.
 

@@ -38,6 +38,11 @@ constexpr std::uint32_t pointed_window = 256;
 // Symbolic far pointers for comparisons: a routine of the resident, a place in its record.
 constexpr std::uint16_t routine_symbol = 0xFFFF;
 constexpr std::uint16_t record_symbol = 0xFFFE;
+// How far the moved native resident lies above the first: an odd number of paragraphs, so that
+// neither its segments nor its offsets agree with the first's; and the owner of the memory
+// below it (a PSP no program has).
+constexpr std::uint16_t moved_paragraphs = 0x123;
+constexpr std::uint16_t below_owner = 0x0008;
 
 std::uint32_t get_far(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
@@ -76,8 +81,7 @@ void set_client_memory(pc98::Machine& m, std::span<const std::uint8_t> bytes) {
     }
 }
 
-std::unique_ptr<pc98::Machine> installed_machine(const tools::MachineOptions& options, const std::string& name) {
-    auto machine = tools::make_fresh_machine(options);
+std::unique_ptr<pc98::Machine> install(std::unique_ptr<pc98::Machine> machine, const std::string& name) {
     const auto status = machine->dos().run_command("LUMO3D");
     if (!status || status->code != 0 || status->how != pc98::Termination::resident) {
         throw std::runtime_error(name + " did not install");
@@ -137,17 +141,40 @@ struct Outcome {
 
 }  // namespace
 
-ServiceMachine::ServiceMachine() {
-    Resident native_resident{"the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
-    const FarPtr native_entry = native_resident.machine->vector(service_vector);
-    // The native resident's image: a paragraph of routine stubs, then the data segment.
-    native_resident.record = FarPtr::at(static_cast<std::uint16_t>(native_entry.segment + 1), 0);
-    for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
-        native_resident.routines[i] = FarPtr::at(native_entry.segment, i);
+ServiceMachine::ServiceMachine(Partner partner) : m_report(report_as_test_failure) {
+    m_residents.push_back(native_resident("the native resident", 0));
+    if (partner == Partner::moved_native) {
+        m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs));
+    } else {
+        m_residents.push_back(program_resident());
     }
-    m_residents.push_back(std::move(native_resident));
+    m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
+    m_records =
+        std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
+    m_console_start = native().machine->console().bytes().size();
+    compare("the installation");
+}
 
-    Resident program{"LUMO3D.COM", installed_machine({dos_program::folder, true}, "LUMO3D.COM"), {}, {}, {}};
+// A machine with the native resident installed above `below` paragraphs that DOS gave away
+// before, so that its record and its stubs lie elsewhere.
+ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name, std::uint16_t below) {
+    auto machine = tools::make_fresh_machine({std::nullopt, true});
+    if (below > 0 && machine->dos().arena().allocate(below, below_owner).error != 0) {
+        throw std::runtime_error(name + ": DOS had no room for the memory below it");
+    }
+    Resident r{name, install(std::move(machine), name), {}, {}, {}};
+    const FarPtr entry = r.machine->vector(service_vector);
+    // The native resident's image: a paragraph of routine stubs, then the data segment.
+    r.record = FarPtr::at(static_cast<std::uint16_t>(entry.segment + 1), 0);
+    for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
+        r.routines[i] = FarPtr::at(entry.segment, i);
+    }
+    return r;
+}
+
+ServiceMachine::Resident ServiceMachine::program_resident() {
+    Resident program{
+        "LUMO3D.COM", install(tools::make_fresh_machine({dos_program::folder, true}), "LUMO3D.COM"), {}, {}, {}};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
@@ -156,13 +183,11 @@ ServiceMachine::ServiceMachine() {
     if (program.routines[0] != program.machine->vector(service_vector)) {
         throw std::runtime_error("LUMO3D.COM's vector 7Ah is not its service entry");
     }
-    m_residents.push_back(std::move(program));
+    return program;
+}
 
-    m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
-    m_records =
-        std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
-    m_console_start = native().machine->console().bytes().size();
-    compare("the installation");
+void ServiceMachine::report_as_test_failure(const std::string& difference) {
+    ADD_FAILURE() << difference;
 }
 
 ServiceMachine::~ServiceMachine() = default;
@@ -384,9 +409,8 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
         }
         outcomes.push_back(outcome);
         if (&r != &native() && m_replayed != m_routine_calls.size()) {
-            ADD_FAILURE() << r.name << " differs from " << native().name << " in " << what << ": it called the "
-                          << "test's routines " << m_replayed << " times, the native resident "
-                          << m_routine_calls.size() << " times";
+            report(r.name, " differs from ", native().name, " in ", what, ": it called the ", "test's routines ",
+                   m_replayed, " times, the native resident ", m_routine_calls.size(), " times");
         }
     }
     m_running = nullptr;
@@ -399,8 +423,8 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
     m_memory_comparable = outcomes.front().kind != Outcome::Kind::machine_fault;
     for (std::size_t i = 1; i < outcomes.size(); ++i) {
         if (!outcomes[i].same_as(outcomes.front())) {
-            ADD_FAILURE() << m_residents[i].name << " differs from " << native().name << " in " << what << ": it "
-                          << outcomes[i].text() << ", the native resident " << outcomes.front().text();
+            report(m_residents[i].name, " differs from ", native().name, " in ", what, ": it ", outcomes[i].text(),
+                   ", the native resident ", outcomes.front().text());
         }
     }
     compare(what);
@@ -461,7 +485,7 @@ void ServiceMachine::compare(const std::string& after) const {
                                   std::to_string(console_b.size()) + (d ? ", " + *d : ""));
         }
         for (const std::string& d : differences) {
-            ADD_FAILURE() << b.name << " differs from " << a.name << " after " << after << ": " << d;
+            report(b.name, " differs from ", a.name, " after ", after, ": ", d);
         }
     }
 }
@@ -634,21 +658,20 @@ void ServiceMachine::replay_test_routine(std::size_t routine) {
     const std::string& name = m_routines[routine].name;
     if (m_replayed >= m_routine_calls.size()) {
         ++m_replayed;
-        ADD_FAILURE() << r.name << " differs from " << native().name << ": it calls the " << name
-                      << " once more than the native resident";
+        report(r.name, " differs from ", native().name, ": it calls the ", name, " once more than the native resident");
         return;
     }
     const std::size_t number = m_replayed++;
     const RoutineCall& call = m_routine_calls[number];
     const std::string which = "call " + std::to_string(number + 1) + " of the test's routines (" + name + ")";
     if (call.routine != routine) {
-        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which
-                      << ": the native resident called the " << m_routines[call.routine].name << " there";
+        report(r.name, " differs from ", native().name, " in ", which, ": the native resident called the ",
+               m_routines[call.routine].name, " there");
         return;
     }
     std::vector<FarPtr> pointers;
     const auto differs = [&](const std::string& what) {
-        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which << ": " << what;
+        report(r.name, " differs from ", native().name, " in ", which, ": ", what);
     };
     for (const Step& step : call.steps) {
         const FarPtr at = resolve(r, step.place, pointers);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,10 @@ public:
     static constexpr FarPtr block_memory = FarPtr::at(0x2000, 0x0000);
     static constexpr FarPtr client_memory = FarPtr::at(0x2010, 0x0000);
 
-    ServiceMachine();
+    // The machine beside the native resident's: LUMO3D.COM's, or, for telling a difference of
+    // layout from a fault, a second native resident that lies elsewhere in memory.
+    enum class Partner : std::uint8_t { program, moved_native };
+    explicit ServiceMachine(Partner partner = Partner::program);
     ~ServiceMachine();
     ServiceMachine(const ServiceMachine&) = delete;
     ServiceMachine& operator=(const ServiceMachine&) = delete;
@@ -132,6 +136,10 @@ public:
 
     // The client's registers: those of the native resident's machine, given to both for a call.
     pc98::Registers& registers();
+    // Where the differences go, one line each: by default each fails the running test.
+    using DifferenceHandler = std::function<void(const std::string&)>;
+    void set_difference_handler(DifferenceHandler handler) { m_report = std::move(handler); }
+
     // The native resident's machine. What a test does to it directly beyond the memory and
     // registers carried over, LUMO3D.COM does not see: go through the calls above.
     pc98::Machine& machine();
@@ -188,6 +196,16 @@ private:
         ServiceMachine& m_service;
     };
 
+    static Resident native_resident(const std::string& name, std::uint16_t below);
+    static Resident program_resident();
+    static void report_as_test_failure(const std::string& difference);
+    template <typename... Parts>
+    void report(const Parts&... parts) const {
+        std::ostringstream line;
+        (line << ... << parts);
+        m_report(line.str());
+    }
+
     Resident& native() { return m_residents.front(); }
     const Resident& native() const { return m_residents.front(); }
     pc98::Memory& memory() { return native().machine->memory(); }
@@ -209,6 +227,7 @@ private:
     void run_test_routine(std::size_t routine);
     void replay_test_routine(std::size_t routine);
 
+    DifferenceHandler m_report;
     std::vector<Resident> m_residents;
     Target m_target{*this};
     std::unique_ptr<client::ServiceClient> m_client;
