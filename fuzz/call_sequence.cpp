@@ -1,7 +1,10 @@
 #include "fuzz/call_sequence.hpp"
 
 #include <array>
+#include <cstdio>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "fuzz/byte_reader.hpp"
@@ -36,7 +39,8 @@ constexpr std::uint16_t random_flags = 0x0CD5;
 
 class Player {
 public:
-    Player(testing::ServiceMachine& m, std::span<const std::uint8_t> input) : m_m(m), m_in(input) {}
+    Player(testing::ServiceMachine& m, std::span<const std::uint8_t> input, std::ostream* log)
+        : m_m(m), m_in(input), m_log(log) {}
 
     void play() {
         while (!m_in.empty() && m_steps++ < max_steps) {
@@ -182,17 +186,23 @@ private:
                         b = m_in.u8();
                     }
                     m_m.write_block(at, bytes);
+                    note("write ", bytes.size(), " bytes at ", text(at));
                     break;
                 }
-                case 1:
-                    m_m.write_far(scratch(), pointer());
+                case 1: {
+                    const FarPtr at = scratch();
+                    const FarPtr value = pointer();
+                    m_m.write_far(at, value);
+                    note("write far ", text(value), " at ", text(at));
                     break;
+                }
                 case 2: {
                     const FarPtr at = scratch();
                     const std::uint32_t count = m_in.below(16);
                     for (std::uint32_t i = 0; i < count; ++i) {
                         m_m.write16(at + 2 * i, static_cast<std::uint16_t>(small()));
                     }
+                    note("write ", count, " words at ", text(at));
                     break;
                 }
                 case 3:
@@ -206,6 +216,7 @@ private:
                     const client::BuiltEnvironment environment = m_m.records().add_environment(capacity);
                     m_made.push_back(environment.record);
                     m_made.push_back(environment.frame_buffer);
+                    note("environment at ", text(environment.record));
                     if (m_in.flag()) {
                         m_m.call(13, environment.record);
                     }
@@ -214,11 +225,13 @@ private:
                 case 6: {
                     const FarPtr at = m_m.records().add_model(model());
                     m_models.push_back(at);
+                    note("model at ", text(at));
                     m_made.push_back(at);
                     break;
                 }
                 case 7:
                     remember(m_m.records().add_node(node(0)));
+                    note("node tree at ", text(m_nodes.back()), " (its last node)");
                     break;
                 case 8: {
                     // A node made a child of another: shared subtrees, and cycles.
@@ -228,7 +241,9 @@ private:
                     const auto pick = [&] { return m_nodes[m_in.below(static_cast<std::uint32_t>(m_nodes.size()))]; };
                     const FarPtr parent = pick();
                     const std::uint32_t slot = m_in.below(4);
-                    m_m.write_far(parent + scene_node_field::children + 4 * slot, pick());
+                    const FarPtr child = pick();
+                    m_m.write_far(parent + scene_node_field::children + 4 * slot, child);
+                    note("node ", text(child), " as child ", slot, " of ", text(parent));
                     if (m_in.flag()) {
                         m_m.write16(parent + scene_node_field::last_child, static_cast<std::uint16_t>(slot));
                     }
@@ -243,22 +258,29 @@ private:
                     }
                     const client::BuiltScene built = m_m.records().add_scene(scene);
                     m_made.push_back(built.at);
+                    note("scene at ", text(built.at));
                     for (const auto& root : built.roots) {
                         remember(root);
                     }
                     break;
                 }
-                case 10:
-                    m_m.call_expanded_memory(static_cast<std::uint16_t>((0x40 + m_in.below(0x20)) << 8 | m_in.u8()),
-                                             m_in.u16(), m_in.u16());
+                case 10: {
+                    const auto ax = static_cast<std::uint16_t>((0x40 + m_in.below(0x20)) << 8 | m_in.u8());
+                    const std::uint16_t bx = m_in.u16();
+                    const std::uint16_t dx = m_in.u16();
+                    note("int 67h ax ", ax, " bx ", bx, " dx ", dx);
+                    m_m.call_expanded_memory(ax, bx, dx);
                     break;
+                }
                 default:
                     client_routine();
                     break;
             }
-        } catch (const pc98::MachineFault&) {
+        } catch (const pc98::MachineFault& fault) {
+            note("machine fault: ", fault.what());
             return false;
-        } catch (const pc98::ProgramExit&) {
+        } catch (const pc98::ProgramExit& exit) {
+            note("program exit ", static_cast<int>(exit.status.code));
             return false;
         } catch (const std::runtime_error&) {
             // The builders' client memory is used up: the rest of the input plays on without them.
@@ -282,6 +304,9 @@ private:
             r.es = m_in.u16();
             r.flags = static_cast<std::uint16_t>((r.flags & ~random_flags) | (m_in.u16() & random_flags));
         }
+        const pc98::Registers& r = m_m.registers();
+        note("call ", function, " ", text(block), " dx ", r.dx, " si ", r.si, " di ", r.di, " bp ", r.bp, " ds ", r.ds,
+             " es ", r.es, " flags ", r.flags);
         m_m.call(function, block);
     }
 
@@ -290,9 +315,11 @@ private:
         switch (m_in.below(3)) {
             case 0:
                 m_m.write_block(client_code, marking_filler);
+                note("marking filler at ", text(client_code));
                 break;
             case 1:
                 m_m.write8(client_code, retf_opcode);
+                note("retf at ", text(client_code));
                 break;
             default: {
                 std::vector<std::uint8_t> bytes(m_in.below(16));
@@ -300,13 +327,27 @@ private:
                     b = m_in.u8();
                 }
                 m_m.write_block(client_code, bytes);
+                note(bytes.size(), " bytes of code at ", text(client_code));
                 break;
             }
         }
     }
 
+    template <typename... Parts>
+    void note(const Parts&... parts) {
+        if (m_log) {
+            (*m_log << ... << parts) << '\n';
+        }
+    }
+    static std::string text(FarPtr p) {
+        char t[16];
+        std::snprintf(t, sizeof t, "%04X:%04X", p.segment, p.offset);
+        return t;
+    }
+
     testing::ServiceMachine& m_m;
     ByteReader m_in;
+    std::ostream* m_log;
     int m_steps = 0;
     std::vector<FarPtr> m_made;    // records the builders laid out
     std::vector<FarPtr> m_models;  // models among them
@@ -315,8 +356,8 @@ private:
 
 }  // namespace
 
-void play_call_sequence(testing::ServiceMachine& machine, std::span<const std::uint8_t> input) {
-    Player(machine, input).play();
+void play_call_sequence(testing::ServiceMachine& machine, std::span<const std::uint8_t> input, std::ostream* log) {
+    Player(machine, input, log).play();
 }
 
 }  // namespace lumo3d::fuzz

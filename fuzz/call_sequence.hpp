@@ -8,12 +8,15 @@
 // fault or ends the program, where the two machines no longer hold comparable states.
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 
 #include "tests/support/service_machine.hpp"
 
 namespace lumo3d::fuzz {
 
-void play_call_sequence(testing::ServiceMachine& machine, std::span<const std::uint8_t> input);
+// With a log, each step is written there, a line each, for reading a finding.
+void play_call_sequence(testing::ServiceMachine& machine, std::span<const std::uint8_t> input,
+                        std::ostream* log = nullptr);
 
 }  // namespace lumo3d::fuzz

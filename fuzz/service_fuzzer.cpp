@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,9 +23,9 @@ using lumo3d::testing::ServiceMachine;
 
 std::vector<std::string> differences_of(ServiceMachine::Partner partner, std::span<const std::uint8_t> input) {
     std::vector<std::string> differences;
-    ServiceMachine machine(partner);
-    machine.set_difference_handler([&](const std::string& d) { differences.push_back(d); });
-    lumo3d::fuzz::play_call_sequence(machine, input);
+    ServiceMachine machine(partner, [&](const std::string& d) { differences.push_back(d); });
+    // LUMO3D_FUZZ_LOG=1 shows the calls an input makes, for reading a finding.
+    lumo3d::fuzz::play_call_sequence(machine, input, std::getenv("LUMO3D_FUZZ_LOG") ? &std::cerr : nullptr);
     return differences;
 }
 

@@ -38,15 +38,25 @@ constexpr std::uint32_t pointed_window = 256;
 // Symbolic far pointers for comparisons: a routine of the resident, a place in its record.
 constexpr std::uint16_t routine_symbol = 0xFFFF;
 constexpr std::uint16_t record_symbol = 0xFFFE;
-// How far the moved native resident lies above the first: an odd number of paragraphs, so that
-// neither its segments nor its offsets agree with the first's; and the owner of the memory
-// below it (a PSP no program has).
-constexpr std::uint16_t moved_paragraphs = 0x123;
+// How far the moved native resident lies above the first: past where either the first or
+// LUMO3D.COM (3517 paragraphs) lies, and an odd number of paragraphs, so that neither its
+// segments nor its offsets agree with the first's; and the owner of the memory around it (a
+// PSP no program has).
+constexpr std::uint16_t moved_paragraphs = 0x0E13;
 constexpr std::uint16_t below_owner = 0x0008;
 
 std::uint32_t get_far(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
            static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint16_t get16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+void put16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 void put_far(std::span<std::uint8_t> bytes, std::size_t at, FarPtr value) {
@@ -141,7 +151,7 @@ struct Outcome {
 
 }  // namespace
 
-ServiceMachine::ServiceMachine(Partner partner) : m_report(report_as_test_failure) {
+ServiceMachine::ServiceMachine(Partner partner, DifferenceHandler handler) : m_report(std::move(handler)) {
     m_residents.push_back(native_resident("the native resident", 0));
     if (partner == Partner::moved_native) {
         m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs));
@@ -156,25 +166,41 @@ ServiceMachine::ServiceMachine(Partner partner) : m_report(report_as_test_failur
 }
 
 // A machine with the native resident installed above `below` paragraphs that DOS gave away
-// before, so that its record and its stubs lie elsewhere.
+// before, so that its record and its stubs lie elsewhere, and other bytes where they were.
 ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name, std::uint16_t below) {
     auto machine = tools::make_fresh_machine({std::nullopt, true});
-    if (below > 0 && machine->dos().arena().allocate(below, below_owner).error != 0) {
-        throw std::runtime_error(name + ": DOS had no room for the memory below it");
+    // Bytes unlike anything a resident holds, below it and in the free memory above it, so that
+    // a block the client placed where the other copy (or LUMO3D.COM, which is larger) lies
+    // reads something else here.
+    const auto fill_block = [&](pc98::Machine& m, pc98::ArenaResult block, std::uint16_t paragraphs) {
+        if (block.error != 0) {
+            throw std::runtime_error(name + ": DOS had no room for the memory around it");
+        }
+        for (std::uint32_t i = 0; i < paragraphs * 16u; ++i) {
+            m.memory().write8(FarPtr::at(block.segment, 0) + i, static_cast<std::uint8_t>(i * 0x9D + 0x37));
+        }
+    };
+    if (below > 0) {
+        fill_block(*machine, machine->dos().arena().allocate(below, below_owner), below);
     }
-    Resident r{name, install(std::move(machine), name), {}, {}, {}};
+    Resident r{name, install(std::move(machine), name), {}, {}, {}, 0};
+    if (below > 0) {
+        const pc98::ArenaResult above = r.machine->dos().arena().allocate_largest(below_owner);
+        fill_block(*r.machine, above, r.machine->dos().arena().size_of(above.segment));
+    }
     const FarPtr entry = r.machine->vector(service_vector);
     // The native resident's image: a paragraph of routine stubs, then the data segment.
     r.record = FarPtr::at(static_cast<std::uint16_t>(entry.segment + 1), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
         r.routines[i] = FarPtr::at(entry.segment, i);
     }
+    r.psp = r.machine->memory().read16(r.record + resident_field::own_psp);
     return r;
 }
 
 ServiceMachine::Resident ServiceMachine::program_resident() {
     Resident program{
-        "LUMO3D.COM", install(tools::make_fresh_machine({dos_program::folder, true}), "LUMO3D.COM"), {}, {}, {}};
+        "LUMO3D.COM", install(tools::make_fresh_machine({dos_program::folder, true}), "LUMO3D.COM"), {}, {}, {}, 0};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
@@ -183,6 +209,7 @@ ServiceMachine::Resident ServiceMachine::program_resident() {
     if (program.routines[0] != program.machine->vector(service_vector)) {
         throw std::runtime_error("LUMO3D.COM's vector 7Ah is not its service entry");
     }
+    program.psp = program.machine->memory().read16(program.record + resident_field::own_psp);
     return program;
 }
 
@@ -350,6 +377,8 @@ std::vector<std::uint8_t> ServiceMachine::record_bytes_of(const Resident& r) con
     for (const std::uint16_t field : hook_fields) {
         put_far(bytes, field, symbolic(r, FarPtr::from_u32(get_far(bytes, field))));
     }
+    // The resident's PSP by its distance from where this copy lies.
+    put16(bytes, resident_field::own_psp, static_cast<std::uint16_t>(get16(bytes, resident_field::own_psp) - r.psp));
     return bytes;
 }
 
@@ -366,6 +395,8 @@ void ServiceMachine::carry_over() {
         for (const std::uint16_t field : hook_fields) {
             put_far(own, field, value_for(to, FarPtr::from_u32(get_far(record, field))));
         }
+        put16(own, resident_field::own_psp,
+              static_cast<std::uint16_t>(get16(record, resident_field::own_psp) - from.psp + to.psp));
         to.machine->memory().write_block(to.record, own);
         for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
             for (std::uint8_t p = 0; p < pc98::GraphicsMemory::planes; ++p) {

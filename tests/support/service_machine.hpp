@@ -52,9 +52,12 @@ public:
 
     // The machine beside the native resident's: LUMO3D.COM's, or, for telling a difference of
     // layout from a fault, a second native resident that lies elsewhere in memory.
+    // Where the differences go, one line each: by default each fails the running test.
+    using DifferenceHandler = std::function<void(const std::string&)>;
     enum class Partner : std::uint8_t { program, moved_native };
-    explicit ServiceMachine(Partner partner = Partner::program);
+    explicit ServiceMachine(Partner partner = Partner::program, DifferenceHandler handler = report_as_test_failure);
     ~ServiceMachine();
+    static void report_as_test_failure(const std::string& difference);
     ServiceMachine(const ServiceMachine&) = delete;
     ServiceMachine& operator=(const ServiceMachine&) = delete;
 
@@ -136,8 +139,6 @@ public:
 
     // The client's registers: those of the native resident's machine, given to both for a call.
     pc98::Registers& registers();
-    // Where the differences go, one line each: by default each fails the running test.
-    using DifferenceHandler = std::function<void(const std::string&)>;
     void set_difference_handler(DifferenceHandler handler) { m_report = std::move(handler); }
 
     // The native resident's machine. What a test does to it directly beyond the memory and
@@ -154,6 +155,7 @@ private:
         FarPtr record;
         std::array<FarPtr, platform::routine_count> routines;
         std::vector<pc98::TraceEvent> trace;
+        std::uint16_t psp = 0;  // the resident's own PSP, which its record holds
     };
 
     // Where a routine of the test read or wrote: in the resident's record, on the stack above
@@ -198,7 +200,6 @@ private:
 
     static Resident native_resident(const std::string& name, std::uint16_t below);
     static Resident program_resident();
-    static void report_as_test_failure(const std::string& difference);
     template <typename... Parts>
     void report(const Parts&... parts) const {
         std::ostringstream line;
