@@ -15,16 +15,27 @@
 // other address without a native routine stays a machine fault, as without the processor.
 // The one exception is the service calling its client's routines (Machine::call_client): a
 // filler or hook the client named runs as x86 code wherever it lies, as under LUMO3D.COM.
+// Instructions are counted a translated block at a time (a block hook, with the block's
+// instructions counted once by a disassembler), which costs little next to a hook on every
+// instruction; a run stops at the first block that would take it past its budget.
 // Native bodies run outside the emulator, between its runs, so a DOS function that ends the
 // program unwinds through here as it does through native code.
 
+#include <cstdint>
 #include <memory>
 
 #include "pc98/machine.hpp"
 
 namespace lumo3d::pc98 {
 
+// The most instructions one program, or one call from native code into x86 code (a service
+// call of the host to LUMO3D.COM), may run, with whatever it calls in turn; running out is a
+// machine fault. 10^9 instructions are about three minutes of a 20 MHz 386 at full speed and
+// several hundred times what the longest service call (a textured frame) runs, while a program
+// that never ends is stopped after a few seconds here.
+inline constexpr std::uint64_t default_instruction_budget = 1'000'000'000;
+
 // Gives `machine` an x86 processor, which runs code wherever no native routine is.
-void install_x86_processor(Machine& machine);
+void install_x86_processor(Machine& machine, std::uint64_t instruction_budget = default_instruction_budget);
 
 }  // namespace lumo3d::pc98
