@@ -11,6 +11,7 @@
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
 #include "pc98/memory_map.hpp"
+#include "resident/resident_data.hpp"
 #include "scene/scene_node.hpp"
 
 namespace lumo3d::fuzz {
@@ -75,7 +76,8 @@ private:
             case 6:
                 return FarPtr::at(memory_map::vector_table_segment, static_cast<std::uint16_t>(offset % 0x400));
             case 7:
-                return m_m.resident_data() + static_cast<std::uint32_t>(offset % 0x2000);
+                // In the resident's record: as a call's block, the same place of each copy's.
+                return m_m.resident_data() + static_cast<std::uint32_t>(offset % sizeof(ResidentData));
             case 8: {
                 constexpr std::array<std::uint16_t, 5> planes = {
                     memory_map::text_vram_segment, memory_map::plane0_segment, memory_map::plane1_segment,

@@ -80,8 +80,9 @@ TEST(Parity, ADifferentEndOfACallFailsIt) {
     });
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.front(),
-              "LUMO3D.COM differs from the native resident in call 32: it ended in a machine fault, "
-              "the native resident ended the program with exit code 255");
+              "LUMO3D.COM differs from the native resident in call 32: it ended in a machine fault (divide error: "
+              "the routine on vector 0 returned, and the division would fault again), the native resident ended the "
+              "program with exit code 255");
 }
 
 TEST(Parity, WhatTheTestDidBetweenCallsIsCarriedOverAndMakesNoDifference) {

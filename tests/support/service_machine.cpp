@@ -132,6 +132,7 @@ struct Outcome {
     enum class Kind : std::uint8_t { returned, program_exit, machine_fault, other } kind = Kind::returned;
     pc98::ExitStatus status;
     std::exception_ptr exception;
+    std::string fault{};  // what a machine fault said
 
     std::string text() const {
         switch (kind) {
@@ -140,7 +141,7 @@ struct Outcome {
             case Kind::program_exit:
                 return "ended the program with exit code " + std::to_string(status.code);
             case Kind::machine_fault:
-                return "ended in a machine fault";
+                return "ended in a machine fault (" + fault + ")";
             case Kind::other:
                 break;
         }
@@ -345,12 +346,18 @@ std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
 
 // The two residents
 
-// A far pointer to one of the native resident's routines, as the same routine of `r`.
+// A far pointer to one of the native resident's routines or a place in its record, as the same
+// routine or place of `r`.
 FarPtr ServiceMachine::value_for(const Resident& r, FarPtr value) const {
     for (std::size_t i = 0; i < r.routines.size(); ++i) {
         if (value == native().routines[i]) {
             return r.routines[i];
         }
+    }
+    const std::uint32_t record = native().record.linear().value;
+    const std::uint32_t linear = value.linear().value;
+    if (linear >= record && linear < record + record_size) {
+        return r.record + (linear - record);
     }
     return value;
 }
@@ -433,8 +440,8 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
             action(r);
         } catch (const pc98::ProgramExit& exit) {
             outcome = Outcome{Outcome::Kind::program_exit, exit.status, std::current_exception()};
-        } catch (const pc98::MachineFault&) {
-            outcome = Outcome{Outcome::Kind::machine_fault, {}, std::current_exception()};
+        } catch (const pc98::MachineFault& fault) {
+            outcome = Outcome{Outcome::Kind::machine_fault, {}, std::current_exception(), fault.what()};
         } catch (...) {
             outcome = Outcome{Outcome::Kind::other, {}, std::current_exception()};
         }
@@ -533,7 +540,7 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
         return;
     }
     run_everywhere("call " + std::to_string(function),
-                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, block); });
+                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, value_for(r, block)); });
 }
 
 pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {

@@ -100,7 +100,8 @@ public:
     // through this class (reads, writes, calls), so that LUMO3D.COM's run can replay it.
     void set_far_routine(FarPtr at, const std::string& name, std::function<void()> body);
 
-    // INT 7Ah with AX = function and BX:CX = block.
+    // INT 7Ah with AX = function and BX:CX = block; a block in the native resident's record is
+    // the same place of each resident's record.
     void call(std::uint16_t function, FarPtr block = FarPtr{});
     // Lays out a block of words at block_memory and calls the function with it.
     void call_with_words(std::uint16_t function, std::span<const std::uint16_t> words);
