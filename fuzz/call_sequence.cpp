@@ -44,6 +44,7 @@ public:
         : m_m(m), m_in(input), m_log(log) {}
 
     void play() {
+        m_m.start_trace();
         while (!m_in.empty() && m_steps++ < max_steps) {
             if (!step()) {
                 return;

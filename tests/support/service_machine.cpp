@@ -482,6 +482,15 @@ void ServiceMachine::compare(const std::string& after) const {
             }
         }
         if (m_memory_comparable) {
+            for (unsigned n = 0; n < 256; ++n) {
+                const FarPtr va = symbolic(a, a.machine->vector(static_cast<std::uint8_t>(n)));
+                const FarPtr vb = symbolic(b, b.machine->vector(static_cast<std::uint8_t>(n)));
+                if (va != vb) {
+                    differences.push_back("vector " + std::to_string(n) + ": " + std::to_string(va.as_u32()) +
+                                          " against " + std::to_string(vb.as_u32()) + " (by what they designate)");
+                    break;
+                }
+            }
             if (auto d = memory_difference(client_memory_of(*a.machine), client_memory_of(*b.machine),
                                            client_first.linear())) {
                 differences.push_back("client memory: " + *d);

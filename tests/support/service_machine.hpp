@@ -13,8 +13,9 @@
 //     runs in the native resident's call; in LUMO3D.COM's call it is replayed: the same calls
 //     in the same order, the same reads seeing the same bytes (its arguments on the stack
 //     among them), the same writes and nested service calls.
-//   - After each call the two must have left the same: client memory, the resident's record
-//     (its hook fields compared by the routine they designate), the planes, expanded memory
+//   - After each call the two must have left the same: client memory, the vector table and
+//     the resident's record (far pointers to its routines and hook fields compared by the
+//     routine they designate), the planes, expanded memory
 //     (its pages and its mapping), the registers, the
 //     trace and the console bytes, and ended the same way (returned, ended the program with the
 //     same exit code, or a machine fault). After a program exit the registers are not compared
