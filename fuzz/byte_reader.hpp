@@ -14,8 +14,18 @@ public:
 
     bool empty() const { return m_at >= m_bytes.size(); }
     std::uint8_t u8() { return empty() ? 0 : m_bytes[m_at++]; }
-    std::uint16_t u16() { return static_cast<std::uint16_t>(u8() | u8() << 8); }
-    std::uint32_t u32() { return static_cast<std::uint32_t>(u16()) | static_cast<std::uint32_t>(u16()) << 16; }
+    // Each read in a statement of its own: the operands of | are not sequenced, and an input
+    // must decode alike from every compiler's build.
+    std::uint16_t u16() {
+        const std::uint8_t low = u8();
+        const std::uint8_t high = u8();
+        return static_cast<std::uint16_t>(low | high << 8);
+    }
+    std::uint32_t u32() {
+        const std::uint16_t low = u16();
+        const std::uint16_t high = u16();
+        return static_cast<std::uint32_t>(low) | static_cast<std::uint32_t>(high) << 16;
+    }
     std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
     // A number below `count` (count > 0).
     std::uint32_t below(std::uint32_t count) { return u8() % count; }

@@ -66,10 +66,13 @@ private:
                 return scratch();
             case 2:
                 return m_made.empty() ? scratch() : m_made[m_in.below(static_cast<std::uint32_t>(m_made.size()))];
-            case 3:
-                return m_made.empty() ? scratch()
-                                      : m_made[m_in.below(static_cast<std::uint32_t>(m_made.size()))] +
-                                            static_cast<std::uint32_t>(m_in.u8());
+            case 3: {
+                if (m_made.empty()) {
+                    return scratch();
+                }
+                const FarPtr record = m_made[m_in.below(static_cast<std::uint32_t>(m_made.size()))];
+                return record + static_cast<std::uint32_t>(m_in.u8());
+            }
             case 4:
                 return FarPtr::at(static_cast<std::uint16_t>(0x2000 + m_in.u16() % 0x8000), offset);
             case 5:
@@ -143,7 +146,11 @@ private:
 
     client::NodeDescription node(int depth) {
         client::NodeDescription node;
-        node.local_position = LongVector3{small(), small(), static_cast<std::int32_t>(m_in.u16()) + small()};
+        // Reads one to a statement or a braced list, so that every compiler's build decodes alike.
+        const std::int16_t x = small();
+        const std::int16_t y = small();
+        const std::int32_t far = m_in.u16();
+        node.local_position = LongVector3{x, y, far + small()};
         for (auto& v : node.local_rotation.m) {
             if (m_in.u8() < 32) {
                 v = m_in.i16();
@@ -268,7 +275,8 @@ private:
                     break;
                 }
                 case 10: {
-                    const auto ax = static_cast<std::uint16_t>((0x40 + m_in.below(0x20)) << 8 | m_in.u8());
+                    const std::uint32_t ah = 0x40 + m_in.below(0x20);
+                    const auto ax = static_cast<std::uint16_t>(ah << 8 | m_in.u8());
                     const std::uint16_t bx = m_in.u16();
                     const std::uint16_t dx = m_in.u16();
                     note("int 67h ax ", ax, " bx ", bx, " dx ", dx);
