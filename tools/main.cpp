@@ -6,8 +6,11 @@
 #include <iostream>
 #include <new>
 
+#include "tools/demo_command.hpp"
 #include "tools/dos_command.hpp"
+#include "tools/info_command.hpp"
 #include "tools/printable_text.hpp"
+#include "tools/render_command.hpp"
 #include "tools/run_command.hpp"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,9 @@ int main(int argc, char** argv) {
         int exit_code = 0;
         lumo3d::tools::add_dos_command(app, exit_code);
         lumo3d::tools::add_run_command(app, exit_code);
+        lumo3d::tools::add_render_command(app, exit_code);
+        lumo3d::tools::add_demo_command(app, exit_code);
+        lumo3d::tools::add_info_command(app, exit_code);
         CLI11_PARSE(app, argc, argv);
         return exit_code;
     } catch (const std::bad_alloc&) {
