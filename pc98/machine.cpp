@@ -89,16 +89,22 @@ void Machine::call_far(FarPtr routine) {
     run_routine(routine);
 }
 
+void Machine::call_client(FarPtr routine) {
+    push16(m_cpu.cs);
+    push16(m_cpu.ip);
+    run_routine(routine, CodeEntry::client_call);
+}
+
 void Machine::raise_divide_error() {
     interrupt(0);
     throw MachineFault(divide_handler_returned);
 }
 
-void Machine::run_routine(FarPtr entry) {
+void Machine::run_routine(FarPtr entry, CodeEntry how) {
     if (enter_native_routine(entry)) {
         return;
     }
-    if (m_code_runner && m_code_runner->run(*this, entry, CodeEntry::call)) {
+    if (m_code_runner && m_code_runner->run(*this, entry, how)) {
         return;
     }
     throw MachineFault("call to " + address_text(entry) + ", where there is no routine");

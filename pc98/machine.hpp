@@ -29,7 +29,11 @@ class Machine;
 // How control reaches code that runs on a processor: by a call or an interrupt, whose return
 // address (and flags) the caller has pushed, or by a jump to code that ends only through DOS
 // (the start of a program).
-enum class CodeEntry : std::uint8_t { call, jump };
+// How native code enters x86 code: a call or a jump of its own, which reaches only code a
+// program loaded (anything else is a fault of the native code); or a call of the service to a
+// routine its client named (a filler, a hook), which runs the bytes there wherever they lie,
+// as they run when the resident itself is x86 code.
+enum class CodeEntry : std::uint8_t { call, jump, client_call };
 
 // A processor that runs code in the machine's memory: the x86 processor (pc98/x86_processor.hpp).
 class CodeRunner {
@@ -93,6 +97,9 @@ public:
     void interrupt(std::uint8_t n);
     // CALL FAR: CS:IP is pushed and the routine's RETF pops it.
     void call_far(FarPtr routine);
+    // CALL FAR to a routine of the client: x86 code there runs on the processor wherever it
+    // lies (CodeEntry::client_call); without a processor it is call_far.
+    void call_client(FarPtr routine);
     // A 386 raises the divide error (INT 0) for a zero divisor or a quotient that does not fit.
     // Whatever is behind vector 0 runs; DOS's handler ends the program and does not come back.
     [[noreturn]] void raise_divide_error();
@@ -129,7 +136,7 @@ public:
     bool tracing() const { return static_cast<bool>(m_trace); }
 
 private:
-    void run_routine(FarPtr entry);
+    void run_routine(FarPtr entry, CodeEntry how = CodeEntry::call);
     void check_stack(std::uint16_t bytes, const char* cause = nullptr) const;
 
     Memory m_memory;

@@ -152,7 +152,8 @@ private:
     const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
     bool holds_code(std::uint32_t address) const;
-    void map_page(std::uint32_t page);
+    void map_pages(std::uint32_t first, std::uint32_t count);
+    void map_run(std::uint32_t first, std::uint32_t count);
     void remapped(std::uint32_t first, std::uint32_t count);
     void watch(std::uint32_t address);
     void unwatch(std::uint32_t address);
@@ -177,7 +178,10 @@ private:
     Machine& m_machine;
     uc_engine* m_uc = nullptr;
     uc_context* m_clean_context = nullptr;
-    std::array<bool, processor_pages> m_mapped{};
+    // The processor's mappings, first page: pages. Each is a run of plain pages with contiguous
+    // host memory, or of pages of one device: a few mappings instead of one a page, since the
+    // emulator's work for each mapping and unmapping grows with the number of them.
+    std::map<std::uint32_t, std::uint32_t> m_runs;
     std::array<DevicePage, processor_pages> m_device_pages{};
     std::map<std::uint32_t, std::pair<uc_hook, int>> m_watched;  // address: hook, watchers
     std::set<std::uint32_t> m_stubs;
@@ -245,10 +249,9 @@ X86Processor::~X86Processor() {
 // too) and the clean state kept.
 void X86Processor::open_engine() {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &m_uc), "starting the processor");
-    m_mapped.fill(false);
-    for (std::uint32_t page = 0; page < processor_pages; ++page) {
-        map_page(page);
-    }
+    m_runs.clear();
+    map_pages(0, machine_pages);
+    map_pages(machine_pages, wrapped_pages);
     check(uc_hook_add(m_uc, &m_interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0),
           "hooking interrupts");
     check(uc_hook_add(m_uc, &m_out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_out), this, 1, 0, UC_X86_INS_OUT),
@@ -318,33 +321,68 @@ void X86Processor::check(uc_err error, const char* what) const {
     }
 }
 
-void X86Processor::map_page(std::uint32_t page) {
-    const std::uint64_t at = static_cast<std::uint64_t>(page) * Memory::page_size;
-    if (m_mapped[page]) {
-        check(uc_mem_unmap(m_uc, at, Memory::page_size), "unmapping a page");
-        m_mapped[page] = false;
+// Maps unmapped pages [first, first + count) as the machine's pages are now, in runs.
+void X86Processor::map_pages(std::uint32_t first, std::uint32_t count) {
+    const Memory& memory = m_machine.memory();
+    const auto source = [&](std::uint32_t page) -> const Memory::Page& { return memory.page(page % machine_pages); };
+    const std::uint32_t end = first + count;
+    for (std::uint32_t page = first; page < end;) {
+        const Memory::Page& start = source(page);
+        std::uint32_t n = 1;
+        for (; page + n < end && page + n != machine_pages; ++n) {
+            const Memory::Page& next = source(page + n);
+            const bool continues = start.host ? next.host == start.host + n * Memory::page_size
+                                              : !next.host && next.device == start.device;
+            if (!continues) {
+                break;
+            }
+        }
+        map_run(page, n);
+        page += n;
     }
-    const std::uint32_t machine_page = page % machine_pages;
-    const Memory::Page& source = m_machine.memory().page(machine_page);
-    if (source.host) {
-        check(uc_mem_map_ptr(m_uc, at, Memory::page_size, UC_PROT_ALL, source.host), "mapping a page");
-    } else {
-        m_device_pages[page] = DevicePage{this, machine_page * Memory::page_size};
-        check(uc_mmio_map(m_uc, at, Memory::page_size, &on_device_read, &m_device_pages[page], &on_device_write,
-                          &m_device_pages[page]),
-              "mapping a device page");
-    }
-    m_mapped[page] = true;
 }
 
+void X86Processor::map_run(std::uint32_t first, std::uint32_t count) {
+    const std::uint64_t at = static_cast<std::uint64_t>(first) * Memory::page_size;
+    const std::uint64_t size = static_cast<std::uint64_t>(count) * Memory::page_size;
+    const std::uint32_t machine_page = first % machine_pages;
+    const Memory::Page& source = m_machine.memory().page(machine_page);
+    if (source.host) {
+        check(uc_mem_map_ptr(m_uc, at, size, UC_PROT_ALL, source.host), "mapping pages");
+    } else {
+        m_device_pages[first] = DevicePage{this, machine_page * Memory::page_size};
+        check(uc_mmio_map(m_uc, at, size, &on_device_read, &m_device_pages[first], &on_device_write,
+                          &m_device_pages[first]),
+              "mapping device pages");
+    }
+    m_runs[first] = count;
+}
+
+// The runs that hold a remapped page are unmapped and mapped again as the pages are now.
 void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
     m_block_counts.clear();
+    std::map<std::uint32_t, std::uint32_t> gone;
+    const auto take_run_of = [&](std::uint32_t page) {
+        auto it = m_runs.upper_bound(page);
+        if (it == m_runs.begin() || page >= std::prev(it)->first + std::prev(it)->second) {
+            return;
+        }
+        --it;
+        check(uc_mem_unmap(m_uc, static_cast<std::uint64_t>(it->first) * Memory::page_size,
+                           static_cast<std::uint64_t>(it->second) * Memory::page_size),
+              "unmapping pages");
+        gone.insert(*it);
+        m_runs.erase(it);
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t page = (first + i) % machine_pages;
-        map_page(page);
+        take_run_of(page);
         if (page < wrapped_pages) {
-            map_page(machine_pages + page);
+            take_run_of(machine_pages + page);
         }
+    }
+    for (const auto& [from, pages] : gone) {
+        map_pages(from, pages);
     }
 }
 
@@ -518,7 +556,7 @@ void X86Processor::stop(Stop why, std::uint64_t address) {
 }
 
 bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
-    if (&machine != &m_machine || !holds_code(entry.linear().value)) {
+    if (&machine != &m_machine || (how != CodeEntry::client_call && !holds_code(entry.linear().value))) {
         return false;
     }
     if (m_depth == 0) {
@@ -528,7 +566,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     watch_stubs();
     Registers& cpu = machine.cpu();
     std::optional<ReturnWatch> return_watch;
-    if (how == CodeEntry::call) {
+    if (how != CodeEntry::jump) {
         const FarPtr back = machine.memory().read_far(FarPtr::at(cpu.ss, cpu.sp));
         return_watch.emplace(*this, ReturnPoint{back.linear().value, cpu.ss, static_cast<std::uint16_t>(cpu.sp + 4),
                                                 static_cast<std::uint16_t>(cpu.sp + 6)});
@@ -735,7 +773,7 @@ std::uint32_t X86Processor::on_in(uc_engine* uc, std::uint32_t port, int size, v
     auto& self = *static_cast<X86Processor*>(user);
     try {
         std::uint32_t value = 0;
-        for (int i = 0; i < size; ++i) {
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(size); ++i) {
             value |= static_cast<std::uint32_t>(self.m_machine.in8(static_cast<std::uint16_t>(port + i))) << (8 * i);
         }
         return value;

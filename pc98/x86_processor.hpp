@@ -13,6 +13,8 @@
 //     returns through the frame the caller pushed.
 // Native code may call into x86 code only where DOS loaded a program (add_code); a call to any
 // other address without a native routine stays a machine fault, as without the processor.
+// The one exception is the service calling its client's routines (Machine::call_client): a
+// filler or hook the client named runs as x86 code wherever it lies, as under LUMO3D.COM.
 // Instructions are counted a translated block at a time (a block hook, with the block's
 // instructions counted once by a disassembler), which costs little next to a hook on every
 // instruction; a run stops at the first block that would take it past its budget.

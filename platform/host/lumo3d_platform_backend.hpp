@@ -132,7 +132,8 @@ public:
         cpu = saved;
     }
 
-    void far_call(pc98::FarPtr routine) { m_machine.call_far(routine); }
+    // The service calls routines its client named: x86 code there runs as under LUMO3D.COM.
+    void far_call(pc98::FarPtr routine) { m_machine.call_client(routine); }
     // The filler convention: two far pointers on the stack, the first pushed last, removed by
     // the caller after the return.
     void far_call(pc98::FarPtr routine, pc98::FarPtr first, pc98::FarPtr second) {
@@ -140,7 +141,7 @@ public:
         m_machine.push16(second.offset);
         m_machine.push16(first.segment);
         m_machine.push16(first.offset);
-        m_machine.call_far(routine);
+        m_machine.call_client(routine);
         m_machine.release_stack(8);
     }
     pc98::FarPtr routine_address(Routine r) const { return m_home.routines[static_cast<std::uint8_t>(r)]; }

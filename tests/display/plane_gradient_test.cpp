@@ -78,6 +78,33 @@ TEST_F(PlaneGradient, ATriangleFansOutFromItsFirstVertex) {
     EXPECT_EQ(calls[7].strip, (std::vector<std::int16_t>{0, 0, 4, 70, 0, 80, 0, 80, 80, 70, 70, 0xFF}));
 }
 
+// A filler that is x86 code in client memory runs on the machine's processor under either
+// resident: it counts its calls and keeps the x of each strip's first vertex, in its own segment.
+TEST_F(PlaneGradient, AnX86FillerInClientMemoryRunsUnderBothResidents) {
+    constexpr std::uint16_t count = 0x40;
+    constexpr std::uint16_t table = 0x42;
+    const std::vector<std::uint8_t> code = {0x55,                           // push bp
+                                            0x89, 0xE5,                     // mov bp, sp
+                                            0x1E,                           // push ds
+                                            0xC5, 0x5E, 0x06,               // lds bx, [bp+6]: the strip
+                                            0x8B, 0x47, 0x06,               // mov ax, [bx+6]: its first vertex's x
+                                            0x2E, 0x8B, 0x1E, count, 0x00,  // mov bx, cs:[count]
+                                            0xD1, 0xE3,                     // shl bx, 1
+                                            0x2E, 0x89, 0x87, table, 0x00,  // mov cs:[bx+table], ax
+                                            0x2E, 0xFF, 0x06, count, 0x00,  // inc word cs:[count]
+                                            0x1F,                           // pop ds
+                                            0x5D,                           // pop bp
+                                            0xCB};                          // retf
+    const FarPtr filler = service.allocate(0x80);
+    service.write_block(filler, code);
+    call(7, {filler.offset, filler.segment});
+    set_polygon({0, 0, 4, 0, 0, -100, 7, -100, 47, 0, 40});
+    gradient({8, 16, 3, -1, 16, 0, 100, 5});
+    EXPECT_EQ(service.read16(filler + count), 8);
+    // The strips of EightStripsFromTheFirstEdgeToTheThird: x -12.5 t.
+    EXPECT_EQ(service.read_words(filler + table, 8), (std::vector<std::int16_t>{0, -12, -25, -37, -50, -62, -75, -87}));
+}
+
 TEST_F(PlaneGradient, AClientFillerMayCallTheServiceForEachStrip) {
     // The filler fills each strip's box with function 72 and a null colour: the strip's tiles.
     const FarPtr filler = service.allocate(16);

@@ -46,11 +46,11 @@ constexpr std::uint16_t no_operation = 1;  // a number the table has no operatio
 // Behind vector 18h (the CRT BIOS that graphics start calls) of LUMO3D.COM's machine only, a
 // routine that writes a byte of client memory instead.
 void stray_bios_write(ServiceMachine& service) {
+    // In place of the BIOS routine behind vector 18h, at its address: the vector stays as it is.
     pc98::Machine& m = service.program_machine();
-    m.set_vector(0x18, m.add_system_routine({"BIOS with a stray write", pc98::ReturnBy::iret,
-                                             pc98::RoutineRole::system_service, [](pc98::Machine& machine) {
-                                                 machine.memory().write8(pc98::FarPtr::at(0x3000, 0x0005), 0x77);
-                                             }}));
+    m.add_routine(m.vector(0x18),
+                  {"BIOS with a stray write", pc98::ReturnBy::iret, pc98::RoutineRole::system_service,
+                   [](pc98::Machine& machine) { machine.memory().write8(pc98::FarPtr::at(0x3000, 0x0005), 0x77); }});
 }
 
 TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {
@@ -61,6 +61,20 @@ TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {
     });
     EXPECT_EQ(failures, (std::vector<std::string>{"LUMO3D.COM differs from the native resident after call 14: client "
                                                   "memory: 1 bytes, the first at 30005h: 00 against 77"}));
+}
+
+TEST(Parity, AVectorLeftElsewhereFailsTheCall) {
+    // LUMO3D.COM's BIOS routine behind vector 18h sets vector 60h as it goes.
+    const std::vector<std::string> failures = failures_of([] {
+        ServiceMachine service;
+        pc98::Machine& m = service.program_machine();
+        m.add_routine(m.vector(0x18),
+                      {"BIOS that moves a vector", pc98::ReturnBy::iret, pc98::RoutineRole::system_service,
+                       [](pc98::Machine& machine) { machine.set_vector(0x60, FarPtr::at(0x1234, 0x5678)); }});
+        service.call(start_graphics);
+    });
+    ASSERT_FALSE(failures.empty());
+    EXPECT_NE(failures.front().find("after call 14: vector 96: "), std::string::npos) << failures.front();
 }
 
 TEST(Parity, ADifferentEndOfACallFailsIt) {
@@ -80,8 +94,9 @@ TEST(Parity, ADifferentEndOfACallFailsIt) {
     });
     ASSERT_FALSE(failures.empty());
     EXPECT_EQ(failures.front(),
-              "LUMO3D.COM differs from the native resident in call 32: it ended in a machine fault, "
-              "the native resident ended the program with exit code 255");
+              "LUMO3D.COM differs from the native resident in call 32: it ended in a machine fault (divide error: "
+              "the routine on vector 0 returned, and the division would fault again), the native resident ended the "
+              "program with exit code 255");
 }
 
 TEST(Parity, WhatTheTestDidBetweenCallsIsCarriedOverAndMakesNoDifference) {

@@ -1,6 +1,8 @@
 #include "tests/support/differences.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace lumo3d::testing {
 
@@ -41,6 +43,12 @@ std::optional<std::string> register_difference(const pc98::Registers& a, const p
 
 std::optional<std::string> memory_difference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
                                              pc98::LinearAddress start) {
+    // Most comparisons find nothing: memcmp says so at once, where the byte loop below would
+    // be slow in the fuzz build, which instruments every comparison.
+    const std::size_t common = std::min(a.size(), b.size());
+    if (common == 0 || std::memcmp(a.data(), b.data(), common) == 0) {
+        return std::nullopt;
+    }
     std::size_t first = a.size();
     std::size_t count = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {

@@ -38,10 +38,25 @@ constexpr std::uint32_t pointed_window = 256;
 // Symbolic far pointers for comparisons: a routine of the resident, a place in its record.
 constexpr std::uint16_t routine_symbol = 0xFFFF;
 constexpr std::uint16_t record_symbol = 0xFFFE;
+// How far the moved native resident lies above the first: past where either the first or
+// LUMO3D.COM (3517 paragraphs) lies, and an odd number of paragraphs, so that neither its
+// segments nor its offsets agree with the first's; and the owner of the memory around it (a
+// PSP no program has).
+constexpr std::uint16_t moved_paragraphs = 0x0E13;
+constexpr std::uint16_t below_owner = 0x0008;
 
 std::uint32_t get_far(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
            static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint16_t get16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+void put16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 void put_far(std::span<std::uint8_t> bytes, std::size_t at, FarPtr value) {
@@ -76,8 +91,7 @@ void set_client_memory(pc98::Machine& m, std::span<const std::uint8_t> bytes) {
     }
 }
 
-std::unique_ptr<pc98::Machine> installed_machine(const tools::MachineOptions& options, const std::string& name) {
-    auto machine = tools::make_fresh_machine(options);
+std::unique_ptr<pc98::Machine> install(std::unique_ptr<pc98::Machine> machine, const std::string& name) {
     const auto status = machine->dos().run_command("LUMO3D");
     if (!status || status->code != 0 || status->how != pc98::Termination::resident) {
         throw std::runtime_error(name + " did not install");
@@ -118,6 +132,7 @@ struct Outcome {
     enum class Kind : std::uint8_t { returned, program_exit, machine_fault, other } kind = Kind::returned;
     pc98::ExitStatus status;
     std::exception_ptr exception;
+    std::string fault{};  // what a machine fault said
 
     std::string text() const {
         switch (kind) {
@@ -126,7 +141,7 @@ struct Outcome {
             case Kind::program_exit:
                 return "ended the program with exit code " + std::to_string(status.code);
             case Kind::machine_fault:
-                return "ended in a machine fault";
+                return "ended in a machine fault (" + fault + ")";
             case Kind::other:
                 break;
         }
@@ -137,17 +152,56 @@ struct Outcome {
 
 }  // namespace
 
-ServiceMachine::ServiceMachine() {
-    Resident native_resident{"the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
-    const FarPtr native_entry = native_resident.machine->vector(service_vector);
-    // The native resident's image: a paragraph of routine stubs, then the data segment.
-    native_resident.record = FarPtr::at(static_cast<std::uint16_t>(native_entry.segment + 1), 0);
-    for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
-        native_resident.routines[i] = FarPtr::at(native_entry.segment, i);
+ServiceMachine::ServiceMachine(Partner partner, DifferenceHandler handler) : m_report(std::move(handler)) {
+    m_residents.push_back(native_resident("the native resident", 0));
+    if (partner == Partner::moved_native) {
+        m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs));
+    } else {
+        m_residents.push_back(program_resident());
     }
-    m_residents.push_back(std::move(native_resident));
+    m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
+    m_records =
+        std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
+    m_console_start = native().machine->console().bytes().size();
+    compare("the installation");
+}
 
-    Resident program{"LUMO3D.COM", installed_machine({dos_program::folder, true}, "LUMO3D.COM"), {}, {}, {}};
+// A machine with the native resident installed above `below` paragraphs that DOS gave away
+// before, so that its record and its stubs lie elsewhere, and other bytes where they were.
+ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name, std::uint16_t below) {
+    auto machine = tools::make_fresh_machine({std::nullopt, true});
+    // Bytes unlike anything a resident holds, below it and in the free memory above it, so that
+    // a block the client placed where the other copy (or LUMO3D.COM, which is larger) lies
+    // reads something else here.
+    const auto fill_block = [&](pc98::Machine& m, pc98::ArenaResult block, std::uint16_t paragraphs) {
+        if (block.error != 0) {
+            throw std::runtime_error(name + ": DOS had no room for the memory around it");
+        }
+        for (std::uint32_t i = 0; i < paragraphs * 16u; ++i) {
+            m.memory().write8(FarPtr::at(block.segment, 0) + i, static_cast<std::uint8_t>(i * 0x9D + 0x37));
+        }
+    };
+    if (below > 0) {
+        fill_block(*machine, machine->dos().arena().allocate(below, below_owner), below);
+    }
+    Resident r{name, install(std::move(machine), name), {}, {}, {}, 0};
+    if (below > 0) {
+        const pc98::ArenaResult above = r.machine->dos().arena().allocate_largest(below_owner);
+        fill_block(*r.machine, above, r.machine->dos().arena().size_of(above.segment));
+    }
+    const FarPtr entry = r.machine->vector(service_vector);
+    // The native resident's image: a paragraph of routine stubs, then the data segment.
+    r.record = FarPtr::at(static_cast<std::uint16_t>(entry.segment + 1), 0);
+    for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
+        r.routines[i] = FarPtr::at(entry.segment, i);
+    }
+    r.psp = r.machine->memory().read16(r.record + resident_field::own_psp);
+    return r;
+}
+
+ServiceMachine::Resident ServiceMachine::program_resident() {
+    Resident program{
+        "LUMO3D.COM", install(tools::make_fresh_machine({dos_program::folder, true}), "LUMO3D.COM"), {}, {}, {}, 0};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
@@ -156,13 +210,12 @@ ServiceMachine::ServiceMachine() {
     if (program.routines[0] != program.machine->vector(service_vector)) {
         throw std::runtime_error("LUMO3D.COM's vector 7Ah is not its service entry");
     }
-    m_residents.push_back(std::move(program));
+    program.psp = program.machine->memory().read16(program.record + resident_field::own_psp);
+    return program;
+}
 
-    m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
-    m_records =
-        std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
-    m_console_start = native().machine->console().bytes().size();
-    compare("the installation");
+void ServiceMachine::report_as_test_failure(const std::string& difference) {
+    ADD_FAILURE() << difference;
 }
 
 ServiceMachine::~ServiceMachine() = default;
@@ -293,12 +346,18 @@ std::vector<std::uint8_t> ServiceMachine::resident_bytes() const {
 
 // The two residents
 
-// A far pointer to one of the native resident's routines, as the same routine of `r`.
+// A far pointer to one of the native resident's routines or a place in its record, as the same
+// routine or place of `r`.
 FarPtr ServiceMachine::value_for(const Resident& r, FarPtr value) const {
     for (std::size_t i = 0; i < r.routines.size(); ++i) {
         if (value == native().routines[i]) {
             return r.routines[i];
         }
+    }
+    const std::uint32_t record = native().record.linear().value;
+    const std::uint32_t linear = value.linear().value;
+    if (linear >= record && linear < record + record_size) {
+        return r.record + (linear - record);
     }
     return value;
 }
@@ -325,6 +384,8 @@ std::vector<std::uint8_t> ServiceMachine::record_bytes_of(const Resident& r) con
     for (const std::uint16_t field : hook_fields) {
         put_far(bytes, field, symbolic(r, FarPtr::from_u32(get_far(bytes, field))));
     }
+    // The resident's PSP by its distance from where this copy lies.
+    put16(bytes, resident_field::own_psp, static_cast<std::uint16_t>(get16(bytes, resident_field::own_psp) - r.psp));
     return bytes;
 }
 
@@ -341,6 +402,8 @@ void ServiceMachine::carry_over() {
         for (const std::uint16_t field : hook_fields) {
             put_far(own, field, value_for(to, FarPtr::from_u32(get_far(record, field))));
         }
+        put16(own, resident_field::own_psp,
+              static_cast<std::uint16_t>(get16(record, resident_field::own_psp) - from.psp + to.psp));
         to.machine->memory().write_block(to.record, own);
         for (std::uint8_t bank = 0; bank < pc98::GraphicsMemory::banks; ++bank) {
             for (std::uint8_t p = 0; p < pc98::GraphicsMemory::planes; ++p) {
@@ -377,16 +440,15 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
             action(r);
         } catch (const pc98::ProgramExit& exit) {
             outcome = Outcome{Outcome::Kind::program_exit, exit.status, std::current_exception()};
-        } catch (const pc98::MachineFault&) {
-            outcome = Outcome{Outcome::Kind::machine_fault, {}, std::current_exception()};
+        } catch (const pc98::MachineFault& fault) {
+            outcome = Outcome{Outcome::Kind::machine_fault, {}, std::current_exception(), fault.what()};
         } catch (...) {
             outcome = Outcome{Outcome::Kind::other, {}, std::current_exception()};
         }
         outcomes.push_back(outcome);
         if (&r != &native() && m_replayed != m_routine_calls.size()) {
-            ADD_FAILURE() << r.name << " differs from " << native().name << " in " << what << ": it called the "
-                          << "test's routines " << m_replayed << " times, the native resident "
-                          << m_routine_calls.size() << " times";
+            report(r.name, " differs from ", native().name, " in ", what, ": it called the ", "test's routines ",
+                   m_replayed, " times, the native resident ", m_routine_calls.size(), " times");
         }
     }
     m_running = nullptr;
@@ -399,8 +461,8 @@ void ServiceMachine::run_everywhere(const std::string& what, const Action& actio
     m_memory_comparable = outcomes.front().kind != Outcome::Kind::machine_fault;
     for (std::size_t i = 1; i < outcomes.size(); ++i) {
         if (!outcomes[i].same_as(outcomes.front())) {
-            ADD_FAILURE() << m_residents[i].name << " differs from " << native().name << " in " << what << ": it "
-                          << outcomes[i].text() << ", the native resident " << outcomes.front().text();
+            report(m_residents[i].name, " differs from ", native().name, " in ", what, ": it ", outcomes[i].text(),
+                   ", the native resident ", outcomes.front().text());
         }
     }
     compare(what);
@@ -420,6 +482,15 @@ void ServiceMachine::compare(const std::string& after) const {
             }
         }
         if (m_memory_comparable) {
+            for (unsigned n = 0; n < 256; ++n) {
+                const FarPtr va = symbolic(a, a.machine->vector(static_cast<std::uint8_t>(n)));
+                const FarPtr vb = symbolic(b, b.machine->vector(static_cast<std::uint8_t>(n)));
+                if (va != vb) {
+                    differences.push_back("vector " + std::to_string(n) + ": " + std::to_string(va.as_u32()) +
+                                          " against " + std::to_string(vb.as_u32()) + " (by what they designate)");
+                    break;
+                }
+            }
             if (auto d = memory_difference(client_memory_of(*a.machine), client_memory_of(*b.machine),
                                            client_first.linear())) {
                 differences.push_back("client memory: " + *d);
@@ -461,7 +532,7 @@ void ServiceMachine::compare(const std::string& after) const {
                                   std::to_string(console_b.size()) + (d ? ", " + *d : ""));
         }
         for (const std::string& d : differences) {
-            ADD_FAILURE() << b.name << " differs from " << a.name << " after " << after << ": " << d;
+            report(b.name, " differs from ", a.name, " after ", after, ": ", d);
         }
     }
 }
@@ -478,7 +549,7 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
         return;
     }
     run_everywhere("call " + std::to_string(function),
-                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, block); });
+                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, value_for(r, block)); });
 }
 
 pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {
@@ -634,21 +705,20 @@ void ServiceMachine::replay_test_routine(std::size_t routine) {
     const std::string& name = m_routines[routine].name;
     if (m_replayed >= m_routine_calls.size()) {
         ++m_replayed;
-        ADD_FAILURE() << r.name << " differs from " << native().name << ": it calls the " << name
-                      << " once more than the native resident";
+        report(r.name, " differs from ", native().name, ": it calls the ", name, " once more than the native resident");
         return;
     }
     const std::size_t number = m_replayed++;
     const RoutineCall& call = m_routine_calls[number];
     const std::string which = "call " + std::to_string(number + 1) + " of the test's routines (" + name + ")";
     if (call.routine != routine) {
-        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which
-                      << ": the native resident called the " << m_routines[call.routine].name << " there";
+        report(r.name, " differs from ", native().name, " in ", which, ": the native resident called the ",
+               m_routines[call.routine].name, " there");
         return;
     }
     std::vector<FarPtr> pointers;
     const auto differs = [&](const std::string& what) {
-        ADD_FAILURE() << r.name << " differs from " << native().name << " in " << which << ": " << what;
+        report(r.name, " differs from ", native().name, " in ", which, ": ", what);
     };
     for (const Step& step : call.steps) {
         const FarPtr at = resolve(r, step.place, pointers);

@@ -13,8 +13,9 @@
 //     runs in the native resident's call; in LUMO3D.COM's call it is replayed: the same calls
 //     in the same order, the same reads seeing the same bytes (its arguments on the stack
 //     among them), the same writes and nested service calls.
-//   - After each call the two must have left the same: client memory, the resident's record
-//     (its hook fields compared by the routine they designate), the planes, expanded memory
+//   - After each call the two must have left the same: client memory, the vector table and
+//     the resident's record (far pointers to its routines and hook fields compared by the
+//     routine they designate), the planes, expanded memory
 //     (its pages and its mapping), the registers, the
 //     trace and the console bytes, and ended the same way (returned, ended the program with the
 //     same exit code, or a machine fault). After a program exit the registers are not compared
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,14 @@ public:
     static constexpr FarPtr block_memory = FarPtr::at(0x2000, 0x0000);
     static constexpr FarPtr client_memory = FarPtr::at(0x2010, 0x0000);
 
-    ServiceMachine();
+    // The machine beside the native resident's: LUMO3D.COM's, or, for telling a difference of
+    // layout from a fault, a second native resident that lies elsewhere in memory.
+    // Where the differences go, one line each: by default each fails the running test.
+    using DifferenceHandler = std::function<void(const std::string&)>;
+    enum class Partner : std::uint8_t { program, moved_native };
+    explicit ServiceMachine(Partner partner = Partner::program, DifferenceHandler handler = report_as_test_failure);
     ~ServiceMachine();
+    static void report_as_test_failure(const std::string& difference);
     ServiceMachine(const ServiceMachine&) = delete;
     ServiceMachine& operator=(const ServiceMachine&) = delete;
 
@@ -93,7 +101,8 @@ public:
     // through this class (reads, writes, calls), so that LUMO3D.COM's run can replay it.
     void set_far_routine(FarPtr at, const std::string& name, std::function<void()> body);
 
-    // INT 7Ah with AX = function and BX:CX = block.
+    // INT 7Ah with AX = function and BX:CX = block; a block in the native resident's record is
+    // the same place of each resident's record.
     void call(std::uint16_t function, FarPtr block = FarPtr{});
     // Lays out a block of words at block_memory and calls the function with it.
     void call_with_words(std::uint16_t function, std::span<const std::uint16_t> words);
@@ -132,6 +141,8 @@ public:
 
     // The client's registers: those of the native resident's machine, given to both for a call.
     pc98::Registers& registers();
+    void set_difference_handler(DifferenceHandler handler) { m_report = std::move(handler); }
+
     // The native resident's machine. What a test does to it directly beyond the memory and
     // registers carried over, LUMO3D.COM does not see: go through the calls above.
     pc98::Machine& machine();
@@ -146,6 +157,7 @@ private:
         FarPtr record;
         std::array<FarPtr, platform::routine_count> routines;
         std::vector<pc98::TraceEvent> trace;
+        std::uint16_t psp = 0;  // the resident's own PSP, which its record holds
     };
 
     // Where a routine of the test read or wrote: in the resident's record, on the stack above
@@ -188,6 +200,15 @@ private:
         ServiceMachine& m_service;
     };
 
+    static Resident native_resident(const std::string& name, std::uint16_t below);
+    static Resident program_resident();
+    template <typename... Parts>
+    void report(const Parts&... parts) const {
+        std::ostringstream line;
+        (line << ... << parts);
+        m_report(line.str());
+    }
+
     Resident& native() { return m_residents.front(); }
     const Resident& native() const { return m_residents.front(); }
     pc98::Memory& memory() { return native().machine->memory(); }
@@ -209,6 +230,7 @@ private:
     void run_test_routine(std::size_t routine);
     void replay_test_routine(std::size_t routine);
 
+    DifferenceHandler m_report;
     std::vector<Resident> m_residents;
     Target m_target{*this};
     std::unique_ptr<client::ServiceClient> m_client;

@@ -1,0 +1,51 @@
+// Fuzzes the service through INT 7Ah on both residents at once: the input decodes to a
+// sequence of calls (fuzz/call_sequence.hpp) played on a ServiceMachine, which compares the
+// native resident with LUMO3D.COM after every call. A crash or a hang of either is a finding
+// as it stands. A difference is one only if it is not a matter of layout: the same input is
+// played again on two native residents that lie at different places in memory, and when
+// those differ too (a block that points into the resident's own memory, say, reaches other
+// bytes in each), the difference is dismissed. So is one where a resident's stack ran out and
+// the other's did not: the native resident walks node trees on its client's stack and
+// LUMO3D.COM on its own, and the two hold different depths (docs/dos-target.md).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz/call_sequence.hpp"
+
+namespace {
+
+using lumo3d::testing::ServiceMachine;
+
+std::vector<std::string> differences_of(ServiceMachine::Partner partner, std::span<const std::uint8_t> input) {
+    std::vector<std::string> differences;
+    ServiceMachine machine(partner, [&](const std::string& d) { differences.push_back(d); });
+    // LUMO3D_FUZZ_LOG=1 shows the calls an input makes, for reading a finding.
+    lumo3d::fuzz::play_call_sequence(machine, input, std::getenv("LUMO3D_FUZZ_LOG") ? &std::cerr : nullptr);
+    return differences;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    const std::vector<std::string> differences = differences_of(ServiceMachine::Partner::program, input);
+    const auto by_design = [](const std::string& d) {
+        return d.find("stack overflow") != std::string::npos || d.find("halted (HLT)") != std::string::npos;
+    };
+    if (differences.empty() || std::any_of(differences.begin(), differences.end(), by_design) ||
+        !differences_of(ServiceMachine::Partner::moved_native, input).empty()) {
+        return 0;
+    }
+    for (const std::string& d : differences) {
+        std::fprintf(stderr, "%s\n", d.c_str());
+    }
+    std::abort();
+}
