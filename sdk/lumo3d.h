@@ -16,7 +16,8 @@
  * scene records a count is stored as the index of its last element (-1 = none).
  *
  * The interrupt call (lumo3d_call), the far address of a near object (lumo3d_far_of), copying
- * between far addresses (lumo3d_far_copy) and reading vector 7Ah (lumo3d_service_vector) are
+ * between far addresses (lumo3d_far_copy), from far memory into a near object and back
+ * (lumo3d_far_read, lumo3d_far_write) and reading vector 7Ah (lumo3d_service_vector) are
  * written for each compiler, chosen by its predefined macro:
  *
  *   gcc -m16 (__GNUC__ with __i386__)  inline assembly, tiny model (CS = DS = ES = SS);
@@ -29,7 +30,7 @@
  *
  * The Borland, Microsoft and Watcom paths are written from those compilers' library
  * documentation and have not been compiled here. Any other compiler (LSI C-86, a host build)
- * gets declarations only: the program defines those four functions itself, with the
+ * gets declarations only: the program defines those six functions itself, with the
  * signatures below, and the rest of the header works on top of them.
  */
 #ifndef LUMO3D_H
@@ -55,8 +56,7 @@ typedef signed long lumo3d_s32;
 typedef lumo3d_u32 lumo3d_far;
 
 #define LUMO3D_CHECK(name, condition) typedef char lumo3d_check_##name[(condition) ? 1 : -1]
-#define LUMO3D_CHECK_OFFSET(record, field, offset) \
-    LUMO3D_CHECK(record##_##field, offsetof(record, field) == (offset))
+#define LUMO3D_CHECK_OFFSET(record, field, offset) LUMO3D_CHECK(record##_##field, offsetof(record, field) == (offset))
 
 LUMO3D_CHECK(u8, sizeof(lumo3d_u8) == 1);
 LUMO3D_CHECK(s8, sizeof(lumo3d_s8) == 1);
@@ -211,7 +211,7 @@ typedef struct TexCoord {
    to ten vertices. */
 typedef struct Polygon {
     lumo3d_s8 colour;
-    lumo3d_u8 flags;      /* LUMO3D_POLYGON_TEXTURED, LUMO3D_POLYGON_TRANSPARENT */
+    lumo3d_u8 flags;       /* LUMO3D_POLYGON_TEXTURED, LUMO3D_POLYGON_TRANSPARENT */
     lumo3d_s8 last_vertex; /* vertex count - 1 */
     lumo3d_s16 vertex_numbers[4];
     lumo3d_far texture; /* TextureDescriptor */
@@ -572,56 +572,55 @@ LUMO3D_CHECK_OFFSET(TexturedPolygonBlock, tex_coords, 8);
    16-bit registers but not the upper halves of the 32-bit ones, FS or GS, which gcc's code
    uses or may use: the call keeps them itself. */
 
-static LUMO3D_INLINE lumo3d_far lumo3d_far_of(const void *near_object)
-{
+static LUMO3D_INLINE lumo3d_far lumo3d_far_of(const void* near_object) {
     lumo3d_u16 segment;
     __asm__("movw %%ds, %0" : "=r"(segment));
     return LUMO3D_FAR(segment, (lumo3d_u16)(lumo3d_u32)near_object);
 }
 
-static LUMO3D_INLINE void lumo3d_call(lumo3d_u16 function, void *block, unsigned size)
-{
+static LUMO3D_INLINE void lumo3d_call(lumo3d_u16 function, void* block, unsigned size) {
     lumo3d_u16 segment;
     (void)size;
     __asm__("movw %%ds, %0" : "=r"(segment));
-    __asm__ __volatile__("pushal\n\t"
-                         "pushw %%fs\n\t"
-                         "pushw %%gs\n\t"
-                         "int $0x7a\n\t"
-                         "popw %%gs\n\t"
-                         "popw %%fs\n\t"
-                         "popal"
-                         :
-                         : "a"(function), "b"(segment), "c"((lumo3d_u16)(lumo3d_u32)block)
-                         : "memory", "cc");
+    __asm__ __volatile__(
+        "pushal\n\t"
+        "pushw %%fs\n\t"
+        "pushw %%gs\n\t"
+        "int $0x7a\n\t"
+        "popw %%gs\n\t"
+        "popw %%fs\n\t"
+        "popal"
+        :
+        : "a"(function), "b"(segment), "c"((lumo3d_u16)(lumo3d_u32)block)
+        : "memory", "cc");
 }
 
-static LUMO3D_INLINE void lumo3d_far_copy(lumo3d_far to, lumo3d_far from, lumo3d_u16 count)
-{
+static LUMO3D_INLINE void lumo3d_far_copy(lumo3d_far to, lumo3d_far from, lumo3d_u16 count) {
     lumo3d_u16 to_offset = LUMO3D_OFFSET(to), from_offset = LUMO3D_OFFSET(from);
-    __asm__ __volatile__("pushw %%ds\n\t"
-                         "pushw %%es\n\t"
-                         "movw %w3, %%es\n\t"
-                         "movw %w4, %%ds\n\t"
-                         "cld\n\t"
-                         "rep movsb\n\t"
-                         "popw %%es\n\t"
-                         "popw %%ds"
-                         : "+c"(count), "+D"(to_offset), "+S"(from_offset)
-                         : "r"(LUMO3D_SEGMENT(to)), "r"(LUMO3D_SEGMENT(from))
-                         : "memory", "cc");
+    __asm__ __volatile__(
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "movw %w3, %%es\n\t"
+        "movw %w4, %%ds\n\t"
+        "cld\n\t"
+        "rep movsb\n\t"
+        "popw %%es\n\t"
+        "popw %%ds"
+        : "+c"(count), "+D"(to_offset), "+S"(from_offset)
+        : "r"(LUMO3D_SEGMENT(to)), "r"(LUMO3D_SEGMENT(from))
+        : "memory", "cc");
 }
 
-static LUMO3D_INLINE lumo3d_far lumo3d_service_vector(void)
-{
+static LUMO3D_INLINE lumo3d_far lumo3d_service_vector(void) {
     lumo3d_u16 segment, offset;
-    __asm__ __volatile__("pushw %%es\n\t"
-                         "int $0x21\n\t"
-                         "movw %%es, %0\n\t"
-                         "popw %%es"
-                         : "=r"(segment), "=b"(offset)
-                         : "a"((lumo3d_u16)(0x3500u | LUMO3D_SERVICE_VECTOR))
-                         : "cc");
+    __asm__ __volatile__(
+        "pushw %%es\n\t"
+        "int $0x21\n\t"
+        "movw %%es, %0\n\t"
+        "popw %%es"
+        : "=r"(segment), "=b"(offset)
+        : "a"((lumo3d_u16)(0x3500u | LUMO3D_SERVICE_VECTOR))
+        : "cc");
     return LUMO3D_FAR(segment, offset);
 }
 
@@ -640,14 +639,12 @@ static LUMO3D_INLINE lumo3d_far lumo3d_service_vector(void)
 #define LUMO3D_FAR_KEYWORD __far
 #endif
 
-static LUMO3D_INLINE lumo3d_far lumo3d_far_of(const void *near_object)
-{
-    const void LUMO3D_FAR_KEYWORD *p = (const void LUMO3D_FAR_KEYWORD *)near_object;
+static LUMO3D_INLINE lumo3d_far lumo3d_far_of(const void* near_object) {
+    const void LUMO3D_FAR_KEYWORD* p = (const void LUMO3D_FAR_KEYWORD*)near_object;
     return LUMO3D_FAR(FP_SEG(p), FP_OFF(p));
 }
 
-static LUMO3D_INLINE void lumo3d_call(lumo3d_u16 function, void *block, unsigned size)
-{
+static LUMO3D_INLINE void lumo3d_call(lumo3d_u16 function, void* block, unsigned size) {
     union REGS r;
     struct SREGS s;
     lumo3d_far at = lumo3d_far_of(block);
@@ -659,13 +656,11 @@ static LUMO3D_INLINE void lumo3d_call(lumo3d_u16 function, void *block, unsigned
     int86x(LUMO3D_SERVICE_VECTOR, &r, &r, &s);
 }
 
-static LUMO3D_INLINE void lumo3d_far_copy(lumo3d_far to, lumo3d_far from, lumo3d_u16 count)
-{
+static LUMO3D_INLINE void lumo3d_far_copy(lumo3d_far to, lumo3d_far from, lumo3d_u16 count) {
     movedata(LUMO3D_SEGMENT(from), LUMO3D_OFFSET(from), LUMO3D_SEGMENT(to), LUMO3D_OFFSET(to), count);
 }
 
-static LUMO3D_INLINE lumo3d_far lumo3d_service_vector(void)
-{
+static LUMO3D_INLINE lumo3d_far lumo3d_service_vector(void) {
     union REGS r;
     struct SREGS s;
     segread(&s);
@@ -676,14 +671,17 @@ static LUMO3D_INLINE lumo3d_far lumo3d_service_vector(void)
 
 #else
 
-/* Any other compiler: the program defines these four. lumo3d_call raises interrupt 7Ah with
+/* Any other compiler: the program defines these six. lumo3d_call raises interrupt 7Ah with
    AX = function and BX:CX = the far address of the `size` bytes at `block`. */
+#define LUMO3D_OWN_PRIMITIVES
 #ifdef __cplusplus
 extern "C" {
 #endif
-lumo3d_far lumo3d_far_of(const void *near_object);
-void lumo3d_call(lumo3d_u16 function, void *block, unsigned size);
+lumo3d_far lumo3d_far_of(const void* near_object);
+void lumo3d_call(lumo3d_u16 function, void* block, unsigned size);
 void lumo3d_far_copy(lumo3d_far to, lumo3d_far from, lumo3d_u16 count);
+void lumo3d_far_read(void* to, lumo3d_far from, lumo3d_u16 count);
+void lumo3d_far_write(lumo3d_far to, const void* from, lumo3d_u16 count);
 lumo3d_far lumo3d_service_vector(void);
 #ifdef __cplusplus
 }
@@ -691,12 +689,21 @@ lumo3d_far lumo3d_service_vector(void);
 
 #endif
 
+#ifndef LUMO3D_OWN_PRIMITIVES
+static LUMO3D_INLINE void lumo3d_far_read(void* to, lumo3d_far from, lumo3d_u16 count) {
+    lumo3d_far_copy(lumo3d_far_of(to), from, count);
+}
+
+static LUMO3D_INLINE void lumo3d_far_write(lumo3d_far to, const void* from, lumo3d_u16 count) {
+    lumo3d_far_copy(to, lumo3d_far_of(from), count);
+}
+#endif
+
 /* Whether LUMO3D is resident: its identifier lies at the start of a paragraph within 64 KB
    above the segment of vector 7Ah (the resident's data segment). Returns the identifier's far
    address, or 0. The identifier is compared in two parts, so that this program's own copy of
    the text is never taken for the resident's. */
-static LUMO3D_INLINE lumo3d_far lumo3d_find_resident(void)
-{
+static LUMO3D_INLINE lumo3d_far lumo3d_find_resident(void) {
     static const char head[] = "lumo3D";
     static const char tail[] = "system0030";
     const lumo3d_far vector = lumo3d_service_vector();
@@ -706,11 +713,11 @@ static LUMO3D_INLINE lumo3d_far lumo3d_find_resident(void)
         const lumo3d_far at = LUMO3D_FAR(LUMO3D_SEGMENT(vector) + paragraph, 0);
         unsigned i;
         int same = 1;
-        lumo3d_far_copy(lumo3d_far_of(seen), at, 1);
+        lumo3d_far_read(seen, at, 1);
         if (seen[0] != head[0]) {
             continue;
         }
-        lumo3d_far_copy(lumo3d_far_of(seen), at, LUMO3D_IDENTIFIER_BYTES);
+        lumo3d_far_read(seen, at, LUMO3D_IDENTIFIER_BYTES);
         for (i = 0; i < sizeof head - 1; ++i) {
             same = same && seen[i] == head[i];
         }
@@ -726,21 +733,18 @@ static LUMO3D_INLINE lumo3d_far lumo3d_find_resident(void)
 
 /* One call per function. Far pointers in; the results go where they lead. */
 
-static LUMO3D_INLINE void lumo3d_scene_call(lumo3d_u16 function, lumo3d_far scene)
-{
+static LUMO3D_INLINE void lumo3d_scene_call(lumo3d_u16 function, lumo3d_far scene) {
     SceneBlock b;
     b.scene = scene;
     lumo3d_call(function, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_render_scene(lumo3d_far scene)
-{
+static LUMO3D_INLINE void lumo3d_render_scene(lumo3d_far scene) {
     lumo3d_scene_call(LUMO3D_RENDER_SCENE, scene);
 }
 
 static LUMO3D_INLINE void lumo3d_euler_call(lumo3d_u16 function, lumo3d_far source, lumo3d_far destination,
-                                            lumo3d_s16 about_x, lumo3d_s16 about_y, lumo3d_s16 about_z)
-{
+                                            lumo3d_s16 about_x, lumo3d_s16 about_y, lumo3d_s16 about_z) {
     EulerRotationBlock b;
     b.source = source;
     b.destination = destination;
@@ -752,21 +756,18 @@ static LUMO3D_INLINE void lumo3d_euler_call(lumo3d_u16 function, lumo3d_far sour
 
 /* Vector3 source to Vector3 destination. */
 static LUMO3D_INLINE void lumo3d_rotate_vector_euler(lumo3d_far source, lumo3d_far destination, lumo3d_s16 about_x,
-                                                     lumo3d_s16 about_y, lumo3d_s16 about_z)
-{
+                                                     lumo3d_s16 about_y, lumo3d_s16 about_z) {
     lumo3d_euler_call(LUMO3D_ROTATE_VECTOR_EULER, source, destination, about_x, about_y, about_z);
 }
 
 /* LongVector3 source to LongVector3 destination. */
-static LUMO3D_INLINE void lumo3d_rotate_long_vector_euler(lumo3d_far source, lumo3d_far destination,
-                                                          lumo3d_s16 about_x, lumo3d_s16 about_y, lumo3d_s16 about_z)
-{
+static LUMO3D_INLINE void lumo3d_rotate_long_vector_euler(lumo3d_far source, lumo3d_far destination, lumo3d_s16 about_x,
+                                                          lumo3d_s16 about_y, lumo3d_s16 about_z) {
     lumo3d_euler_call(LUMO3D_ROTATE_LONG_VECTOR_EULER, source, destination, about_x, about_y, about_z);
 }
 
 static LUMO3D_INLINE void lumo3d_transform_call(lumo3d_u16 function, lumo3d_far source, lumo3d_far destination,
-                                                lumo3d_far matrix)
-{
+                                                lumo3d_far matrix) {
     TransformBlock b;
     b.source = source;
     b.destination = destination;
@@ -774,19 +775,16 @@ static LUMO3D_INLINE void lumo3d_transform_call(lumo3d_u16 function, lumo3d_far 
     lumo3d_call(function, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_transform_vector(lumo3d_far source, lumo3d_far destination, lumo3d_far matrix)
-{
+static LUMO3D_INLINE void lumo3d_transform_vector(lumo3d_far source, lumo3d_far destination, lumo3d_far matrix) {
     lumo3d_transform_call(LUMO3D_TRANSFORM_VECTOR, source, destination, matrix);
 }
 
-static LUMO3D_INLINE void lumo3d_transform_long_vector(lumo3d_far source, lumo3d_far destination, lumo3d_far matrix)
-{
+static LUMO3D_INLINE void lumo3d_transform_long_vector(lumo3d_far source, lumo3d_far destination, lumo3d_far matrix) {
     lumo3d_transform_call(LUMO3D_TRANSFORM_LONG_VECTOR, source, destination, matrix);
 }
 
 static LUMO3D_INLINE void lumo3d_rotate_vector_about_axis(lumo3d_far source, lumo3d_far destination, lumo3d_far axis,
-                                                          lumo3d_s16 angle)
-{
+                                                          lumo3d_s16 angle) {
     AxisRotationBlock b;
     b.source = source;
     b.destination = destination;
@@ -796,22 +794,19 @@ static LUMO3D_INLINE void lumo3d_rotate_vector_about_axis(lumo3d_far source, lum
 }
 
 /* LUMO3D_FILLER_FLAT, LUMO3D_FILLER_PLANE_OUTLINE, or the far address of a routine. */
-static LUMO3D_INLINE void lumo3d_set_polygon_filler(lumo3d_u32 selector)
-{
+static LUMO3D_INLINE void lumo3d_set_polygon_filler(lumo3d_u32 selector) {
     FillerBlock b;
     b.selector = selector;
     lumo3d_call(LUMO3D_SET_POLYGON_FILLER, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_set_reference_direction(lumo3d_far direction)
-{
+static LUMO3D_INLINE void lumo3d_set_reference_direction(lumo3d_far direction) {
     DirectionBlock b;
     b.direction = direction;
     lumo3d_call(LUMO3D_SET_REFERENCE_DIRECTION, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_set_depth_limits(lumo3d_s16 near_distance, lumo3d_s32 far_distance)
-{
+static LUMO3D_INLINE void lumo3d_set_depth_limits(lumo3d_s16 near_distance, lumo3d_s32 far_distance) {
     DepthLimitsBlock b;
     b.near_distance = near_distance;
     b.far_distance = far_distance;
@@ -819,16 +814,14 @@ static LUMO3D_INLINE void lumo3d_set_depth_limits(lumo3d_s16 near_distance, lumo
 }
 
 /* 1 to 4 record outlines (function 36 gives the list); anything else draws. */
-static LUMO3D_INLINE void lumo3d_set_drawing_mode(lumo3d_s16 mode)
-{
+static LUMO3D_INLINE void lumo3d_set_drawing_mode(lumo3d_s16 mode) {
     DrawingModeBlock b;
     b.mode = mode;
     lumo3d_call(LUMO3D_SET_DRAWING_MODE, &b, sizeof b);
 }
 
 static LUMO3D_INLINE void lumo3d_angles_call(lumo3d_u16 function, lumo3d_far result, lumo3d_s16 about_x,
-                                             lumo3d_s16 about_y, lumo3d_s16 about_z)
-{
+                                             lumo3d_s16 about_y, lumo3d_s16 about_z) {
     AnglesBlock b;
     b.result = result;
     b.about_x = about_x;
@@ -839,61 +832,51 @@ static LUMO3D_INLINE void lumo3d_angles_call(lumo3d_u16 function, lumo3d_far res
 
 /* Vector3 result: (0, 0, 1024) turned by the angles. */
 static LUMO3D_INLINE void lumo3d_make_direction(lumo3d_far result, lumo3d_s16 about_x, lumo3d_s16 about_y,
-                                                lumo3d_s16 about_z)
-{
+                                                lumo3d_s16 about_z) {
     lumo3d_angles_call(LUMO3D_MAKE_DIRECTION, result, about_x, about_y, about_z);
 }
 
 /* Matrix3 result: the unit axes turned by the angles. */
 static LUMO3D_INLINE void lumo3d_make_rotation_matrix(lumo3d_far result, lumo3d_s16 about_x, lumo3d_s16 about_y,
-                                                      lumo3d_s16 about_z)
-{
+                                                      lumo3d_s16 about_z) {
     lumo3d_angles_call(LUMO3D_MAKE_ROTATION_MATRIX, result, about_x, about_y, about_z);
 }
 
-static LUMO3D_INLINE void lumo3d_set_environment(lumo3d_far environment)
-{
+static LUMO3D_INLINE void lumo3d_set_environment(lumo3d_far environment) {
     EnvironmentBlock b;
     b.environment = environment;
     lumo3d_call(LUMO3D_SET_ENVIRONMENT, &b, sizeof b);
 }
 
 /* The functions without a block. */
-static LUMO3D_INLINE void lumo3d_plain_call(lumo3d_u16 function)
-{
+static LUMO3D_INLINE void lumo3d_plain_call(lumo3d_u16 function) {
     lumo3d_u16 nothing = 0;
     lumo3d_call(function, &nothing, 0);
 }
 
-static LUMO3D_INLINE void lumo3d_start_graphics(void)
-{
+static LUMO3D_INLINE void lumo3d_start_graphics(void) {
     lumo3d_plain_call(LUMO3D_START_GRAPHICS);
 }
 
-static LUMO3D_INLINE void lumo3d_clear_planes(void)
-{
+static LUMO3D_INLINE void lumo3d_clear_planes(void) {
     lumo3d_plain_call(LUMO3D_CLEAR_PLANES);
 }
 
-static LUMO3D_INLINE void lumo3d_page_call(lumo3d_u16 function, lumo3d_u8 page)
-{
+static LUMO3D_INLINE void lumo3d_page_call(lumo3d_u16 function, lumo3d_u8 page) {
     PageBlock b;
     b.page = page;
     lumo3d_call(function, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_set_draw_page(lumo3d_u8 page)
-{
+static LUMO3D_INLINE void lumo3d_set_draw_page(lumo3d_u8 page) {
     lumo3d_page_call(LUMO3D_SET_DRAW_PAGE, page);
 }
 
-static LUMO3D_INLINE void lumo3d_set_display_page(lumo3d_u8 page)
-{
+static LUMO3D_INLINE void lumo3d_set_display_page(lumo3d_u8 page) {
     lumo3d_page_call(LUMO3D_SET_DISPLAY_PAGE, page);
 }
 
-static LUMO3D_INLINE void lumo3d_set_palette_entry(lumo3d_u8 number, lumo3d_u8 red, lumo3d_u8 green, lumo3d_u8 blue)
-{
+static LUMO3D_INLINE void lumo3d_set_palette_entry(lumo3d_u8 number, lumo3d_u8 red, lumo3d_u8 green, lumo3d_u8 blue) {
     PaletteBlock b;
     b.number = number;
     b.red = red;
@@ -902,8 +885,7 @@ static LUMO3D_INLINE void lumo3d_set_palette_entry(lumo3d_u8 number, lumo3d_u8 r
     lumo3d_call(LUMO3D_SET_PALETTE_ENTRY, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_set_clip_window(lumo3d_s16 x_a, lumo3d_s16 y_a, lumo3d_s16 x_b, lumo3d_s16 y_b)
-{
+static LUMO3D_INLINE void lumo3d_set_clip_window(lumo3d_s16 x_a, lumo3d_s16 y_a, lumo3d_s16 x_b, lumo3d_s16 y_b) {
     ClipWindowBlock b;
     b.x_a = x_a;
     b.y_a = y_a;
@@ -912,13 +894,11 @@ static LUMO3D_INLINE void lumo3d_set_clip_window(lumo3d_s16 x_a, lumo3d_s16 y_a,
     lumo3d_call(LUMO3D_SET_CLIP_WINDOW, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_stop_graphics(void)
-{
+static LUMO3D_INLINE void lumo3d_stop_graphics(void) {
     lumo3d_plain_call(LUMO3D_STOP_GRAPHICS);
 }
 
-static LUMO3D_INLINE void lumo3d_plot_plane_point(lumo3d_s16 x, lumo3d_s16 y)
-{
+static LUMO3D_INLINE void lumo3d_plot_plane_point(lumo3d_s16 x, lumo3d_s16 y) {
     PointBlock b;
     b.x = x;
     b.y = y;
@@ -926,8 +906,7 @@ static LUMO3D_INLINE void lumo3d_plot_plane_point(lumo3d_s16 x, lumo3d_s16 y)
 }
 
 /* ScreenPolygon into the frame buffer, in the colour of the byte `colour` leads to. */
-static LUMO3D_INLINE void lumo3d_fill_flat_polygon(lumo3d_far polygon, lumo3d_far colour)
-{
+static LUMO3D_INLINE void lumo3d_fill_flat_polygon(lumo3d_far polygon, lumo3d_far colour) {
     FlatPolygonBlock b;
     b.polygon = polygon;
     b.colour = colour;
@@ -935,8 +914,7 @@ static LUMO3D_INLINE void lumo3d_fill_flat_polygon(lumo3d_far polygon, lumo3d_fa
 }
 
 static LUMO3D_INLINE void lumo3d_source_destination_call(lumo3d_u16 function, lumo3d_far source,
-                                                         lumo3d_far destination)
-{
+                                                         lumo3d_far destination) {
     SourceDestinationBlock b;
     b.source = source;
     b.destination = destination;
@@ -944,20 +922,17 @@ static LUMO3D_INLINE void lumo3d_source_destination_call(lumo3d_u16 function, lu
 }
 
 /* Matrix3 source to Matrix3 destination. */
-static LUMO3D_INLINE void lumo3d_invert_matrix(lumo3d_far source, lumo3d_far destination)
-{
+static LUMO3D_INLINE void lumo3d_invert_matrix(lumo3d_far source, lumo3d_far destination) {
     lumo3d_source_destination_call(LUMO3D_INVERT_MATRIX, source, destination);
 }
 
 /* Vector3 source to Vector3 destination of length 1024. */
-static LUMO3D_INLINE void lumo3d_normalize_vector(lumo3d_far source, lumo3d_far destination)
-{
+static LUMO3D_INLINE void lumo3d_normalize_vector(lumo3d_far source, lumo3d_far destination) {
     lumo3d_source_destination_call(LUMO3D_NORMALIZE_VECTOR, source, destination);
 }
 
 static LUMO3D_INLINE void lumo3d_draw_plane_line_tiled(lumo3d_s16 x0, lumo3d_s16 y0, lumo3d_s16 x1, lumo3d_s16 y1,
-                                                       const lumo3d_u16 tile[4])
-{
+                                                       const lumo3d_u16 tile[4]) {
     TiledLineBlock b;
     unsigned i;
     b.x0 = x0;
@@ -970,8 +945,7 @@ static LUMO3D_INLINE void lumo3d_draw_plane_line_tiled(lumo3d_s16 x0, lumo3d_s16
     lumo3d_call(LUMO3D_DRAW_PLANE_LINE_TILED, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_orthonormalize_matrix(lumo3d_far source, lumo3d_far destination, lumo3d_s16 mode)
-{
+static LUMO3D_INLINE void lumo3d_orthonormalize_matrix(lumo3d_far source, lumo3d_far destination, lumo3d_s16 mode) {
     OrthonormalizeBlock b;
     b.source = source;
     b.destination = destination;
@@ -979,8 +953,7 @@ static LUMO3D_INLINE void lumo3d_orthonormalize_matrix(lumo3d_far source, lumo3d
     lumo3d_call(LUMO3D_ORTHONORMALIZE_MATRIX, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_set_projection(lumo3d_s16 projection_scale, lumo3d_s16 depth_offset)
-{
+static LUMO3D_INLINE void lumo3d_set_projection(lumo3d_s16 projection_scale, lumo3d_s16 depth_offset) {
     ProjectionBlock b;
     b.projection_scale = projection_scale;
     b.depth_offset = depth_offset;
@@ -988,58 +961,49 @@ static LUMO3D_INLINE void lumo3d_set_projection(lumo3d_s16 projection_scale, lum
 }
 
 /* The OutlineList that drawing modes 1 to 4 fill; 0 or LUMO3D_NONE for none. */
-static LUMO3D_INLINE void lumo3d_set_outline_list(lumo3d_far list)
-{
+static LUMO3D_INLINE void lumo3d_set_outline_list(lumo3d_far list) {
     OutlineListBlock b;
     b.list = list;
     lumo3d_call(LUMO3D_SET_OUTLINE_LIST, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_transform_scene_camera(lumo3d_far scene)
-{
+static LUMO3D_INLINE void lumo3d_transform_scene_camera(lumo3d_far scene) {
     lumo3d_scene_call(LUMO3D_TRANSFORM_SCENE_CAMERA, scene);
 }
 
-static LUMO3D_INLINE void lumo3d_node_call(lumo3d_u16 function, lumo3d_far node)
-{
+static LUMO3D_INLINE void lumo3d_node_call(lumo3d_u16 function, lumo3d_far node) {
     NodeBlock b;
     b.node = node;
     lumo3d_call(function, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_transform_from_node(lumo3d_far viewer)
-{
+static LUMO3D_INLINE void lumo3d_transform_from_node(lumo3d_far viewer) {
     lumo3d_node_call(LUMO3D_TRANSFORM_FROM_NODE, viewer);
 }
 
-static LUMO3D_INLINE void lumo3d_transform_scene_two_stage(lumo3d_far scene)
-{
+static LUMO3D_INLINE void lumo3d_transform_scene_two_stage(lumo3d_far scene) {
     lumo3d_scene_call(LUMO3D_TRANSFORM_SCENE_TWO_STAGE, scene);
 }
 
-static LUMO3D_INLINE void lumo3d_set_span_pattern(lumo3d_u16 pattern)
-{
+static LUMO3D_INLINE void lumo3d_set_span_pattern(lumo3d_u16 pattern) {
     PatternBlock b;
     b.pattern = pattern;
     lumo3d_call(LUMO3D_SET_SPAN_PATTERN, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_draw_model(lumo3d_far model)
-{
+static LUMO3D_INLINE void lumo3d_draw_model(lumo3d_far model) {
     ModelBlock b;
     b.model = model;
     lumo3d_call(LUMO3D_DRAW_MODEL, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_draw_node(lumo3d_far node)
-{
+static LUMO3D_INLINE void lumo3d_draw_node(lumo3d_far node) {
     lumo3d_node_call(LUMO3D_DRAW_NODE, node);
 }
 
 /* DitherColour, or 0. */
 static LUMO3D_INLINE void lumo3d_fill_plane_rectangle(lumo3d_s16 x_a, lumo3d_s16 y_a, lumo3d_s16 x_b, lumo3d_s16 y_b,
-                                                      lumo3d_far colour)
-{
+                                                      lumo3d_far colour) {
     RectangleBlock b;
     b.x_a = x_a;
     b.y_a = y_a;
@@ -1049,8 +1013,7 @@ static LUMO3D_INLINE void lumo3d_fill_plane_rectangle(lumo3d_s16 x_a, lumo3d_s16
     lumo3d_call(LUMO3D_FILL_PLANE_RECTANGLE, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_fill_plane_gradient(lumo3d_far polygon, lumo3d_far levels)
-{
+static LUMO3D_INLINE void lumo3d_fill_plane_gradient(lumo3d_far polygon, lumo3d_far levels) {
     GradientBlock b;
     b.polygon = polygon;
     b.levels = levels;
@@ -1059,8 +1022,7 @@ static LUMO3D_INLINE void lumo3d_fill_plane_gradient(lumo3d_far polygon, lumo3d_
 
 /* Both Vector3 turned in place. */
 static LUMO3D_INLINE void lumo3d_rotate_vector_pair_about_axis(lumo3d_far first, lumo3d_far second, lumo3d_far axis,
-                                                               lumo3d_s16 angle)
-{
+                                                               lumo3d_s16 angle) {
     VectorPairRotationBlock b;
     b.first = first;
     b.second = second;
@@ -1069,19 +1031,16 @@ static LUMO3D_INLINE void lumo3d_rotate_vector_pair_about_axis(lumo3d_far first,
     lumo3d_call(LUMO3D_ROTATE_VECTOR_PAIR_ABOUT_AXIS, &b, sizeof b);
 }
 
-static LUMO3D_INLINE void lumo3d_transfer_frame(void)
-{
+static LUMO3D_INLINE void lumo3d_transfer_frame(void) {
     lumo3d_plain_call(LUMO3D_TRANSFER_FRAME);
 }
 
-static LUMO3D_INLINE void lumo3d_clear_frame(void)
-{
+static LUMO3D_INLINE void lumo3d_clear_frame(void) {
     lumo3d_plain_call(LUMO3D_CLEAR_FRAME);
 }
 
 static LUMO3D_INLINE void lumo3d_fill_textured_polygon(lumo3d_far descriptor, lumo3d_far polygon,
-                                                       lumo3d_far tex_coords)
-{
+                                                       lumo3d_far tex_coords) {
     TexturedPolygonBlock b;
     b.descriptor = descriptor;
     b.polygon = polygon;
