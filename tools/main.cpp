@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/convert_command.hpp"
 #include "tools/demo_command.hpp"
 #include "tools/dos_command.hpp"
 #include "tools/info_command.hpp"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     lumo3d::tools::add_render_command(app, exit_code);
     lumo3d::tools::add_demo_command(app, exit_code);
     lumo3d::tools::add_info_command(app, exit_code);
+    lumo3d::tools::add_convert_command(app, exit_code);
     CLI11_PARSE(app, argc, argv);
     return exit_code;
 }
