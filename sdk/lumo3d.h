@@ -136,6 +136,13 @@ enum Lumo3dFunction {
 #pragma option -a-
 #endif
 
+/* A far pointer as an element of the list that follows a Scene or SceneNode. Being packed,
+   it keeps the list right after the record in a program's own struct, whatever the compiler
+   aligns a lumo3d_far to: struct { Scene scene; FarPointer roots[2]; }. */
+typedef struct FarPointer {
+    lumo3d_far at;
+} FarPointer;
+
 /* Vectors and matrices. Matrix3 is row-major: element (r, c) is m[3 r + c]. */
 typedef struct Vector3 {
     lumo3d_s16 x, y, z;
@@ -168,7 +175,7 @@ typedef struct ServiceEnvironment {
     lumo3d_s16 texture_handle; /* expanded-memory handle of the textures */
 } ServiceEnvironment;
 
-/* Scene: 50 bytes, then last_root + 1 far pointers to the root SceneNodes. */
+/* Scene: 50 bytes, then last_root + 1 FarPointer to the root SceneNodes. */
 typedef struct Scene {
     LongVector3 camera_position;
     Matrix3 view_rotation;
@@ -176,7 +183,7 @@ typedef struct Scene {
     lumo3d_s16 last_root;
 } Scene;
 
-/* SceneNode: 128 bytes, then last_child + 1 far pointers to the child SceneNodes. */
+/* SceneNode: 128 bytes, then last_child + 1 FarPointer to the child SceneNodes. */
 typedef struct SceneNode {
     lumo3d_far reserved;
     LongVector3 local_position; /* in the parent's axes (a root's: the world's) */
@@ -431,6 +438,7 @@ typedef struct TexturedPolygonBlock {
 #pragma pack()
 #endif
 
+LUMO3D_CHECK(FarPointer, sizeof(FarPointer) == 4);
 LUMO3D_CHECK(Vector3, sizeof(Vector3) == 6);
 LUMO3D_CHECK(LongVector3, sizeof(LongVector3) == 12);
 LUMO3D_CHECK(Matrix3, sizeof(Matrix3) == 18);
@@ -572,10 +580,13 @@ LUMO3D_CHECK_OFFSET(TexturedPolygonBlock, tex_coords, 8);
    16-bit registers but not the upper halves of the 32-bit ones, FS or GS, which gcc's code
    uses or may use: the call keeps them itself. */
 
+/* The pointer goes through the assembly, so that gcc takes the object as reachable by the
+   service from then on (a cast alone would not tell it). */
 static LUMO3D_INLINE lumo3d_far lumo3d_far_of(const void* near_object) {
     lumo3d_u16 segment;
-    __asm__("movw %%ds, %0" : "=r"(segment));
-    return LUMO3D_FAR(segment, (lumo3d_u16)(lumo3d_u32)near_object);
+    lumo3d_u32 offset;
+    __asm__ __volatile__("movw %%ds, %0" : "=r"(segment), "=r"(offset) : "1"((void*)near_object) : "memory");
+    return LUMO3D_FAR(segment, offset);
 }
 
 static LUMO3D_INLINE void lumo3d_call(lumo3d_u16 function, void* block, unsigned size) {
@@ -591,7 +602,7 @@ static LUMO3D_INLINE void lumo3d_call(lumo3d_u16 function, void* block, unsigned
         "popw %%fs\n\t"
         "popal"
         :
-        : "a"(function), "b"(segment), "c"((lumo3d_u16)(lumo3d_u32)block)
+        : "a"(function), "b"(segment), "c"(block) /* CX: the low half of the near pointer */
         : "memory", "cc");
 }
 

@@ -15,6 +15,7 @@ namespace lumo3d::testing {
 
 const std::vector<FieldRow>& sdk_fields() {
     static const std::vector<FieldRow> rows{
+        {"FarPointer", "at", offsetof(::FarPointer, at), 0},
         {"Vector3", "x", offsetof(::Vector3, x), 0},
         {"Vector3", "y", offsetof(::Vector3, y), 2},
         {"Vector3", "z", offsetof(::Vector3, z), 4},
@@ -200,6 +201,7 @@ const std::vector<FieldRow>& sdk_fields() {
 
 const std::vector<SizeRow>& sdk_sizes() {
     static const std::vector<SizeRow> rows{
+        {"FarPointer", sizeof(::FarPointer), 4},
         {"Vector3", sizeof(::Vector3), Vector3::size},
         {"LongVector3", sizeof(::LongVector3), LongVector3::size},
         {"Matrix3", sizeof(::Matrix3), Matrix3::size},
