@@ -46,6 +46,10 @@ TEST(AssetFiles, EachFileReadsBackAsItWasWritten) {
     EXPECT_EQ(assets.model.animation.size(), demo_scene().nodes.size() * assets.model.frames);
     EXPECT_EQ(assets.textures.pages.size(), std::size_t{demo_scene().ems_pages} * 16384);
     EXPECT_FALSE(assets.model.relocations.empty());
+    // The demonstration's records are more than a segment: the image is not one segment's bytes again.
+    EXPECT_GT(assets.model.image_memory_bytes, 0x10000u);
+    EXPECT_FALSE(std::equal(assets.model.image.begin(), assets.model.image.begin() + 0x100,
+                            assets.model.image.begin() + 0x10000));
 }
 
 // Loaded at any segment and relocated, the image is byte for byte what the records are when
@@ -67,7 +71,9 @@ TEST(AssetFiles, TheImageRelocatedIsTheRecordsBuiltWhereItIsLoaded) {
             return pc98::FarPtr::at(static_cast<std::uint16_t>(at >> 4), 0);
         });
         std::vector<std::uint8_t> direct(model.image_memory_bytes);
-        memory.read_block(pc98::FarPtr::at(segment, 0), direct);
+        for (std::uint32_t i = 0; i < direct.size(); ++i) {
+            direct[i] = memory.read8(pc98::LinearAddress{(std::uint32_t{segment} << 4) + i});
+        }
         EXPECT_EQ(loaded, direct);
         EXPECT_EQ(built.scene, (pc98::FarPtr::at(static_cast<std::uint16_t>(segment + model.scene / 16), 0)));
         EXPECT_EQ(built.nodes.back(),

@@ -169,6 +169,18 @@ Build build_at(const CompiledScene& scene, std::uint16_t segment) {
     return b;
 }
 
+// The `bytes` from paragraph `segment` on, across as many segments as they take (a FarPtr's
+// block reads wrap within its segment).
+std::vector<std::uint8_t> read_image(const pc98::Memory& memory, std::uint16_t segment, std::uint32_t bytes) {
+    std::vector<std::uint8_t> image(bytes);
+    for (std::uint32_t done = 0; done < bytes; done += 0x8000) {
+        const std::uint32_t count = std::min<std::uint32_t>(0x8000, bytes - done);
+        memory.read_block(pc98::FarPtr::at(static_cast<std::uint16_t>(segment + done / 16), 0),
+                          std::span(image.data() + done, count));
+    }
+    return image;
+}
+
 std::uint32_t image_offset(pc98::FarPtr p, std::uint16_t segment) {
     return p.linear().value - (std::uint32_t{segment} << 4);
 }
@@ -189,9 +201,8 @@ SceneAssets convert_scene(const CompiledScene& scene) {
 
     SceneAssets assets;
     ModelAsset& model = assets.model;
-    std::vector<std::uint8_t> a(size), b(size);
-    first.memory->read_block(pc98::FarPtr::at(first_build_segment, 0), a);
-    second.memory->read_block(pc98::FarPtr::at(second_build_segment, 0), b);
+    std::vector<std::uint8_t> a = read_image(*first.memory, first_build_segment, size);
+    const std::vector<std::uint8_t> b = read_image(*second.memory, second_build_segment, size);
     const auto word = [](const std::vector<std::uint8_t>& v, std::size_t at) {
         return static_cast<std::uint16_t>(v[at] | v[at + 1] << 8);
     };
