@@ -386,6 +386,7 @@ static lumo3d_u8 graphics_flag(void) {
 
 static unsigned start_graphics(lumo3d_s32* got) {
     lumo3d_start_graphics();
+    lumo3d_set_span_pattern(0xFFFF); /* the installed pattern, whatever ran before */
     lumo3d_set_draw_page(0);
     lumo3d_set_display_page(0);
     lumo3d_clear_planes();
