@@ -33,6 +33,12 @@ std::uint16_t dos_free_block(Platform& p, std::uint16_t segment) {
     return r.carry() ? r.ax : 0;
 }
 
+void dos_close_handle(Platform& p, std::uint16_t handle) {
+    Registers r;
+    r.bx = handle;
+    call(p, 0x3E, 0, r);
+}
+
 void dos_write_stdout(Platform& p, FarPtr bytes, std::uint16_t count) {
     Registers r;
     r.bx = 1;

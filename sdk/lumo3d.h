@@ -52,6 +52,15 @@ typedef unsigned long lumo3d_u32;
 typedef signed long lumo3d_s32;
 #endif
 
+/* Conversions, as C++ writes them in C++ (so that -Wold-style-cast stays quiet there). */
+#ifdef __cplusplus
+#define LUMO3D_CAST(type, value) (static_cast<type>(value))
+#define LUMO3D_UNCONST(pointer) (const_cast<void*>(pointer))
+#else
+#define LUMO3D_CAST(type, value) ((type)(value))
+#define LUMO3D_UNCONST(pointer) ((void*)(pointer))
+#endif
+
 /* A real-mode far pointer: offset in the low word, segment in the high word. */
 typedef lumo3d_u32 lumo3d_far;
 
@@ -67,9 +76,10 @@ LUMO3D_CHECK(s32, sizeof(lumo3d_s32) == 4);
 
 /* The absent far pointer, and a far pointer from its segment and offset. */
 #define LUMO3D_NONE 0xFFFFFFFFUL
-#define LUMO3D_FAR(segment, offset) ((((lumo3d_far)(lumo3d_u16)(segment)) << 16) | (lumo3d_u16)(offset))
-#define LUMO3D_SEGMENT(pointer) ((lumo3d_u16)((lumo3d_far)(pointer) >> 16))
-#define LUMO3D_OFFSET(pointer) ((lumo3d_u16)((lumo3d_far)(pointer)&0xFFFFu))
+#define LUMO3D_FAR(segment, offset) \
+    ((LUMO3D_CAST(lumo3d_far, LUMO3D_CAST(lumo3d_u16, segment)) << 16) | LUMO3D_CAST(lumo3d_u16, offset))
+#define LUMO3D_SEGMENT(pointer) LUMO3D_CAST(lumo3d_u16, LUMO3D_CAST(lumo3d_far, pointer) >> 16)
+#define LUMO3D_OFFSET(pointer) LUMO3D_CAST(lumo3d_u16, LUMO3D_CAST(lumo3d_far, pointer) & 0xFFFFu)
 
 /* Interrupt vector, identifier and fixed-point one. */
 enum {
@@ -585,7 +595,7 @@ LUMO3D_CHECK_OFFSET(TexturedPolygonBlock, tex_coords, 8);
 static LUMO3D_INLINE lumo3d_far lumo3d_far_of(const void* near_object) {
     lumo3d_u16 segment;
     lumo3d_u32 offset;
-    __asm__ __volatile__("movw %%ds, %0" : "=r"(segment), "=r"(offset) : "1"((void*)near_object) : "memory");
+    __asm__ __volatile__("movw %%ds, %0" : "=r"(segment), "=r"(offset) : "1"(LUMO3D_UNCONST(near_object)) : "memory");
     return LUMO3D_FAR(segment, offset);
 }
 
@@ -630,7 +640,7 @@ static LUMO3D_INLINE lumo3d_far lumo3d_service_vector(void) {
         "movw %%es, %0\n\t"
         "popw %%es"
         : "=r"(segment), "=b"(offset)
-        : "a"((lumo3d_u16)(0x3500u | LUMO3D_SERVICE_VECTOR))
+        : "a"(LUMO3D_CAST(lumo3d_u16, 0x3500u | LUMO3D_SERVICE_VECTOR))
         : "cc");
     return LUMO3D_FAR(segment, offset);
 }

@@ -5,24 +5,22 @@ typedef struct Registers {
 } Registers;
 
 /* INT 21h; returns the carry flag. */
-static int dos_call(Registers *r)
-{
+static int dos_call(Registers* r) {
     lumo3d_u8 carry;
-    __asm__ __volatile__("int $0x21\n\t"
-                         "setc %4"
-                         : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=m"(carry)
-                         :
-                         : "memory", "cc");
+    __asm__ __volatile__(
+        "int $0x21\n\t"
+        "setc %4"
+        : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=m"(carry)
+        :
+        : "memory", "cc");
     return carry;
 }
 
-static void ems_call(Registers *r)
-{
+static void ems_call(Registers* r) {
     __asm__ __volatile__("int $0x67" : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx) : : "memory", "cc");
 }
 
-void put_text(const char *text)
-{
+void put_text(const char* text) {
     Registers r;
     unsigned length = 0;
     while (text[length] != 0) {
@@ -35,8 +33,7 @@ void put_text(const char *text)
     dos_call(&r);
 }
 
-void put_number(lumo3d_s32 value)
-{
+void put_number(lumo3d_s32 value) {
     char text[12];
     unsigned i = sizeof text - 1;
     lumo3d_u32 magnitude = value < 0 ? 0u - (lumo3d_u32)value : (lumo3d_u32)value;
@@ -51,8 +48,7 @@ void put_number(lumo3d_s32 value)
     put_text(text + i);
 }
 
-void put_hex(lumo3d_u32 value, unsigned digits)
-{
+void put_hex(lumo3d_u32 value, unsigned digits) {
     static const char hex[] = "0123456789ABCDEF";
     char text[9];
     unsigned i;
@@ -63,8 +59,7 @@ void put_hex(lumo3d_u32 value, unsigned digits)
     put_text(text);
 }
 
-lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs)
-{
+lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs) {
     Registers r;
     r.ax = 0x4800;
     r.bx = paragraphs;
@@ -72,32 +67,31 @@ lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs)
     return dos_call(&r) ? 0 : r.ax;
 }
 
-void dos_free(lumo3d_u16 segment)
-{
-    __asm__ __volatile__("pushw %%es\n\t"
-                         "movw %1, %%es\n\t"
-                         "int $0x21\n\t"
-                         "popw %%es"
-                         :
-                         : "a"((lumo3d_u16)0x4900), "r"(segment)
-                         : "memory", "cc");
+void dos_free(lumo3d_u16 segment) {
+    __asm__ __volatile__(
+        "pushw %%es\n\t"
+        "movw %1, %%es\n\t"
+        "int $0x21\n\t"
+        "popw %%es"
+        :
+        : "a"((lumo3d_u16)0x4900), "r"(segment)
+        : "memory", "cc");
 }
 
-static lumo3d_far vector_of(lumo3d_u8 number)
-{
+static lumo3d_far vector_of(lumo3d_u8 number) {
     lumo3d_u16 segment, offset;
-    __asm__ __volatile__("pushw %%es\n\t"
-                         "int $0x21\n\t"
-                         "movw %%es, %0\n\t"
-                         "popw %%es"
-                         : "=r"(segment), "=b"(offset)
-                         : "a"((lumo3d_u16)(0x3500u | number))
-                         : "cc");
+    __asm__ __volatile__(
+        "pushw %%es\n\t"
+        "int $0x21\n\t"
+        "movw %%es, %0\n\t"
+        "popw %%es"
+        : "=r"(segment), "=b"(offset)
+        : "a"((lumo3d_u16)(0x3500u | number))
+        : "cc");
     return LUMO3D_FAR(segment, offset);
 }
 
-int is_pc98(void)
-{
+int is_pc98(void) {
     char date[8];
     static const char shape[] = "99/99/99";
     unsigned i;
@@ -111,8 +105,7 @@ int is_pc98(void)
     return 0;
 }
 
-int ems_present(void)
-{
+int ems_present(void) {
     static const char name[] = "EMMXXXX0";
     char seen[8];
     unsigned i;
@@ -125,8 +118,7 @@ int ems_present(void)
     return 1;
 }
 
-lumo3d_u8 ems_page_frame(lumo3d_u16 *segment)
-{
+lumo3d_u8 ems_page_frame(lumo3d_u16* segment) {
     Registers r;
     r.ax = 0x4100;
     r.bx = r.cx = r.dx = 0;
@@ -135,8 +127,7 @@ lumo3d_u8 ems_page_frame(lumo3d_u16 *segment)
     return (lumo3d_u8)(r.ax >> 8);
 }
 
-lumo3d_u8 ems_allocate(lumo3d_u16 pages, lumo3d_u16 *handle)
-{
+lumo3d_u8 ems_allocate(lumo3d_u16 pages, lumo3d_u16* handle) {
     Registers r;
     r.ax = 0x4300;
     r.bx = pages;
@@ -146,8 +137,7 @@ lumo3d_u8 ems_allocate(lumo3d_u16 pages, lumo3d_u16 *handle)
     return (lumo3d_u8)(r.ax >> 8);
 }
 
-lumo3d_u8 ems_map(lumo3d_u8 physical, lumo3d_u16 logical, lumo3d_u16 handle)
-{
+lumo3d_u8 ems_map(lumo3d_u8 physical, lumo3d_u16 logical, lumo3d_u16 handle) {
     Registers r;
     r.ax = (lumo3d_u16)(0x4400u | physical);
     r.bx = logical;
@@ -157,8 +147,7 @@ lumo3d_u8 ems_map(lumo3d_u8 physical, lumo3d_u16 logical, lumo3d_u16 handle)
     return (lumo3d_u8)(r.ax >> 8);
 }
 
-lumo3d_u8 ems_free(lumo3d_u16 handle)
-{
+lumo3d_u8 ems_free(lumo3d_u16 handle) {
     Registers r;
     r.ax = 0x4500;
     r.bx = r.cx = 0;

@@ -5,7 +5,7 @@
 #include "lumo3d.h"
 
 /* Standard output (handle 1, so that redirection works). */
-void put_text(const char *text);
+void put_text(const char* text);
 void put_number(lumo3d_s32 value);
 void put_hex(lumo3d_u32 value, unsigned digits);
 
@@ -20,8 +20,8 @@ int is_pc98(void);
 /* Expanded memory (INT 67h): present when the driver's device name "EMMXXXX0" lies at offset
    0Ah of the segment of vector 67h. The others return 0 on success or the manager's status. */
 int ems_present(void);
-lumo3d_u8 ems_page_frame(lumo3d_u16 *segment);
-lumo3d_u8 ems_allocate(lumo3d_u16 pages, lumo3d_u16 *handle);
+lumo3d_u8 ems_page_frame(lumo3d_u16* segment);
+lumo3d_u8 ems_allocate(lumo3d_u16 pages, lumo3d_u16* handle);
 lumo3d_u8 ems_map(lumo3d_u8 physical, lumo3d_u16 logical, lumo3d_u16 handle);
 lumo3d_u8 ems_free(lumo3d_u16 handle);
 

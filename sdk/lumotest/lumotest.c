@@ -5,9 +5,10 @@
 
    On a machine that is not a PC-9801 (dos.h tells how it is recognised) the functions that
    drive the display hardware are skipped: their ports and BIOS mean other things there. There
-   the clip window stays empty (only graphics start gives it the screen's bounds), so a render
-   into the frame buffer can reach its first byte only; the frame tests know both results.
-   The textured tests need expanded memory and are skipped without it. */
+   the clip window stays empty (only graphics start gives it the screen's bounds), so the flat
+   filler draws nothing into the frame buffer; the frame tests know both results. Tests that
+   need expanded memory or room for a 64000-byte frame buffer are skipped without them, each
+   with a line that says why. */
 #include "dos.h"
 #include "lumo3d.h"
 
@@ -16,10 +17,10 @@ enum { plane_bytes = 32000u };
 
 /* The 0 to 90 degree quarter of the sine table, 1.0 = 1024: round(1024 sin a). */
 static const lumo3d_s16 quarter_sine[91] = {
-    0,   18,  36,  54,  71,  89,  107, 125, 143, 160, 178, 195,  213,  230,  248,  265,  282, 299, 316,
-    333, 350, 367, 384, 400, 416, 433, 449, 465, 481, 496, 512,  527,  543,  558,  573,  587, 602, 616,
-    630, 644, 658, 672, 685, 698, 711, 724, 737, 749, 761, 773,  784,  796,  807,  818,  828, 839, 849,
-    859, 868, 878, 887, 896, 904, 912, 920, 928, 935, 943, 949,  956,  962,  968,  974,  979, 984, 989,
+    0,   18,  36,   54,   71,   89,   107,  125,  143,  160,  178,  195,  213,  230,  248, 265, 282, 299, 316,
+    333, 350, 367,  384,  400,  416,  433,  449,  465,  481,  496,  512,  527,  543,  558, 573, 587, 602, 616,
+    630, 644, 658,  672,  685,  698,  711,  724,  737,  749,  761,  773,  784,  796,  807, 818, 828, 839, 849,
+    859, 868, 878,  887,  896,  904,  912,  920,  928,  935,  943,  949,  956,  962,  968, 974, 979, 984, 989,
     994, 998, 1002, 1005, 1008, 1011, 1014, 1016, 1018, 1020, 1022, 1023, 1023, 1024, 1024};
 
 static lumo3d_s16 sine_table[360], cosine_table[360];
@@ -42,9 +43,7 @@ static struct {
     SceneNode node;
     FarPointer children[1];
 } root;
-static struct {
-    SceneNode node;
-} child;
+static struct { SceneNode node; } child;
 static struct {
     Scene scene;
     FarPointer roots[1];
@@ -54,8 +53,7 @@ static struct {
     OutlineEntry entries[4];
 } outlines;
 
-static void make_sine_tables(void)
-{
+static void make_sine_tables(void) {
     unsigned a;
     for (a = 0; a < 360; ++a) {
         const unsigned s = a % 180u;
@@ -67,17 +65,15 @@ static void make_sine_tables(void)
     }
 }
 
-static void set_identity(Matrix3 *m)
-{
+static void set_identity(Matrix3* m) {
     unsigned i;
     for (i = 0; i < 9; ++i) {
         m->m[i] = (lumo3d_s16)(i % 4 == 0 ? LUMO3D_ONE : 0);
     }
 }
 
-static void make_scene(void)
-{
-    Polygon *p = &square_polygons[0];
+static void make_scene(void) {
+    Polygon* p = &square_polygons[0];
     square.radius = 200;
     square.depth_sort = 1;
     square.last_vertex = 4;
@@ -131,8 +127,7 @@ static void make_scene(void)
 }
 
 /* FNV-1a over far memory. */
-static lumo3d_u32 checksum(lumo3d_far at, lumo3d_u16 count, lumo3d_u32 hash)
-{
+static lumo3d_u32 checksum(lumo3d_far at, lumo3d_u16 count, lumo3d_u32 hash) {
     unsigned char chunk[256];
     while (count != 0) {
         const lumo3d_u16 n = count < sizeof chunk ? count : (lumo3d_u16)sizeof chunk;
@@ -149,13 +144,11 @@ static lumo3d_u32 checksum(lumo3d_far at, lumo3d_u16 count, lumo3d_u32 hash)
 
 static const lumo3d_u32 fnv_basis = 2166136261u;
 
-static lumo3d_u32 frame_checksum(void)
-{
+static lumo3d_u32 frame_checksum(void) {
     return checksum(LUMO3D_FAR(frame_segment, 0), frame_bytes, fnv_basis);
 }
 
-static lumo3d_u32 planes_checksum(void)
-{
+static lumo3d_u32 planes_checksum(void) {
     static const lumo3d_u16 planes[4] = {0xA800, 0xB000, 0xB800, 0xE000};
     lumo3d_u32 hash = fnv_basis;
     unsigned p;
@@ -165,8 +158,7 @@ static lumo3d_u32 planes_checksum(void)
     return hash;
 }
 
-static void fill_frame(lumo3d_u8 value)
-{
+static void fill_frame(lumo3d_u8 value) {
     unsigned char chunk[250];
     unsigned i;
     for (i = 0; i < sizeof chunk; ++i) {
@@ -177,22 +169,19 @@ static void fill_frame(lumo3d_u8 value)
     }
 }
 
-static void put_vector(lumo3d_s32 *got, const Vector3 *v)
-{
+static void put_vector(lumo3d_s32* got, const Vector3* v) {
     got[0] = v->x;
     got[1] = v->y;
     got[2] = v->z;
 }
 
-static void put_long_vector(lumo3d_s32 *got, const LongVector3 *v)
-{
+static void put_long_vector(lumo3d_s32* got, const LongVector3* v) {
     got[0] = v->x;
     got[1] = v->y;
     got[2] = v->z;
 }
 
-static void put_matrix(lumo3d_s32 *got, const Matrix3 *m)
-{
+static void put_matrix(lumo3d_s32* got, const Matrix3* m) {
     unsigned i;
     for (i = 0; i < 9; ++i) {
         got[i] = m->m[i];
@@ -201,8 +190,7 @@ static void put_matrix(lumo3d_s32 *got, const Matrix3 *m)
 
 /* The tests: each leaves its results in `got` and returns how many. */
 
-static unsigned normalize_vector(lumo3d_s32 *got)
-{
+static unsigned normalize_vector(lumo3d_s32* got) {
     Vector3 v = {3, 4, 0}, out = {0, 0, 0};
     lumo3d_normalize_vector(lumo3d_far_of(&v), lumo3d_far_of(&out));
     put_vector(got, &out);
@@ -211,64 +199,56 @@ static unsigned normalize_vector(lumo3d_s32 *got)
 
 static const Matrix3 shear = {{1024, 512, 0, 0, 1024, 256, 0, 0, 1024}};
 
-static unsigned transform_vector(lumo3d_s32 *got)
-{
+static unsigned transform_vector(lumo3d_s32* got) {
     Vector3 v = {100, -200, 300}, out = {0, 0, 0};
     lumo3d_transform_vector(lumo3d_far_of(&v), lumo3d_far_of(&out), lumo3d_far_of(&shear));
     put_vector(got, &out);
     return 3;
 }
 
-static unsigned transform_long_vector(lumo3d_s32 *got)
-{
+static unsigned transform_long_vector(lumo3d_s32* got) {
     LongVector3 v = {100000L, -200000L, 300000L}, out = {0, 0, 0};
     lumo3d_transform_long_vector(lumo3d_far_of(&v), lumo3d_far_of(&out), lumo3d_far_of(&shear));
     put_long_vector(got, &out);
     return 3;
 }
 
-static unsigned invert_matrix(lumo3d_s32 *got)
-{
+static unsigned invert_matrix(lumo3d_s32* got) {
     Matrix3 out = {{0}};
     lumo3d_invert_matrix(lumo3d_far_of(&shear), lumo3d_far_of(&out));
     put_matrix(got, &out);
     return 9;
 }
 
-static unsigned orthonormalize_matrix(lumo3d_s32 *got)
-{
+static unsigned orthonormalize_matrix(lumo3d_s32* got) {
     Matrix3 m = {{1000, 100, 0, 0, 1000, 0, 0, 0, 1024}}, out = {{0}};
     lumo3d_orthonormalize_matrix(lumo3d_far_of(&m), lumo3d_far_of(&out), 0);
     put_matrix(got, &out);
     return 9;
 }
 
-static unsigned rotate_vector_euler(lumo3d_s32 *got)
-{
+static unsigned rotate_vector_euler(lumo3d_s32* got) {
     Vector3 v = {300, 400, 500}, out = {0, 0, 0};
     lumo3d_rotate_vector_euler(lumo3d_far_of(&v), lumo3d_far_of(&out), 30, -45, 400);
     put_vector(got, &out);
     return 3;
 }
 
-static unsigned rotate_long_vector_euler(lumo3d_s32 *got)
-{
+static unsigned rotate_long_vector_euler(lumo3d_s32* got) {
     LongVector3 v = {300000L, -400000L, 500000L}, out = {0, 0, 0};
     lumo3d_rotate_long_vector_euler(lumo3d_far_of(&v), lumo3d_far_of(&out), 10, 20, -30);
     put_long_vector(got, &out);
     return 3;
 }
 
-static unsigned rotate_vector_about_axis(lumo3d_s32 *got)
-{
+static unsigned rotate_vector_about_axis(lumo3d_s32* got) {
     Vector3 v = {1024, 0, 0}, axis = {0, 0, 1024}, out = {0, 0, 0};
     lumo3d_rotate_vector_about_axis(lumo3d_far_of(&v), lumo3d_far_of(&out), lumo3d_far_of(&axis), 60);
     put_vector(got, &out);
     return 3;
 }
 
-static unsigned rotate_vector_pair_about_axis(lumo3d_s32 *got)
-{
+static unsigned rotate_vector_pair_about_axis(lumo3d_s32* got) {
     Vector3 first = {1024, 0, 0}, second = {0, 1024, 0}, axis = {0, 1024, 0};
     lumo3d_rotate_vector_pair_about_axis(lumo3d_far_of(&first), lumo3d_far_of(&second), lumo3d_far_of(&axis), 90);
     put_vector(got, &first);
@@ -276,24 +256,21 @@ static unsigned rotate_vector_pair_about_axis(lumo3d_s32 *got)
     return 6;
 }
 
-static unsigned make_direction(lumo3d_s32 *got)
-{
+static unsigned make_direction(lumo3d_s32* got) {
     Vector3 out = {0, 0, 0};
     lumo3d_make_direction(lumo3d_far_of(&out), 45, 0, 0);
     put_vector(got, &out);
     return 3;
 }
 
-static unsigned make_rotation_matrix(lumo3d_s32 *got)
-{
+static unsigned make_rotation_matrix(lumo3d_s32* got) {
     Matrix3 out = {{0}};
     lumo3d_make_rotation_matrix(lumo3d_far_of(&out), 30, 60, 90);
     put_matrix(got, &out);
     return 9;
 }
 
-static unsigned node_results(lumo3d_s32 *got)
-{
+static unsigned node_results(lumo3d_s32* got) {
     put_long_vector(got, &root.node.view_position);
     put_long_vector(got + 3, &child.node.view_position);
     got[6] = child.node.view_rotation.m[0];
@@ -301,28 +278,24 @@ static unsigned node_results(lumo3d_s32 *got)
     return 8;
 }
 
-static unsigned transform_scene_camera(lumo3d_s32 *got)
-{
+static unsigned transform_scene_camera(lumo3d_s32* got) {
     lumo3d_transform_scene_camera(lumo3d_far_of(&scene));
     return node_results(got);
 }
 
-static unsigned transform_from_node(lumo3d_s32 *got)
-{
+static unsigned transform_from_node(lumo3d_s32* got) {
     lumo3d_transform_from_node(lumo3d_far_of(&child));
     return node_results(got);
 }
 
-static unsigned transform_scene_two_stage(lumo3d_s32 *got)
-{
+static unsigned transform_scene_two_stage(lumo3d_s32* got) {
     lumo3d_transform_scene_two_stage(lumo3d_far_of(&scene));
     put_long_vector(got + node_results(got), &root.node.view_centre_offset);
     return 11;
 }
 
 /* Drawing mode 1: the outlines of the square and the triangle after projection. */
-static unsigned outline_results(lumo3d_s32 *got)
-{
+static unsigned outline_results(lumo3d_s32* got) {
     unsigned n = 1, e, j;
     got[0] = outlines.list.last_entry;
     for (e = 0; (lumo3d_s16)e <= outlines.list.last_entry && e < 2; ++e) {
@@ -336,15 +309,13 @@ static unsigned outline_results(lumo3d_s32 *got)
     return n;
 }
 
-static void outline_mode(void)
-{
+static void outline_mode(void) {
     outlines.list.last_entry = 99;
     lumo3d_set_drawing_mode(1);
     lumo3d_set_outline_list(lumo3d_far_of(&outlines));
 }
 
-static unsigned render_scene_outlines(lumo3d_s32 *got)
-{
+static unsigned render_scene_outlines(lumo3d_s32* got) {
     lumo3d_transform_scene_camera(lumo3d_far_of(&scene));
     outline_mode();
     lumo3d_render_scene(lumo3d_far_of(&scene));
@@ -352,24 +323,21 @@ static unsigned render_scene_outlines(lumo3d_s32 *got)
     return outline_results(got);
 }
 
-static unsigned draw_node_outlines(lumo3d_s32 *got)
-{
+static unsigned draw_node_outlines(lumo3d_s32* got) {
     outline_mode();
     lumo3d_draw_node(lumo3d_far_of(&root));
     lumo3d_set_drawing_mode(0);
     return outline_results(got);
 }
 
-static unsigned clear_frame(lumo3d_s32 *got)
-{
+static unsigned clear_frame(lumo3d_s32* got) {
     fill_frame(0xA5);
     lumo3d_clear_frame();
     got[0] = (lumo3d_s32)frame_checksum();
     return 1;
 }
 
-static unsigned fill_flat_polygon(lumo3d_s32 *got)
-{
+static unsigned fill_flat_polygon(lumo3d_s32* got) {
     static const lumo3d_u8 colour = 0x3C;
     struct {
         ScreenPolygon polygon;
@@ -381,17 +349,18 @@ static unsigned fill_flat_polygon(lumo3d_s32 *got)
     return 1;
 }
 
-static unsigned render_scene_frame(lumo3d_s32 *got)
-{
+/* The square alone: the triangle's texture is another test's, where expanded memory exists. */
+static unsigned render_scene_frame(lumo3d_s32* got) {
     fill_frame(0);
+    square.last_polygon = 0;
     lumo3d_transform_scene_camera(lumo3d_far_of(&scene));
     lumo3d_render_scene(lumo3d_far_of(&scene));
+    square.last_polygon = 1;
     got[0] = (lumo3d_s32)frame_checksum();
     return 1;
 }
 
-static unsigned fill_textured_polygon(lumo3d_s32 *got)
-{
+static unsigned fill_textured_polygon(lumo3d_s32* got) {
     static const TextureDescriptor descriptor = {255, 0, 0};
     struct {
         ScreenPolygon polygon;
@@ -409,16 +378,15 @@ static unsigned fill_textured_polygon(lumo3d_s32 *got)
 
 /* The display functions (PC-9801 only). */
 
-static lumo3d_u8 graphics_flag(void)
-{
+static lumo3d_u8 graphics_flag(void) {
     lumo3d_u8 flags;
     lumo3d_far_read(&flags, LUMO3D_FAR(0, 0x054C), 1);
     return (lumo3d_u8)(flags & 0x80u);
 }
 
-static unsigned start_graphics(lumo3d_s32 *got)
-{
+static unsigned start_graphics(lumo3d_s32* got) {
     lumo3d_start_graphics();
+    lumo3d_set_span_pattern(0xFFFF); /* the installed pattern, whatever ran before */
     lumo3d_set_draw_page(0);
     lumo3d_set_display_page(0);
     lumo3d_clear_planes();
@@ -427,16 +395,14 @@ static unsigned start_graphics(lumo3d_s32 *got)
     return 2;
 }
 
-static unsigned fill_plane_rectangle(lumo3d_s32 *got)
-{
+static unsigned fill_plane_rectangle(lumo3d_s32* got) {
     static const DitherColour colour = {{16, 8, 0, 4}, {0, 0, 16, 0}};
     lumo3d_fill_plane_rectangle(-200, -100, 150, 120, lumo3d_far_of(&colour));
     got[0] = (lumo3d_s32)planes_checksum();
     return 1;
 }
 
-static unsigned draw_plane_lines(lumo3d_s32 *got)
-{
+static unsigned draw_plane_lines(lumo3d_s32* got) {
     static const lumo3d_u16 tiles[4] = {0xFFFF, 0xAAAA, 0, 0x0F0F};
     lumo3d_draw_plane_line_tiled(-300, -180, 280, 170, tiles);
     lumo3d_plot_plane_point(10, 10);
@@ -444,8 +410,7 @@ static unsigned draw_plane_lines(lumo3d_s32 *got)
     return 1;
 }
 
-static unsigned transfer_frame(lumo3d_s32 *got)
-{
+static unsigned transfer_frame(lumo3d_s32* got) {
     unsigned char chunk[250];
     unsigned i, j;
     for (i = 0; i < frame_bytes / sizeof chunk; ++i) {
@@ -460,21 +425,21 @@ static unsigned transfer_frame(lumo3d_s32 *got)
     return 1;
 }
 
-static unsigned stop_graphics(lumo3d_s32 *got)
-{
+static unsigned stop_graphics(lumo3d_s32* got) {
     lumo3d_stop_graphics();
     got[0] = graphics_flag();
     return 1;
 }
 
-enum Needs { anywhere, display, expanded_memory };
+/* What a test needs beyond the service: any of these. */
+enum Needs { anywhere = 0, display = 1, expanded_memory = 2, frame = 4 };
 
 typedef struct Test {
-    const char *name;
-    unsigned (*run)(lumo3d_s32 *got);
-    enum Needs needs;
-    const lumo3d_s32 *expected;       /* on a PC-9801 */
-    const lumo3d_s32 *expected_other; /* elsewhere, where it differs (0: the same) */
+    const char* name;
+    unsigned (*run)(lumo3d_s32* got);
+    unsigned needs;
+    const lumo3d_s32* expected;       /* on a PC-9801 */
+    const lumo3d_s32* expected_other; /* elsewhere, where it differs (0: the same) */
 } Test;
 
 #include "expected.h"
@@ -488,8 +453,7 @@ static const Test tests[] = {
     {"rotate_vector_euler", rotate_vector_euler, anywhere, rotate_vector_euler_result, 0},
     {"rotate_long_vector_euler", rotate_long_vector_euler, anywhere, rotate_long_vector_euler_result, 0},
     {"rotate_vector_about_axis", rotate_vector_about_axis, anywhere, rotate_vector_about_axis_result, 0},
-    {"rotate_vector_pair_about_axis", rotate_vector_pair_about_axis, anywhere, rotate_vector_pair_about_axis_result,
-     0},
+    {"rotate_vector_pair_about_axis", rotate_vector_pair_about_axis, anywhere, rotate_vector_pair_about_axis_result, 0},
     {"make_direction", make_direction, anywhere, make_direction_result, 0},
     {"make_rotation_matrix", make_rotation_matrix, anywhere, make_rotation_matrix_result, 0},
     {"transform_scene_camera", transform_scene_camera, anywhere, transform_scene_camera_result, 0},
@@ -498,19 +462,17 @@ static const Test tests[] = {
     {"render_scene_outlines", render_scene_outlines, anywhere, render_scene_outlines_result, 0},
     {"draw_node_outlines", draw_node_outlines, anywhere, draw_node_outlines_result, 0},
     {"start_graphics", start_graphics, display, start_graphics_result, 0},
-    {"clear_frame", clear_frame, anywhere, clear_frame_result, 0},
-    {"fill_flat_polygon", fill_flat_polygon, anywhere, fill_flat_polygon_result, fill_flat_polygon_other},
-    {"render_scene_frame", render_scene_frame, anywhere, render_scene_frame_result, render_scene_frame_other},
-    {"fill_textured_polygon", fill_textured_polygon, expanded_memory, fill_textured_polygon_result,
-     fill_textured_polygon_other},
+    {"clear_frame", clear_frame, frame, clear_frame_result, 0},
+    {"fill_flat_polygon", fill_flat_polygon, frame, fill_flat_polygon_result, fill_flat_polygon_other},
+    {"render_scene_frame", render_scene_frame, frame, render_scene_frame_result, render_scene_frame_other},
+    {"fill_textured_polygon", fill_textured_polygon, expanded_memory | frame, fill_textured_polygon_result, 0},
     {"fill_plane_rectangle", fill_plane_rectangle, display, fill_plane_rectangle_result, 0},
     {"draw_plane_lines", draw_plane_lines, display, draw_plane_lines_result, 0},
-    {"transfer_frame", transfer_frame, display, transfer_frame_result, 0},
+    {"transfer_frame", transfer_frame, display | frame, transfer_frame_result, 0},
     {"stop_graphics", stop_graphics, display, stop_graphics_result, 0},
 };
 
-static void put_values(const lumo3d_s32 *values, unsigned count)
-{
+static void put_values(const lumo3d_s32* values, unsigned count) {
     unsigned i;
     for (i = 0; i < count; ++i) {
         put_text(" ");
@@ -518,24 +480,29 @@ static void put_values(const lumo3d_s32 *values, unsigned count)
     }
 }
 
+static int skip(const Test* test, const char* why) {
+    put_text("skip ");
+    put_text(test->name);
+    put_text(": ");
+    put_text(why);
+    put_text("\r\n");
+    return -1;
+}
+
 /* Runs one test; 1 passed, 0 failed, -1 skipped. */
-static int run_test(const Test *test)
-{
+static int run_test(const Test* test) {
     lumo3d_s32 got[64];
-    const lumo3d_s32 *expected = !on_pc98 && test->expected_other != 0 ? test->expected_other : test->expected;
+    const lumo3d_s32* expected = !on_pc98 && test->expected_other != 0 ? test->expected_other : test->expected;
     unsigned count, i;
     int same = 1;
-    if (test->needs == display && !on_pc98) {
-        put_text("skip ");
-        put_text(test->name);
-        put_text(": not a PC-9801\r\n");
-        return -1;
+    if ((test->needs & display) != 0 && !on_pc98) {
+        return skip(test, "not a PC-9801");
     }
-    if (test->needs == expanded_memory && !with_ems) {
-        put_text("skip ");
-        put_text(test->name);
-        put_text(": no expanded memory\r\n");
-        return -1;
+    if ((test->needs & expanded_memory) != 0 && !with_ems) {
+        return skip(test, "no expanded memory");
+    }
+    if ((test->needs & frame) != 0 && frame_segment == 0) {
+        return skip(test, "no room for a frame buffer");
     }
     count = test->run(got);
     same = (lumo3d_s32)count == expected[0];
@@ -556,8 +523,7 @@ static int run_test(const Test *test)
 
 /* Four 16 KB pages of expanded memory holding a 256 x 256 texture: texel (c, r) is
    (c / 16 + r / 16) & 15. */
-static int set_up_texture(void)
-{
+static int set_up_texture(void) {
     unsigned char row[256];
     lumo3d_u16 page, r, c;
     if (ems_page_frame(&ems_frame) != 0 || ems_allocate(4, &ems_handle) != 0) {
@@ -565,6 +531,7 @@ static int set_up_texture(void)
     }
     for (page = 0; page < 4; ++page) {
         if (ems_map((lumo3d_u8)page, page, ems_handle) != 0) {
+            ems_free(ems_handle);
             return 0;
         }
     }
@@ -577,8 +544,7 @@ static int set_up_texture(void)
     return 1;
 }
 
-int main(void)
-{
+int main(void) {
     unsigned i;
     int passed = 0, failed = 0;
     put_text("LUMOTEST: a self-test of the LUMO3D service\r\n");
@@ -590,8 +556,7 @@ int main(void)
     put_text(on_pc98 ? "machine: PC-9801\r\n" : "machine: not a PC-9801, display functions skipped\r\n");
     frame_segment = dos_allocate(frame_paragraphs);
     if (frame_segment == 0) {
-        put_text("not enough conventional memory for the frame buffer (64000 bytes)\r\n");
-        return 1;
+        put_text("conventional memory: no room for a frame buffer of 64000 bytes\r\n");
     }
     with_ems = ems_present() && set_up_texture();
     put_text(with_ems ? "expanded memory: 4 pages\r\n" : "expanded memory: none\r\n");
@@ -623,7 +588,9 @@ int main(void)
     if (with_ems) {
         ems_free(ems_handle);
     }
-    dos_free(frame_segment);
+    if (frame_segment != 0) {
+        dos_free(frame_segment);
+    }
     put_number(passed);
     put_text(" passed, ");
     put_number(failed);

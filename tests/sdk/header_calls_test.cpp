@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/service_client.hpp"
+#include "resident/service_functions.hpp"
 #include "tests/sdk/sdk_bridge.hpp"
 #include "tests/support/printers.hpp"
 #include "tests/support/service_machine.hpp"
@@ -139,7 +140,7 @@ TEST(SdkCalls, LayOutTheBlocksTheServiceClientDoes) {
 struct WordsCase {
     std::string name;
     std::function<void()> header;
-    std::uint16_t function;
+    ServiceFunction function;
     std::vector<std::uint16_t> words;  // the block, as the function's fields lie in it
 };
 
@@ -147,28 +148,40 @@ struct WordsCase {
 TEST(SdkCalls, LayOutTheDisplayBlocksWordByWord) {
     static const lumo3d_u16 tiles[4] = {0x1111, 0x2222, 0x3333, 0x4444};
     const std::vector<WordsCase> cases = {
-        {"start_graphics", [] { lumo3d_start_graphics(); }, 14, {}},
-        {"clear_planes", [] { lumo3d_clear_planes(); }, 15, {}},
-        {"set_draw_page", [] { lumo3d_set_draw_page(1); }, 16, {1}},
-        {"set_display_page", [] { lumo3d_set_display_page(0xFF); }, 17, {0xFF}},
-        {"set_palette_entry", [] { lumo3d_set_palette_entry(5, 1, 2, 3); }, 18, {5, 1, 2, 3}},
-        {"set_clip_window", [] { lumo3d_set_clip_window(-1, -2, 3, 4); }, 19, {0xFFFF, 0xFFFE, 3, 4}},
-        {"stop_graphics", [] { lumo3d_stop_graphics(); }, 20, {}},
-        {"plot_plane_point", [] { lumo3d_plot_plane_point(-5, 6); }, 21, {0xFFFB, 6}},
+        {"start_graphics", [] { lumo3d_start_graphics(); }, ServiceFunction::start_graphics, {}},
+        {"clear_planes", [] { lumo3d_clear_planes(); }, ServiceFunction::clear_planes, {}},
+        {"set_draw_page", [] { lumo3d_set_draw_page(1); }, ServiceFunction::set_draw_page, {1}},
+        {"set_display_page", [] { lumo3d_set_display_page(0xFF); }, ServiceFunction::set_display_page, {0xFF}},
+        {"set_palette_entry",
+         [] { lumo3d_set_palette_entry(5, 1, 2, 3); },
+         ServiceFunction::set_palette_entry,
+         {5, 1, 2, 3}},
+        {"set_clip_window",
+         [] { lumo3d_set_clip_window(-1, -2, 3, 4); },
+         ServiceFunction::set_clip_window,
+         {0xFFFF, 0xFFFE, 3, 4}},
+        {"stop_graphics", [] { lumo3d_stop_graphics(); }, ServiceFunction::stop_graphics, {}},
+        {"plot_plane_point", [] { lumo3d_plot_plane_point(-5, 6); }, ServiceFunction::plot_plane_point, {0xFFFB, 6}},
         {"draw_plane_line_tiled",
          [] { lumo3d_draw_plane_line_tiled(1, 2, 3, 4, tiles); },
-         33,
+         ServiceFunction::draw_plane_line_tiled,
          {1, 2, 3, 4, 0x1111, 0x2222, 0x3333, 0x4444}},
-        {"set_span_pattern", [] { lumo3d_set_span_pattern(0xA5A5); }, 60, {0xA5A5}},
-        {"fill_plane_rectangle", [] { lumo3d_fill_plane_rectangle(1, 2, 3, 4, a); }, 72, {1, 2, 3, 4, 0x5678, 0x1234}},
-        {"fill_plane_gradient", [] { lumo3d_fill_plane_gradient(a, b); }, 73, {0x5678, 0x1234, 0xDEF0, 0x9ABC}},
-        {"transfer_frame", [] { lumo3d_transfer_frame(); }, 100, {}},
-        {"clear_frame", [] { lumo3d_clear_frame(); }, 101, {}},
+        {"set_span_pattern", [] { lumo3d_set_span_pattern(0xA5A5); }, ServiceFunction::set_span_pattern, {0xA5A5}},
+        {"fill_plane_rectangle",
+         [] { lumo3d_fill_plane_rectangle(1, 2, 3, 4, a); },
+         ServiceFunction::fill_plane_rectangle,
+         {1, 2, 3, 4, 0x5678, 0x1234}},
+        {"fill_plane_gradient",
+         [] { lumo3d_fill_plane_gradient(a, b); },
+         ServiceFunction::fill_plane_gradient,
+         {0x5678, 0x1234, 0xDEF0, 0x9ABC}},
+        {"transfer_frame", [] { lumo3d_transfer_frame(); }, ServiceFunction::transfer_frame, {}},
+        {"clear_frame", [] { lumo3d_clear_frame(); }, ServiceFunction::clear_frame, {}},
     };
     for (const WordsCase& one : cases) {
         SdkRecorder header;
         one.header();
-        SdkCall expected{one.function, {}};
+        SdkCall expected{function_number(one.function), {}};
         for (const std::uint16_t w : one.words) {
             expected.block.push_back(static_cast<std::uint8_t>(w));
             expected.block.push_back(static_cast<std::uint8_t>(w >> 8));

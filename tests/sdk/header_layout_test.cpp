@@ -54,6 +54,7 @@ TEST(SdkHeader, NamesEveryFunctionTheServiceHasAndNoOther) {
     std::set<unsigned> named;
     for (const FunctionRow& row : sdk_functions()) {
         EXPECT_TRUE(named.insert(row.number).second) << row.name << " repeats " << row.number;
+        EXPECT_EQ(row.number, function_number(row.service)) << row.name;
     }
     for (unsigned n = 0; n <= last_service_function; ++n) {
         EXPECT_EQ(named.contains(n), service_table.entries[n] != nullptr) << "function " << n;

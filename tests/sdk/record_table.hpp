@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resident/service_functions.hpp"
+
 namespace lumo3d::testing {
 
 struct FieldRow {
@@ -27,6 +29,7 @@ struct SizeRow {
 struct FunctionRow {
     std::string name;  // as lumo3d.h and lumo3d.inc spell it
     unsigned number = 0;
+    ServiceFunction service{};  // the service's own name for it
 };
 
 const std::vector<FieldRow>& sdk_fields();
