@@ -1,5 +1,6 @@
 #include "tools/atomic_output.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,10 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& target) : m_target(targe
     if (fd < 0) {
         throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(errno));
     }
+    // mkstemp makes the file for its owner alone; a picture gets the mode any new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, static_cast<mode_t>(0666 & ~mask));
     close(fd);
     m_temporary = name.data();
 }

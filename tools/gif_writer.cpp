@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -74,43 +75,70 @@ void GifWriter::add_frame(const pc98::RgbImage& picture) {
     }
     const auto hundredths = [this](long frame) { return std::lround(100.0 * static_cast<double>(frame) / m_fps); };
     GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.DisposalMode = DISPOSE_DO_NOT;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     control.DelayTime = static_cast<int>(hundredths(m_frames + 1) - hundredths(m_frames));
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     m_file->check(EGifPutExtension(m_file->gif, GRAPHICS_EXT_FUNC_CODE, 4, extension));
-    m_file->check(
-        EGifPutImageDesc(m_file->gif, 0, 0, static_cast<int>(m_width), static_cast<int>(m_height), false, nullptr));
     std::map<std::uint32_t, GifPixelType> index;
     for (std::size_t i = 0; i < m_colours.size(); ++i) {
         const pc98::Rgb& c = m_colours[i];
         index.emplace((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue,
                       static_cast<GifPixelType>(i));
     }
-    std::vector<GifPixelType> row(m_width);
+    std::vector<GifPixelType> pixels(static_cast<std::size_t>(m_width) * m_height);
     for (std::uint32_t y = 0; y < m_height; ++y) {
         for (std::uint32_t x = 0; x < m_width; ++x) {
             const pc98::Rgb c = picture.at(x, y);
             const auto found = index.find((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue);
+            GifPixelType value = 0;
             if (found != index.end()) {
-                row[x] = found->second;
-                continue;
-            }
-            int best = 0;
-            long distance = std::numeric_limits<long>::max();
-            for (std::size_t i = 0; i < m_colours.size(); ++i) {
-                const long dr = long{c.red} - m_colours[i].red, dg = long{c.green} - m_colours[i].green,
-                           db = long{c.blue} - m_colours[i].blue;
-                if (dr * dr + dg * dg + db * db < distance) {
-                    distance = dr * dr + dg * dg + db * db;
-                    best = static_cast<int>(i);
+                value = found->second;
+            } else {
+                long distance = std::numeric_limits<long>::max();
+                for (std::size_t i = 0; i < m_colours.size(); ++i) {
+                    const long dr = long{c.red} - m_colours[i].red, dg = long{c.green} - m_colours[i].green,
+                               db = long{c.blue} - m_colours[i].blue;
+                    if (dr * dr + dg * dg + db * db < distance) {
+                        distance = dr * dr + dg * dg + db * db;
+                        value = static_cast<GifPixelType>(i);
+                    }
                 }
             }
-            row[x] = static_cast<GifPixelType>(best);
+            pixels[static_cast<std::size_t>(y) * m_width + x] = value;
         }
-        m_file->check(EGifPutLine(m_file->gif, row.data(), static_cast<int>(m_width)));
     }
+    // After the first frame, only the rectangle that changed is written; the rest stays.
+    std::uint32_t left = 0, top = 0, right = m_width - 1, bottom = m_height - 1;
+    if (!m_previous.empty()) {
+        left = m_width;
+        top = m_height;
+        right = 0;
+        bottom = 0;
+        for (std::uint32_t y = 0; y < m_height; ++y) {
+            for (std::uint32_t x = 0; x < m_width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * m_width + x;
+                if (pixels[i] != m_previous[i]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        if (left > right) {
+            left = right = top = bottom = 0;  // nothing changed: one pixel, the same again
+        }
+    }
+    m_file->check(EGifPutImageDesc(m_file->gif, static_cast<int>(left), static_cast<int>(top),
+                                   static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1), false,
+                                   nullptr));
+    for (std::uint32_t y = top; y <= bottom; ++y) {
+        m_file->check(EGifPutLine(m_file->gif, pixels.data() + static_cast<std::size_t>(y) * m_width + left,
+                                  static_cast<int>(right - left + 1)));
+    }
+    m_previous = std::move(pixels);
     ++m_frames;
 }
 

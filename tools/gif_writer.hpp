@@ -1,10 +1,12 @@
 #pragma once
 // Animated GIF files (giflib): pictures of at most 16 colours (the monitor's palette), each frame
 // whole, looping for ever. Frame delays are whole hundredths of a second, spread so that their
-// sum follows the frame rate exactly (15 frames a second: 7, 7, 6, 7, 7, 6, ...).
+// sum follows the frame rate exactly (15 frames a second: 7, 6, 7, 7, 6, 7, ...). After the first
+// frame, each frame writes only the rectangle in which it differs from the one before.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc98/display/rgb_image.hpp"
 
@@ -31,6 +33,7 @@ private:
     std::vector<pc98::Rgb> m_colours;
     double m_fps;
     long m_frames = 0;
+    std::vector<std::uint8_t> m_previous;  // the colour indexes of the frame before
 };
 
 }  // namespace lumo3d::tools

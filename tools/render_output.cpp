@@ -25,8 +25,8 @@ namespace {
 // Set by SIGINT and SIGTERM; the frame loop stops at the next frame and the temporary files go.
 volatile std::sig_atomic_t g_stop_requested = 0;
 
-extern "C" void request_stop(int) {
-    g_stop_requested = 1;
+extern "C" void request_stop(int signal_number) {
+    g_stop_requested = signal_number;
 }
 
 class StopOnSignal {
@@ -49,7 +49,9 @@ private:
 };
 
 struct Interrupted : std::runtime_error {
-    Interrupted() : std::runtime_error("interrupted: no file written") {}
+    explicit Interrupted(int signal_number)
+        : std::runtime_error("interrupted: no file written"), signal(signal_number) {}
+    int signal;
 };
 
 enum class OutputKind : std::uint8_t { one_png, gif, numbered_png };
@@ -131,11 +133,12 @@ pc98::RgbImage picture_of(const scene::SceneMachine& machine, bool frame_buffer)
 
 void check_stop() {
     if (g_stop_requested != 0) {
-        throw Interrupted();
+        throw Interrupted(g_stop_requested);
     }
 }
 
 void render(const RenderRequest& request) {
+    const StopOnSignal signals;
     const OutputKind kind = kind_of(request.output);
     check_output_folder(request.output);
     if (request.fps <= 0 || request.fps > 100) {
@@ -150,7 +153,7 @@ void render(const RenderRequest& request) {
         throw std::runtime_error("--frame picks one frame, for an output ending in .png without %d");
     }
     scene::SceneMachine machine(compiled, request.machine);
-    StopOnSignal signals;
+    check_stop();
     if (kind == OutputKind::one_png) {
         machine.render_frame(request.frame.value_or(0));
         AtomicOutput out(request.output);
@@ -202,6 +205,10 @@ int render_to_files(const RenderRequest& request, const std::string& command_nam
     try {
         render(request);
         return 0;
+    } catch (const Interrupted& stop) {
+        // As a shell reports a program a signal ended: 128 + the signal's number.
+        std::cerr << command_name << ": " << stop.what() << std::endl;
+        return 128 + stop.signal;
     } catch (const std::exception& error) {
         std::cerr << command_name << ": " << error.what() << std::endl;
         return 1;

@@ -170,11 +170,11 @@ private:
             if (o.texture) {
                 material.texture = *o.texture;
             }
+            // A textured material keeps its colour for faces that have no texture coordinates.
             MaterialUse use;
+            use.colour = material.colour;
             if (material.texture) {
                 use.texture = texture_for(*material.texture, o.texture_size, o.transparent, d.place);
-            } else {
-                use.colour = material.colour;
             }
             m.materials.push_back(use);
         }

@@ -42,8 +42,11 @@ public:
                 for (const std::string& k : m_known) {
                     known += known.empty() ? k : ", " + k;
                 }
-                throw SceneError(place_of(node), "unknown key '" + std::string(key.str()) + "' in " + m_name +
-                                                     " (expected one of: " + known + ")");
+                const SourcePlace place{m_file, static_cast<int>(key.source().begin.line),
+                                        static_cast<int>(key.source().begin.column)};
+                throw SceneError(
+                    place.line > 0 ? place : place_of(node),
+                    "unknown key '" + std::string(key.str()) + "' in " + m_name + " (expected one of: " + known + ")");
             }
         }
     }

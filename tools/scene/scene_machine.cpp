@@ -62,7 +62,7 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
     std::uint16_t handle = 0;
     if (!scene.textures.empty()) {
         pc98::Registers& r = m_machine->cpu();
-        r.ax = 0x4300;
+        r.ax = static_cast<std::uint16_t>(pc98::ems_function::allocate << 8);
         r.bx = scene.ems_pages;
         m_machine->interrupt(expanded_memory_interrupt);
         if (r.ah() != pc98::ems_status::ok) {
@@ -87,20 +87,20 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
 
     // The set-up calls, once.
     m_client->set_environment(m_environment.record);
-    m_client->call(14);
+    m_client->call(ServiceFunction::start_graphics);
     for (std::uint16_t i = 0; i < 16; ++i) {
         const PaletteEntry& e = scene.palette[i];
         memory.write16(block_memory, i);
         memory.write16(block_memory + 2, e.red);
         memory.write16(block_memory + 4, e.green);
         memory.write16(block_memory + 6, e.blue);
-        m_client->call(18);
+        m_client->call(ServiceFunction::set_palette_entry);
     }
     if (scene.camera.clip_window) {
         for (std::uint16_t i = 0; i < 4; ++i) {
             memory.write16(block_memory + 2u * i, static_cast<std::uint16_t>((*scene.camera.clip_window)[i]));
         }
-        m_client->call(19);
+        m_client->call(ServiceFunction::set_clip_window);
     }
     m_client->set_projection(scene.camera.projection_scale, scene.camera.depth_offset);
     m_client->set_depth_limits(scene.camera.near_distance, scene.camera.far_distance);
@@ -146,9 +146,9 @@ void SceneMachine::render_frame(std::int32_t frame) {
     } else {
         m_client->transform_scene_camera(m_scene_record);
     }
-    m_client->call(101);
+    m_client->call(ServiceFunction::clear_frame);
     m_client->render_scene(m_scene_record);
-    m_client->call(100);
+    m_client->call(ServiceFunction::transfer_frame);
 }
 
 pc98::RgbImage SceneMachine::monitor_picture() const {
