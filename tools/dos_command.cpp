@@ -89,7 +89,8 @@ void add_dos_command(CLI::App& app, int& exit_code) {
     dos->add_option("-c,--command", options->commands,
                     "Run LINE at the DOS prompt instead of ARGS; several run one after another on the same machine, "
                     "and the exit status is the last one's: -c LUMO3D -c \"DEMO 3\"")
-        ->type_name("LINE");
+        ->type_name("LINE")
+        ->allow_extra_args(false);
     dos->add_option_function<std::string>(
            "--keys",
            [options](const std::string& text) {
