@@ -115,24 +115,30 @@ TEST(SdkAssemblerInclude, HasNoFieldOrRecordTheHeaderLacks) {
     }
 }
 
-// docs/records.md: a heading "## Record (N bytes)" or "### Record (N bytes)" per record, then a
-// table whose rows begin "| offset | `field` |".
-TEST(SdkRecordsDocument, DescribesEveryFieldAtItsOffsetAndEveryRecordsSize) {
+// docs/records.md: a heading "### Record (N bytes)" per record, then a table whose rows begin
+// "| offset | `field` |"; under the heading "## Parameter blocks", before the first record,
+// the table of functions, whose rows begin "| number | `LUMO3D_NAME` |".
+TEST(SdkRecordsDocument, DescribesEveryFieldAtItsOffsetAndEveryFunctionWithItsNumber) {
     const std::string text = read_text(std::filesystem::path(source_folder) / "docs/records.md");
     ASSERT_FALSE(text.empty());
-    const Values expected = reference_values();
+    Values expected = reference_values();
+    for (const FunctionRow& row : sdk_functions()) {
+        expected[row.name] = row.number;
+    }
     Values documented;
     std::string record;
     std::istringstream lines(text);
-    const std::regex heading(R"(^#{2,3} `?(\w+)`? \((\d+) bytes?)"), row(R"(^\| (\d+) \| `(\w+)` \|)");
+    const std::regex section(R"(^## )"), heading(R"(^#{2,3} `?(\w+)`? \((\d+) bytes?)"),
+        row(R"(^\| (\d+) \| `(\w+)` \|)");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
         if (std::regex_search(line, m, heading)) {
             record = m[1];
             documented[record + "_size"] = std::stoul(m[2]);
+        } else if (std::regex_search(line, m, section)) {
+            record.clear();
         } else if (std::regex_search(line, m, row)) {
-            ASSERT_FALSE(record.empty()) << line;
-            documented[record + "." + m[2].str()] = std::stoul(m[1]);
+            documented[record.empty() ? m[2].str() : record + "." + m[2].str()] = std::stoul(m[1]);
         }
     }
     for (const auto& [name, value] : expected) {

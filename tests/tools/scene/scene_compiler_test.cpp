@@ -144,12 +144,11 @@ TEST_F(Files, RefusesTexturesBeyondExpandedMemory) {
     // 65 textures of 256 rows (or a few fewer) take 4 pages each: 260 pages of the 256 there are.
     std::string toml;
     for (int i = 0; i < 65; ++i) {
-        toml += "[models.m" + std::to_string(i) +
-                "]\nshape = \"plane\"\ntexture = \"../t.png\"\ntexture_size = [256, " + std::to_string(256 - i) + "]\n";
+        toml += "[models.m" + std::to_string(i) + "]\nshape = \"plane\"\ntexture = \"t.png\"\ntexture_size = [256, " +
+                std::to_string(256 - i) + "]\n";
     }
     toml += "[palette]\ndither = false\n[[node]]\nname = \"n\"\n";
-    std::filesystem::copy_file(scene_data / "checker.png", folder.parent_path() / ("t.png"),
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(scene_data / "checker.png", folder / "t.png");
     try {
         compile(toml);
         FAIL() << "accepted";
@@ -158,7 +157,6 @@ TEST_F(Files, RefusesTexturesBeyondExpandedMemory) {
                   std::string::npos)
             << error.what();
     }
-    std::filesystem::remove(folder.parent_path() / "t.png");
 }
 
 TEST_F(Files, RefusesAScenePastTheClientMemoryBeforeAnythingRuns) {
