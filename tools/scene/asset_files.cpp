@@ -78,8 +78,8 @@ public:
     }
     void s16(std::size_t at, std::int16_t v) { u16(at, static_cast<std::uint16_t>(v)); }
     void s32(std::size_t at, std::int32_t v) { u32(at, static_cast<std::uint32_t>(v)); }
-    void text(std::size_t at, std::string_view s) { std::copy(s.begin(), s.end(), m_bytes.begin() + at); }
-    void bytes(std::size_t at, std::span<const std::uint8_t> b) { std::copy(b.begin(), b.end(), m_bytes.begin() + at); }
+    void text(std::size_t at, std::string_view s) { std::copy(s.begin(), s.end(), m_bytes.data() + at); }
+    void bytes(std::size_t at, std::span<const std::uint8_t> b) { std::copy(b.begin(), b.end(), m_bytes.data() + at); }
     std::vector<std::uint8_t> take() { return std::move(m_bytes); }
 
 private:
@@ -262,7 +262,7 @@ SceneAssets convert_scene(const CompiledScene& scene) {
     assets.textures.pages.assign(std::size_t{scene.ems_pages} * page_bytes, 0);
     for (const CompiledTexture& t : scene.textures) {
         std::copy(t.texels.begin(), t.texels.end(),
-                  assets.textures.pages.begin() + std::size_t{t.first_page} * page_bytes);
+                  assets.textures.pages.data() + std::size_t{t.first_page} * page_bytes);
     }
     assets.palette.entries = scene.palette;
     return assets;
