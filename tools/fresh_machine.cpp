@@ -10,6 +10,7 @@ std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options)
     pc98::MachineConfig config;
     config.dos_memory = options.dos_memory;
     config.expanded_memory_presence = options.expanded_memory;
+    config.expanded_memory.total_pages = options.expanded_memory_pages;
     auto machine = std::make_unique<pc98::Machine>(config);
     add_resident_program(*machine);
     if (options.program_folder || options.x86_processor) {

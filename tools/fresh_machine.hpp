@@ -5,6 +5,7 @@
 // The processor can also be asked for alone, for x86 code the host puts into memory. The
 // program folder is also the drive A: of the DOS file functions.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ struct MachineOptions {
     bool x86_processor = false;
     pc98::memory_map::DosMemory dos_memory = pc98::memory_map::DosMemory::below_client_area;
     pc98::ExpandedMemoryPresence expanded_memory = pc98::ExpandedMemoryPresence::installed;
+    std::uint16_t expanded_memory_pages = pc98::ExpandedMemoryConfig{}.total_pages;
 };
 
 std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options = {});

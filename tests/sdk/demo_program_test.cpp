@@ -44,8 +44,10 @@ std::uint16_t largest_block(pc98::Machine& m) {
 // LUMO3D (unless `resident` is false) and then `line`, on a DOS machine with the program folder
 // `folder`, the displayed page taken each time a program flips it (port A4h).
 DemoRun run_demo(const fs::path& folder, const std::string& line, bool resident = true,
-                 pc98::ExpandedMemoryPresence ems = pc98::ExpandedMemoryPresence::installed) {
+                 pc98::ExpandedMemoryPresence ems = pc98::ExpandedMemoryPresence::installed,
+                 std::uint16_t ems_pages = pc98::ExpandedMemoryConfig{}.total_pages) {
     tools::MachineOptions options;
+    options.expanded_memory_pages = ems_pages;
     options.program_folder = folder;
     options.dos_memory = pc98::memory_map::DosMemory::whole;
     options.expanded_memory = ems;
@@ -130,7 +132,11 @@ TEST(DemoProgram, WithoutTheResidentOrExpandedMemoryItSaysWhatIsMissing) {
     const DemoRun no_ems = run_demo(programs, "DEMO 3", true, pc98::ExpandedMemoryPresence::absent);
     EXPECT_EQ(no_ems.exit_code, 3);
     EXPECT_EQ(no_ems.console, "DEMO: no expanded memory (EMS): DEMO keeps its textures there\r\n");
-    for (const DemoRun* run : {&alone, &no_ems}) {
+    const DemoRun few_pages = run_demo(programs, "DEMO 3", true, pc98::ExpandedMemoryPresence::installed, 2);
+    EXPECT_EQ(few_pages.exit_code, 6);
+    EXPECT_EQ(few_pages.console, "DEMO: not enough expanded memory for the textures\r\n");
+    EXPECT_EQ(few_pages.ems_handles_left, 0u);
+    for (const DemoRun* run : {&alone, &no_ems, &few_pages}) {
         EXPECT_TRUE(run->shown.empty());
         EXPECT_FALSE(run->graphics_left_on);
         EXPECT_TRUE(run->memory_returned);
