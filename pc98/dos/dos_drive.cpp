@@ -13,7 +13,7 @@
 #include <system_error>
 #include <utility>
 
-#include "pc98/dos/dos_functions.hpp"
+#include "pc98/dos/dos_errors.hpp"
 
 namespace lumo3d::pc98 {
 
@@ -119,8 +119,7 @@ int open_flags(FileAccess access) {
 }
 
 std::uint16_t dos_error_of(int host_error, std::uint16_t missing) {
-    return host_error == ENOENT || host_error == ENOTDIR || host_error == ELOOP ? missing
-                                                                                : dos_file_error::access_denied;
+    return host_error == ENOENT || host_error == ENOTDIR || host_error == ELOOP ? missing : dos_error::access_denied;
 }
 
 }  // namespace
@@ -128,12 +127,12 @@ std::uint16_t dos_error_of(int host_error, std::uint16_t missing) {
 DosPath parse_dos_path(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':') {
         if (std::toupper(static_cast<unsigned char>(path[0])) != 'A') {
-            return dos_file_error::path_not_found;
+            return dos_error::path_not_found;
         }
         path.remove_prefix(2);
     }
     if (path.empty()) {
-        return dos_file_error::file_not_found;
+        return dos_error::file_not_found;
     }
     std::vector<std::string> parts;
     std::size_t start = path.front() == '\\' || path.front() == '/' ? 1 : 0;
@@ -141,14 +140,14 @@ DosPath parse_dos_path(std::string_view path) {
         const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
         const std::string_view part = path.substr(start, end - start);
         const bool last = end == path.size();
-        const std::uint16_t refused = last ? dos_file_error::file_not_found : dos_file_error::path_not_found;
+        const std::uint16_t refused = last ? dos_error::file_not_found : dos_error::path_not_found;
         if (part == ".") {
             if (last) {
-                return dos_file_error::file_not_found;
+                return dos_error::file_not_found;
             }
         } else if (part == "..") {
             if (parts.empty() || last) {
-                return parts.empty() ? dos_file_error::path_not_found : dos_file_error::file_not_found;
+                return parts.empty() ? dos_error::path_not_found : dos_error::file_not_found;
             }
             parts.pop_back();
         } else if (!is_8_3_name(part)) {
@@ -182,20 +181,20 @@ DosDrive::Folder DosDrive::walk(std::string_view path) const {
     }
     const auto& parts = std::get<std::vector<std::string>>(parsed);
     if (is_device_name(parts.back())) {
-        return {dos_file_error::access_denied, -1, {}};
+        return {dos_error::access_denied, -1, {}};
     }
     Descriptor folder(::dup(m_root));
     if (folder.get() < 0) {
-        return {dos_file_error::too_many_open_files, -1, {}};
+        return {dos_error::too_many_open_files, -1, {}};
     }
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::optional<std::string> host_name = find_entry(folder.get(), parts[i]);
         if (!host_name) {
-            return {dos_file_error::path_not_found, -1, {}};
+            return {dos_error::path_not_found, -1, {}};
         }
         const int next = ::openat(folder.get(), host_name->c_str(), walk_flags);
         if (next < 0) {
-            return {dos_error_of(errno, dos_file_error::path_not_found), -1, {}};
+            return {dos_error_of(errno, dos_error::path_not_found), -1, {}};
         }
         folder.reset(next);
     }
@@ -210,17 +209,17 @@ DriveResult DosDrive::open(std::string_view path, FileAccess access) const {
     const Descriptor folder(found.descriptor);
     const std::optional<std::string> host_name = find_entry(folder.get(), found.name);
     if (!host_name) {
-        return {dos_file_error::file_not_found, -1};
+        return {dos_error::file_not_found, -1};
     }
     // O_NONBLOCK: a FIFO put in the folder must not hang the machine before fstat refuses it.
     Descriptor file(::openat(folder.get(), host_name->c_str(),
                              open_flags(access) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
-        return {dos_error_of(errno, dos_file_error::file_not_found), -1};
+        return {dos_error_of(errno, dos_error::file_not_found), -1};
     }
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return {dos_file_error::access_denied, -1};
+        return {dos_error::access_denied, -1};
     }
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     return {0, file.release()};
@@ -236,7 +235,7 @@ DriveResult DosDrive::create(std::string_view path) const {
         const DriveResult opened = open(path, FileAccess::read_write);
         if (opened.error == 0 && ::ftruncate(opened.descriptor, 0) != 0) {
             ::close(opened.descriptor);
-            return {dos_file_error::access_denied, -1};
+            return {dos_error::access_denied, -1};
         }
         return opened;
     }
@@ -244,7 +243,7 @@ DriveResult DosDrive::create(std::string_view path) const {
     const int file =
         ::openat(folder.get(), found.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
     if (file < 0) {
-        return {dos_error_of(errno, dos_file_error::path_not_found), -1};
+        return {dos_error_of(errno, dos_error::path_not_found), -1};
     }
     return {0, file};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc98/dos/dos_functions.hpp"
+#include "pc98/dos/dos.hpp"
 #include "pc98/machine.hpp"
 
 namespace lumo3d::pc98 {
@@ -52,13 +52,13 @@ DosFiles::Handle DosFiles::find_handle(std::uint16_t psp, std::uint16_t handle) 
     const Memory& mem = m_machine.memory();
     const std::uint16_t count = mem.read16(FarPtr::at(psp, psp_handle_count));
     if (handle >= count) {
-        return {dos_file_error::invalid_handle, {}, 0};
+        return {dos_error::invalid_handle, {}, 0};
     }
     const FarPtr entry = mem.read_far(FarPtr::at(psp, psp_handle_table)) + handle;
     const std::uint8_t system = mem.read8(entry);
     const bool device = system < first_file_entry;
     if (system >= system_files || (!device && !m_files[system])) {
-        return {dos_file_error::invalid_handle, entry, system};
+        return {dos_error::invalid_handle, entry, system};
     }
     return {0, entry, system};
 }
@@ -79,14 +79,14 @@ void DosFiles::call(std::uint16_t psp) {
         case dos_function::read_file:
             read(psp);
             break;
-        case dos_function::write_file:
+        case dos_function::write_handle:
             write(psp);
             break;
         case dos_function::seek_file:
             seek(psp);
             break;
         default:
-            fail(dos_file_error::invalid_function);
+            fail(dos_error::invalid_function);
             break;
     }
 }
@@ -104,7 +104,7 @@ void DosFiles::open_or_create(std::uint16_t psp, bool create) {
     }
     const std::uint8_t mode = r.al() & access_mode_bits;
     if (!create && mode > static_cast<std::uint8_t>(FileAccess::read_write)) {
-        fail(dos_file_error::invalid_access);
+        fail(dos_error::invalid_access);
         return;
     }
     // A free handle and a free file before the host is asked, so nothing is opened in vain.
@@ -120,11 +120,11 @@ void DosFiles::open_or_create(std::uint16_t psp, bool create) {
     const auto slot =
         std::find_if(m_files.begin() + first_file_entry, m_files.end(), [](const auto& f) { return !f.has_value(); });
     if (!handle || slot == m_files.end()) {
-        fail(dos_file_error::too_many_open_files);
+        fail(dos_error::too_many_open_files);
         return;
     }
     if (!m_drive) {
-        fail(dos_file_error::path_not_found);
+        fail(dos_error::path_not_found);
         return;
     }
     const FileAccess access = create ? FileAccess::read_write : static_cast<FileAccess>(mode);
@@ -174,7 +174,7 @@ void DosFiles::read(std::uint16_t psp) {
     }
     const OpenFile& file = *m_files[h.system];
     if (file.access == FileAccess::write) {
-        fail(dos_file_error::access_denied);
+        fail(dos_error::access_denied);
         return;
     }
     std::vector<std::uint8_t> bytes(r.cx);
@@ -208,13 +208,13 @@ void DosFiles::write(std::uint16_t psp) {
     }
     const OpenFile& file = *m_files[h.system];
     if (file.access == FileAccess::read) {
-        fail(dos_file_error::access_denied);
+        fail(dos_error::access_denied);
         return;
     }
     if (bytes.empty()) {  // a write of no bytes sets the file's length to the position
         const off_t position = ::lseek(file.descriptor, 0, SEEK_CUR);
         if (position < 0 || ::ftruncate(file.descriptor, position) != 0) {
-            fail(dos_file_error::access_denied);
+            fail(dos_error::access_denied);
             return;
         }
         r.ax = 0;
@@ -240,7 +240,7 @@ void DosFiles::seek(std::uint16_t psp) {
         return;
     }
     if (r.al() > static_cast<std::uint8_t>(SeekOrigin::end)) {
-        fail(dos_file_error::invalid_function);
+        fail(dos_error::invalid_function);
         return;
     }
     if (h.system < first_file_entry) {
@@ -264,7 +264,7 @@ void DosFiles::seek(std::uint16_t psp) {
     // A position before the start or past 4 GB is refused, and the position stays as it was.
     if (current < 0 || base < 0 || target < 0 || target > std::int64_t{0xFFFFFFFF} ||
         ::lseek(file.descriptor, static_cast<off_t>(target), SEEK_SET) < 0) {
-        fail(dos_file_error::invalid_function);
+        fail(dos_error::invalid_function);
         return;
     }
     r.ax = static_cast<std::uint16_t>(target);

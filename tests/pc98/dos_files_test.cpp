@@ -10,7 +10,6 @@
 #include <string>
 
 #include "pc98/dos/dos.hpp"
-#include "pc98/dos/dos_functions.hpp"
 #include "pc98/machine.hpp"
 
 namespace lumo3d::pc98 {
@@ -97,34 +96,34 @@ TEST_F(DosFilesTest, NoNameReachesAHostFileOutsideTheDrive) {
         std::uint16_t error;
     };
     const Case cases[] = {
-        {"..\\SECRET.TXT", dos_file_error::path_not_found},
-        {"../SECRET.TXT", dos_file_error::path_not_found},
-        {"\\..\\SECRET.TXT", dos_file_error::path_not_found},
-        {"SUB\\..\\..\\SECRET.TXT", dos_file_error::path_not_found},
-        {"A:..\\SECRET.TXT", dos_file_error::path_not_found},
-        {"..\\DRIVE\\ROOT.TXT", dos_file_error::path_not_found},
-        {"B:\\SECRET.TXT", dos_file_error::path_not_found},
-        {"C:/etc/passwd", dos_file_error::path_not_found},
-        {"/etc/passwd", dos_file_error::path_not_found},
-        {"\\\\HOST\\SECRET.TXT", dos_file_error::path_not_found},
-        {"SUB\\\\IN.TXT", dos_file_error::path_not_found},
-        {"LINK.TXT", dos_file_error::file_not_found},
-        {"LDIR\\SECRET.TXT", dos_file_error::path_not_found},
-        {"DANGLE.TXT", dos_file_error::file_not_found},
-        {"CON", dos_file_error::access_denied},
-        {"nul.txt", dos_file_error::access_denied},
-        {"SUB\\AUX", dos_file_error::access_denied},
-        {"CLOCK$", dos_file_error::access_denied},
-        {"*.TXT", dos_file_error::file_not_found},
-        {"R?OT.TXT", dos_file_error::file_not_found},
-        {"...", dos_file_error::file_not_found},
-        {"SUB\\", dos_file_error::file_not_found},
-        {"SUB", dos_file_error::access_denied},
-        {"", dos_file_error::file_not_found},
-        {"ROOTFILE1.TXT", dos_file_error::file_not_found},
-        {"ROOT.TXTX", dos_file_error::file_not_found},
-        {"\x82\xa0.TXT", dos_file_error::file_not_found},
-        {"ROOT.TXT ", dos_file_error::file_not_found},
+        {"..\\SECRET.TXT", dos_error::path_not_found},
+        {"../SECRET.TXT", dos_error::path_not_found},
+        {"\\..\\SECRET.TXT", dos_error::path_not_found},
+        {"SUB\\..\\..\\SECRET.TXT", dos_error::path_not_found},
+        {"A:..\\SECRET.TXT", dos_error::path_not_found},
+        {"..\\DRIVE\\ROOT.TXT", dos_error::path_not_found},
+        {"B:\\SECRET.TXT", dos_error::path_not_found},
+        {"C:/etc/passwd", dos_error::path_not_found},
+        {"/etc/passwd", dos_error::path_not_found},
+        {"\\\\HOST\\SECRET.TXT", dos_error::path_not_found},
+        {"SUB\\\\IN.TXT", dos_error::path_not_found},
+        {"LINK.TXT", dos_error::file_not_found},
+        {"LDIR\\SECRET.TXT", dos_error::path_not_found},
+        {"DANGLE.TXT", dos_error::file_not_found},
+        {"CON", dos_error::access_denied},
+        {"nul.txt", dos_error::access_denied},
+        {"SUB\\AUX", dos_error::access_denied},
+        {"CLOCK$", dos_error::access_denied},
+        {"*.TXT", dos_error::file_not_found},
+        {"R?OT.TXT", dos_error::file_not_found},
+        {"...", dos_error::file_not_found},
+        {"SUB\\", dos_error::file_not_found},
+        {"SUB", dos_error::access_denied},
+        {"", dos_error::file_not_found},
+        {"ROOTFILE1.TXT", dos_error::file_not_found},
+        {"ROOT.TXTX", dos_error::file_not_found},
+        {"\x82\xa0.TXT", dos_error::file_not_found},
+        {"ROOT.TXT ", dos_error::file_not_found},
     };
     for (const Case& c : cases) {
         for (const std::uint8_t function : {dos_function::open_file, dos_function::create_file}) {
@@ -134,7 +133,7 @@ TEST_F(DosFilesTest, NoNameReachesAHostFileOutsideTheDrive) {
             // Creating over the link or the dangling link is refused; so is creating the folder.
             const bool refused_create = function == dos_function::create_file &&
                                         (std::string(c.name) == "LINK.TXT" || std::string(c.name) == "DANGLE.TXT");
-            EXPECT_EQ(got.ax, refused_create ? dos_file_error::access_denied : c.error);
+            EXPECT_EQ(got.ax, refused_create ? dos_error::access_denied : c.error);
         }
     }
     EXPECT_EQ(read_host(m_top / "SECRET.TXT"), "secret");
@@ -166,7 +165,7 @@ TEST_F(DosFilesTest, CreateWriteSeekReadAndTheErrorsOfEach) {
     ASSERT_FALSE(created.carry());
     const std::uint16_t handle = created.ax;
     m.memory().write_block(buffer_at, std::span(reinterpret_cast<const std::uint8_t*>("abcdefgh"), 8));
-    EXPECT_EQ(transfer(dos_function::write_file, handle, 8).ax, 8);
+    EXPECT_EQ(transfer(dos_function::write_handle, handle, 8).ax, 8);
     EXPECT_EQ(read_host(drive / "OUT.BIN"), "abcdefgh");
 
     Registers r;
@@ -181,31 +180,31 @@ TEST_F(DosFilesTest, CreateWriteSeekReadAndTheErrorsOfEach) {
     r.dx = 0xFFF0;  // before the start: refused, the position stays
     const Registers before_start = dos(0x4201, r);
     EXPECT_TRUE(before_start.carry());
-    EXPECT_EQ(before_start.ax, dos_file_error::invalid_function);
+    EXPECT_EQ(before_start.ax, dos_error::invalid_function);
     r.cx = 0;
     r.dx = 0;
     EXPECT_EQ(dos(0x4201, r).ax, 8);
-    EXPECT_EQ(dos(0x4203, r).ax, dos_file_error::invalid_function);
+    EXPECT_EQ(dos(0x4203, r).ax, dos_error::invalid_function);
     r.dx = 2;
     dos(0x4200, r);
-    EXPECT_EQ(transfer(dos_function::write_file, handle, 0).ax, 0);  // no bytes: the length is cut here
+    EXPECT_EQ(transfer(dos_function::write_handle, handle, 0).ax, 0);  // no bytes: the length is cut here
     EXPECT_EQ(read_host(drive / "OUT.BIN"), "ab");
 
     r.bx = handle;
     dos(0x3E00, r);
     const Registers closed_again = dos(0x3E00, r);
     EXPECT_TRUE(closed_again.carry());
-    EXPECT_EQ(closed_again.ax, dos_file_error::invalid_handle);
-    EXPECT_EQ(transfer(dos_function::read_file, handle, 1).ax, dos_file_error::invalid_handle);
-    EXPECT_EQ(transfer(dos_function::read_file, 300, 1).ax, dos_file_error::invalid_handle);
+    EXPECT_EQ(closed_again.ax, dos_error::invalid_handle);
+    EXPECT_EQ(transfer(dos_function::read_file, handle, 1).ax, dos_error::invalid_handle);
+    EXPECT_EQ(transfer(dos_function::read_file, 300, 1).ax, dos_error::invalid_handle);
 
     const Registers read_only = open_name("OUT.BIN", dos_function::open_file, 0);
-    EXPECT_EQ(transfer(dos_function::write_file, read_only.ax, 1).ax, dos_file_error::access_denied);
+    EXPECT_EQ(transfer(dos_function::write_handle, read_only.ax, 1).ax, dos_error::access_denied);
     const Registers write_only = open_name("OUT.BIN", dos_function::open_file, 1);
-    EXPECT_EQ(transfer(dos_function::read_file, write_only.ax, 1).ax, dos_file_error::access_denied);
-    EXPECT_EQ(open_name("OUT.BIN", dos_function::open_file, 3).ax, dos_file_error::invalid_access);
-    EXPECT_EQ(open_name("NOSUCH.BIN", dos_function::open_file).ax, dos_file_error::file_not_found);
-    EXPECT_EQ(open_name("NOSUCH\\X.BIN", dos_function::create_file).ax, dos_file_error::path_not_found);
+    EXPECT_EQ(transfer(dos_function::read_file, write_only.ax, 1).ax, dos_error::access_denied);
+    EXPECT_EQ(open_name("OUT.BIN", dos_function::open_file, 3).ax, dos_error::invalid_access);
+    EXPECT_EQ(open_name("NOSUCH.BIN", dos_function::open_file).ax, dos_error::file_not_found);
+    EXPECT_EQ(open_name("NOSUCH\\X.BIN", dos_function::create_file).ax, dos_error::path_not_found);
 
     // Create cuts an existing file, whatever the case of its host name.
     const Registers recreated = open_name("lower.TXT", dos_function::create_file);
@@ -221,7 +220,7 @@ TEST_F(DosFilesTest, TheHandleTableFillsAndAnEndedProgramsFilesAreClosed) {
             const Registers got = open_name("ROOT.TXT", dos_function::open_file);
             error = got.carry() ? got.ax : 0;
         }
-        EXPECT_EQ(error, dos_file_error::too_many_open_files);
+        EXPECT_EQ(error, dos_error::too_many_open_files);
         EXPECT_EQ(m.dos().files().open_files(), 15u);  // handles 5 to 19
     });
     m.dos().run_command("OPENER");
@@ -230,15 +229,15 @@ TEST_F(DosFilesTest, TheHandleTableFillsAndAnEndedProgramsFilesAreClosed) {
 
 TEST_F(DosFilesTest, StandardHandlesAreTheDevicesAndCanBeClosed) {
     m.memory().write_block(buffer_at, std::span(reinterpret_cast<const std::uint8_t*>("hi"), 2));
-    EXPECT_EQ(transfer(dos_function::write_file, 0, 2).ax, 2);  // handle 0 is CON too
-    EXPECT_EQ(transfer(dos_function::write_file, 4, 2).ax, 2);  // PRN takes and drops
+    EXPECT_EQ(transfer(dos_function::write_handle, 0, 2).ax, 2);  // handle 0 is CON too
+    EXPECT_EQ(transfer(dos_function::write_handle, 4, 2).ax, 2);  // PRN takes and drops
     EXPECT_EQ(transfer(dos_function::read_file, 0, 2).ax, 0);
     const auto& bytes = m.console().bytes();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hi");
     Registers r;
     r.bx = 1;
     EXPECT_FALSE(dos(0x3E00, r).carry());
-    EXPECT_EQ(transfer(dos_function::write_file, 1, 2).ax, dos_file_error::invalid_handle);
+    EXPECT_EQ(transfer(dos_function::write_handle, 1, 2).ax, dos_error::invalid_handle);
 }
 
 TEST(DosWithoutDrive, OpenAndCreateFindNoPath) {
@@ -252,7 +251,7 @@ TEST(DosWithoutDrive, OpenAndCreateFindNoPath) {
         r.dx = name_at.offset;
         m.interrupt(0x21);
         EXPECT_TRUE(r.carry());
-        EXPECT_EQ(r.ax, dos_file_error::path_not_found);
+        EXPECT_EQ(r.ax, dos_error::path_not_found);
     }
 }
 
