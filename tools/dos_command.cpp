@@ -11,8 +11,10 @@
 
 #include "pc98/dos/dos.hpp"
 #include "pc98/keyboard.hpp"
+#include "pc98/machine_fault.hpp"
 #include "tools/console_options.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/printable_text.hpp"
 
 namespace lumo3d::tools {
 
@@ -51,6 +53,7 @@ std::string command_line(const std::vector<std::string>& arguments, const Machin
     return line;
 }
 
+// A machine fault ends the run as it ends a script: the console output so far, then one line.
 int run_dos(const DosOptions& options) {
     if (!options.commands.empty() && !options.arguments.empty()) {
         std::cerr << "lumo3d dos: give either ARGS or --command lines, not both" << std::endl;
@@ -67,9 +70,17 @@ int run_dos(const DosOptions& options) {
         options.commands.empty() ? std::vector<std::string>{command_line(options.arguments, options.machine)}
                                  : options.commands;
     std::optional<pc98::ExitStatus> status;
-    for (const std::string& line : lines) {
-        status = machine->dos().run_command(line);
+    try {
+        for (const std::string& line : lines) {
+            status = machine->dos().run_command(line);
+        }
+    } catch (const pc98::MachineFault& fault) {
+        machine->console().set_listener(nullptr);
+        std::cout << renderer.finish() << std::flush;
+        std::cerr << "lumo3d dos: machine fault: " << printable(fault.what()) << std::endl;
+        return 1;
     }
+    machine->console().set_listener(nullptr);
     std::cout << renderer.finish() << std::flush;
     return status ? status->code : 1;
 }

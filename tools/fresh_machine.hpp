@@ -13,12 +13,14 @@
 #include <CLI/CLI.hpp>
 
 #include "pc98/machine.hpp"
+#include "pc98/x86_processor.hpp"
 
 namespace lumo3d::tools {
 
 struct MachineOptions {
     std::optional<std::filesystem::path> program_folder;
     bool x86_processor = false;
+    std::uint64_t max_instructions = pc98::default_instruction_budget;
     pc98::memory_map::DosMemory dos_memory = pc98::memory_map::DosMemory::below_client_area;
     pc98::ExpandedMemoryPresence expanded_memory = pc98::ExpandedMemoryPresence::installed;
     std::uint16_t expanded_memory_pages = pc98::ExpandedMemoryConfig{}.total_pages;
@@ -26,7 +28,7 @@ struct MachineOptions {
 
 std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options = {});
 
-// --path DIR: the program folder.
+// --path DIR: the program folder; --max-instructions N: the x86 processor's instruction budget.
 void add_program_folder_option(CLI::App& app, MachineOptions& options);
 // --no-ems: a machine without an expanded-memory manager.
 void add_expanded_memory_option(CLI::App& app, MachineOptions& options);
