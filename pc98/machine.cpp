@@ -1,6 +1,7 @@
 #include "pc98/machine.hpp"
 
 #include <cstdio>
+#include <string_view>
 
 #include "pc98/display/crt_bios.hpp"
 #include "pc98/dos/dos.hpp"
@@ -23,11 +24,20 @@ std::string address_text(FarPtr p) {
 
 Machine::Machine(const MachineConfig& config) : m_display(m_memory) {
     m_display.attach(m_ports);
-    m_dos = std::make_unique<Dos>(*this);
+    m_dos = std::make_unique<Dos>(*this, config.dos_memory);
     install_crt_bios(*this);  // after DOS, which points every vector at its unused-vector routine
     m_expanded_memory = std::make_unique<ExpandedMemory>(m_memory, config.expanded_memory);
-    set_vector(0x67, add_system_routine({"EMS", ReturnBy::iret, RoutineRole::system_service,
-                                         [this](Machine&) { m_expanded_memory->service(m_cpu); }}));
+    if (config.expanded_memory_presence == ExpandedMemoryPresence::installed) {
+        // The manager's name lies at offset 0Ah of the segment its vector points into, as a
+        // device driver's does: programs look for it there before they call INT 67h.
+        constexpr std::string_view name = "EMMXXXX0";
+        m_memory.write_block(FarPtr::at(memory_map::ems_driver_segment, memory_map::ems_driver_name_offset),
+                             std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+        const FarPtr entry = FarPtr::at(memory_map::ems_driver_segment, memory_map::ems_driver_entry_offset);
+        add_routine(entry, {"EMS", ReturnBy::iret, RoutineRole::system_service,
+                            [this](Machine&) { m_expanded_memory->service(m_cpu); }});
+        set_vector(0x67, entry);
+    }
 }
 
 Machine::~Machine() = default;

@@ -15,7 +15,9 @@
 #include "pc98/console.hpp"
 #include "pc98/display/display.hpp"
 #include "pc98/expanded_memory.hpp"
+#include "pc98/keyboard.hpp"
 #include "pc98/memory.hpp"
+#include "pc98/memory_map.hpp"
 #include "pc98/native_routine.hpp"
 #include "pc98/port_bus.hpp"
 #include "pc98/registers.hpp"
@@ -50,9 +52,15 @@ public:
     virtual bool has_code(LinearAddress at) const = 0;
 };
 
+// Whether an expanded-memory manager is installed. Without one, vector 67h is an unused
+// vector like any other, and no "EMMXXXX0" driver name sits at offset 0Ah of its segment.
+enum class ExpandedMemoryPresence : std::uint8_t { installed, absent };
+
 // What a machine is built with; the defaults are the usual PC-9801 with expanded memory.
 struct MachineConfig {
     ExpandedMemoryConfig expanded_memory;
+    ExpandedMemoryPresence expanded_memory_presence = ExpandedMemoryPresence::installed;
+    memory_map::DosMemory dos_memory = memory_map::DosMemory::below_client_area;
 };
 
 class Machine {
@@ -71,6 +79,7 @@ public:
     Dos& dos() { return *m_dos; }
     ExpandedMemory& expanded_memory() { return *m_expanded_memory; }
     Display& display() { return m_display; }
+    Keyboard& keyboard() { return m_keyboard; }
     const Display& display() const { return m_display; }
 
     // Port I/O, recorded in the trace with the interrupt flag of the moment.
@@ -144,6 +153,7 @@ private:
     Registers m_cpu;
     Console m_console;
     Display m_display;
+    Keyboard m_keyboard;
     NativeRoutines m_routines;
     StackLimit m_stack_limit;
     std::uint16_t m_next_system_stub = 0;

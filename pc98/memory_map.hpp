@@ -14,6 +14,13 @@ inline constexpr std::uint16_t dos_work_segment = 0x0060;      // 0600h-0FFFh, D
 // DOS manages the paragraphs from the first memory control block up to the client area.
 inline constexpr std::uint16_t first_mcb_segment = 0x0100;
 inline constexpr std::uint16_t arena_end_segment = 0x2000;  // first paragraph DOS never hands out
+// On a machine that runs only DOS programs (no script), DOS manages all 640 KB instead.
+inline constexpr std::uint16_t conventional_end_segment = 0xA000;
+
+// How much of the conventional memory DOS manages. Scripts and tests address the client area
+// directly, so on their machine DOS stays below it; a machine that only runs DOS programs
+// (lumo3d dos) gives them all 640 KB, as a real PC-9801 does.
+enum class DosMemory : std::uint8_t { below_client_area, whole };
 
 inline constexpr std::uint16_t client_first_segment = 0x2000;
 inline constexpr std::uint16_t client_last_segment = 0x9FFF;
@@ -25,6 +32,12 @@ inline constexpr std::uint16_t plane2_segment = 0xB800;     // green
 inline constexpr std::uint16_t ems_frame_segment = 0xC000;  // default page frame, 64 KB
 inline constexpr std::uint16_t plane3_segment = 0xE000;     // fourth plane, E0000h-E7FFFh
 inline constexpr std::uint16_t rom_segment = 0xE800;        // BIOS ROM, E8000h-FFFFFh
+
+// The expanded-memory manager, in the ROM: its name "EMMXXXX0" at offset 0Ah, as a device
+// driver's header has it, and the stub of its INT 67h routine after it.
+inline constexpr std::uint16_t ems_driver_segment = 0xFC00;
+inline constexpr std::uint16_t ems_driver_name_offset = 0x000A;
+inline constexpr std::uint16_t ems_driver_entry_offset = 0x0012;
 
 // Trap stubs of the machine's own BIOS, DOS and expanded-memory routines, inside the ROM.
 inline constexpr std::uint16_t system_stub_segment = 0xFD00;

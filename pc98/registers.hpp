@@ -34,6 +34,7 @@ struct Registers {
 
     constexpr void set_ah(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FF) | v << 8); }
     constexpr void set_al(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | v); }
+    constexpr void set_bh(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0x00FF) | v << 8); }
 
     constexpr bool carry() const { return (flags & flag::carry) != 0; }
     constexpr void set_carry(bool on) {

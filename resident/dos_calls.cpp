@@ -11,6 +11,7 @@ namespace dos_function {
 constexpr std::uint8_t set_vector = 0x25;
 constexpr std::uint8_t keep_resident = 0x31;  // terminate and stay resident
 constexpr std::uint8_t get_vector = 0x35;
+constexpr std::uint8_t close_handle = 0x3E;
 constexpr std::uint8_t write_handle = 0x40;
 constexpr std::uint8_t free_block = 0x49;
 constexpr std::uint8_t exit_with_code = 0x4C;
@@ -41,6 +42,12 @@ std::uint16_t dos_free_block(Platform& p, std::uint16_t segment) {
     r.es = segment;
     r = call(p, dos_function::free_block, 0, r);
     return r.carry() ? r.ax : 0;
+}
+
+void dos_close_handle(Platform& p, std::uint16_t handle) {
+    Registers r;
+    r.bx = handle;
+    call(p, dos_function::close_handle, 0, r);
 }
 
 void dos_write_stdout(Platform& p, FarPtr bytes, std::uint16_t count) {

@@ -10,6 +10,7 @@ namespace lumo3d {
 FarPtr dos_get_vector(Platform& p, std::uint8_t vector);
 void dos_set_vector(Platform& p, std::uint8_t vector, FarPtr routine);
 std::uint16_t dos_free_block(Platform& p, std::uint16_t segment);       // 0 or the error code
+void dos_close_handle(Platform& p, std::uint16_t handle);               // the result is not examined
 void dos_write_stdout(Platform& p, FarPtr bytes, std::uint16_t count);  // handle 1
 void dos_keep_resident(Platform& p, std::uint8_t exit_code, std::uint16_t paragraphs);
 void dos_exit(Platform& p, std::uint8_t exit_code);

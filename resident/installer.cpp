@@ -13,6 +13,7 @@ constexpr std::uint8_t service_vector = 0x7A;
 constexpr std::uint16_t psp_environment = 0x2C;
 constexpr std::uint16_t psp_command_tail = 0x80;
 constexpr std::uint16_t kept_stack_paragraphs = 16;
+constexpr std::uint16_t standard_handles = 5;  // input, output, error, auxiliary, printer
 
 namespace colour {
 constexpr std::int16_t red = 31, green = 32, yellow = 33, cyan = 36, white = 37;
@@ -92,6 +93,13 @@ void install(Platform& p) {
     dos_free_block(p, p.peek16(environment_field));  // its result is not examined
     p.poke16(environment_field, 0);
     set_console_colour(p, colour::white);
+
+    // The standard handles the program inherited stay open in its PSP for as long as it is
+    // resident, as resident programs know: closed now, a file the installation's output was
+    // redirected to is complete, and later output to it (LUMO3D R >> OUT.TXT) is not lost.
+    for (std::uint16_t handle = 0; handle < standard_handles; ++handle) {
+        dos_close_handle(p, handle);
+    }
 
     // Exit clean-up: output is written unbuffered and the start-up code takes over no
     // vectors, so there is nothing to flush or put back before staying resident.

@@ -8,4 +8,5 @@ apt-get install -y -qq --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
     libpng-dev libunicorn-dev libcapstone-dev libgif-dev libtomlplusplus-dev libtinyobjloader-dev \
     nasm gcc-multilib g++-multilib libc6-dev-i386 \
-    libc-bin
+    libc-bin \
+    dosbox mtools

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pc98/dos/dos.hpp"
+#include "pc98/keyboard.hpp"
 #include "pc98/machine_fault.hpp"
 #include "tools/console_options.hpp"
 #include "tools/fresh_machine.hpp"
@@ -22,6 +24,8 @@ struct DosOptions {
     ConsoleOptions console;
     MachineOptions machine;
     std::vector<std::string> arguments;
+    std::vector<std::string> commands;
+    std::vector<pc98::Key> keys;
 };
 
 // The command line: LUMO3D with the arguments, unless the first argument is itself the name of
@@ -51,12 +55,25 @@ std::string command_line(const std::vector<std::string>& arguments, const Machin
 
 // A machine fault ends the run as it ends a script: the console output so far, then one line.
 int run_dos(const DosOptions& options) {
-    auto machine = make_fresh_machine(options.machine);
+    if (!options.commands.empty() && !options.arguments.empty()) {
+        std::cerr << "lumo3d dos: give either ARGS or --command lines, not both" << std::endl;
+        return 2;
+    }
+    // Nothing but DOS programs runs on this machine, so they have all 640 KB.
+    MachineOptions machine_options = options.machine;
+    machine_options.dos_memory = pc98::memory_map::DosMemory::whole;
+    auto machine = make_fresh_machine(machine_options);
+    machine->keyboard().type(options.keys);
     pc98::ConsoleRenderer renderer(options.console.color_mode(), options.console.output());
     machine->console().set_listener([&](std::span<const std::uint8_t> bytes) { std::cout << renderer.feed(bytes); });
+    const std::vector<std::string> lines =
+        options.commands.empty() ? std::vector<std::string>{command_line(options.arguments, options.machine)}
+                                 : options.commands;
     std::optional<pc98::ExitStatus> status;
     try {
-        status = machine->dos().run_command(command_line(options.arguments, options.machine));
+        for (const std::string& line : lines) {
+            status = machine->dos().run_command(line);
+        }
     } catch (const pc98::MachineFault& fault) {
         machine->console().set_listener(nullptr);
         std::cout << renderer.finish() << std::flush;
@@ -79,6 +96,26 @@ void add_dos_command(CLI::App& app, int& exit_code) {
     options->console.add_color(*dos);
     options->console.add_raw(*dos);
     add_program_folder_option(*dos, options->machine);
+    add_expanded_memory_option(*dos, options->machine);
+    dos->add_option("-c,--command", options->commands,
+                    "Run LINE at the DOS prompt instead of ARGS; several run one after another on the same machine, "
+                    "and the exit status is the last one's: -c LUMO3D -c \"DEMO 3\"")
+        ->type_name("LINE")
+        ->allow_extra_args(false);
+    dos->add_option_function<std::string>(
+           "--keys",
+           [options](const std::string& text) {
+               auto keys = pc98::keys_for_text(text);
+               if (auto* error = std::get_if<std::string>(&keys)) {
+                   throw CLI::ValidationError("--keys", *error);
+               }
+               const auto& typed = std::get<std::vector<pc98::Key>>(keys);
+               options->keys.insert(options->keys.end(), typed.begin(), typed.end());
+           },
+           "Type the keys of TEXT ahead, for programs that read the keyboard BIOS (INT 18h functions 00h and 01h): "
+           "printable characters as on the PC-9801 keyboard, \\r or \\n RETURN, \\e ESC, \\t TAB, \\b BS, "
+           "\\\\ the backslash")
+        ->type_name("TEXT");
     dos->add_option("args", options->arguments, "Arguments for LUMO3D, or a command line that names the program");
     dos->callback([options, &exit_code] { exit_code = run_dos(*options); });
 }

@@ -9,13 +9,18 @@
 namespace lumo3d::tools {
 
 std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options) {
-    auto machine = std::make_unique<pc98::Machine>();
+    pc98::MachineConfig config;
+    config.dos_memory = options.dos_memory;
+    config.expanded_memory_presence = options.expanded_memory;
+    config.expanded_memory.total_pages = options.expanded_memory_pages;
+    auto machine = std::make_unique<pc98::Machine>(config);
     add_resident_program(*machine);
     if (options.program_folder || options.x86_processor) {
         pc98::install_x86_processor(*machine, options.max_instructions);
     }
     if (options.program_folder) {
         machine->dos().set_program_folder(*options.program_folder);
+        machine->dos().set_drive(*options.program_folder);
     }
     return machine;
 }
@@ -24,7 +29,8 @@ void add_program_folder_option(CLI::App& app, MachineOptions& options) {
     app.add_option_function<std::string>(
            "--path", [&options](const std::string& folder) { options.program_folder = folder; },
            "Look a command name up first as DIR/NAME.COM and run it as a real program on the machine's x86 "
-           "processor (LUMO3D then is LUMO3D.COM from DIR)")
+           "processor (LUMO3D then is LUMO3D.COM from DIR); DIR is also the drive A: of the DOS file functions, "
+           "and nothing outside it")
         ->type_name("DIR")
         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
     app.add_option("--max-instructions", options.max_instructions,
@@ -34,6 +40,16 @@ void add_program_folder_option(CLI::App& app, MachineOptions& options) {
                        ", some 20 seconds of a real 386; counted a straight run of code at a time)")
         ->type_name("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62).description(""));
+}
+
+}  // namespace lumo3d::tools
+
+namespace lumo3d::tools {
+
+void add_expanded_memory_option(CLI::App& app, MachineOptions& options) {
+    app.add_flag_callback(
+        "--no-ems", [&options] { options.expanded_memory = pc98::ExpandedMemoryPresence::absent; },
+        "A machine without expanded memory: no manager behind INT 67h, as a PC-9801 without an EMS board");
 }
 
 }  // namespace lumo3d::tools

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/convert_command.hpp"
 #include "tools/demo_command.hpp"
 #include "tools/dos_command.hpp"
 #include "tools/info_command.hpp"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         lumo3d::tools::add_render_command(app, exit_code);
         lumo3d::tools::add_demo_command(app, exit_code);
         lumo3d::tools::add_info_command(app, exit_code);
+        lumo3d::tools::add_convert_command(app, exit_code);
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {

@@ -66,6 +66,7 @@ void add_run_command(CLI::App& app, int& exit_code) {
     CLI::App* run = app.add_subcommand("run", "Run the script FILE (- for standard input) on one fresh machine");
     options->console.add_color(*run);
     add_program_folder_option(*run, options->machine);
+    add_expanded_memory_option(*run, options->machine);
     run->add_option("file", options->file, "The script; - reads it from standard input")->required();
     run->footer(script::language_reference());
     run->callback([options, &exit_code] { exit_code = run_file(*options); });

@@ -43,6 +43,10 @@ void set_graphics_area(Machine& m, std::uint8_t ch) {
 void int18(Machine& m) {
     const std::uint8_t function = m.cpu().ah();
     switch (function) {
+        case keyboard_bios::read_key:
+        case keyboard_bios::sense_key:
+            m.keyboard().bios_call(m);
+            break;
         case crt_bios::start_graphics:
             m.display().gdc().set_shown(true);
             set_graphics_status(m, true);

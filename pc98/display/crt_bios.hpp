@@ -7,7 +7,8 @@
 //             bit 5 monochrome, bit 4 the display bank. A 200-line area is shown the way
 //             this BIOS leaves a 400-line monitor, every other raster black (as if 09h went
 //             to port 68h); a 400-line area shows every raster (08h).
-// No register comes back changed. Other functions of interrupt 18h (the keyboard, the text
+// No register comes back changed. The keyboard functions 00h and 01h go to the keyboard
+// (pc98/keyboard.hpp). Other functions of interrupt 18h (the rest of the keyboard, the text
 // screen) are not part of this machine: calling one is a machine fault.
 
 #include <cstdint>

@@ -8,6 +8,7 @@ void GraphicsDisplay::reset() {
 }
 
 void GraphicsDisplay::attach(PortBus& bus) {
+    bus.attach(gdc_port::status, *this);
     bus.attach(bank_port::display, *this);
     bus.attach(bank_port::drawing, *this);
 }
@@ -23,6 +24,19 @@ void GraphicsDisplay::out8(std::uint16_t port, std::uint8_t value) {
         default:
             break;
     }
+}
+
+}  // namespace lumo3d::pc98
+
+namespace lumo3d::pc98 {
+
+std::uint8_t GraphicsDisplay::in8(std::uint16_t port) {
+    if (port != gdc_port::status) {
+        return 0xFF;
+    }
+    const bool retrace = m_state.in_retrace;
+    m_state.in_retrace = !retrace;
+    return static_cast<std::uint8_t>(gdc_status::fifo_empty | (retrace ? gdc_status::vertical_retrace : 0));
 }
 
 }  // namespace lumo3d::pc98

@@ -7,6 +7,12 @@
 // 16000 (the "upper" half), each row then drawn on two rasters. Whether the graphics are
 // shown at all is the GDC's start and stop (INT 18h functions 40h and 41h). At power-on the
 // graphics are stopped and the area is 400 lines.
+//   port A0h  (read) the GDC's status: bit 5 is set during the vertical retrace, bit 2 says
+//             its command FIFO is empty (always: this GDC takes commands at once).
+// Time does not pass on this machine, so the retrace is counted in reads: the status says
+// "drawing" and "retrace" by turns, starting with "drawing" after reset. A program that waits
+// for the bit to go from 0 to 1 before it flips the displayed bank, as programs do against
+// tearing, waits at most two reads, and always the same number.
 
 #include <cstdint>
 
@@ -14,6 +20,15 @@
 #include "pc98/port_bus.hpp"
 
 namespace lumo3d::pc98 {
+
+namespace gdc_port {
+inline constexpr std::uint16_t status = 0xA0;
+}  // namespace gdc_port
+
+namespace gdc_status {
+inline constexpr std::uint8_t fifo_empty = 0x04;
+inline constexpr std::uint8_t vertical_retrace = 0x20;
+}  // namespace gdc_status
 
 namespace bank_port {
 inline constexpr std::uint16_t display = 0xA4;
@@ -32,6 +47,7 @@ public:
         std::uint8_t display_bank = 0;
         bool shown = false;
         DisplayArea area;
+        bool in_retrace = false;  // what the next status read says
         bool operator==(const State&) const = default;
     };
 
@@ -40,6 +56,7 @@ public:
     void reset();
     void attach(PortBus& bus);
     void out8(std::uint16_t port, std::uint8_t value) override;
+    std::uint8_t in8(std::uint16_t port) override;
 
     // The GDC commands the CRT BIOS gives.
     void set_shown(bool shown) { m_state.shown = shown; }

@@ -48,8 +48,12 @@ std::string upper(std::string_view s) {
 
 }  // namespace
 
-Dos::Dos(Machine& machine)
-    : m_machine(machine), m_arena(machine.memory(), memory_map::first_mcb_segment, memory_map::arena_end_segment) {
+Dos::Dos(Machine& machine, memory_map::DosMemory memory)
+    : m_machine(machine),
+      m_arena(machine.memory(), memory_map::first_mcb_segment,
+              memory == memory_map::DosMemory::whole ? memory_map::conventional_end_segment
+                                                     : memory_map::arena_end_segment),
+      m_files(machine) {
     m_unused_vector = machine.add_system_routine({"unused vector", ReturnBy::iret, RoutineRole::program, {}});
     for (int n = 0; n < 256; ++n) {
         machine.set_vector(static_cast<std::uint8_t>(n), m_unused_vector);
@@ -248,6 +252,7 @@ ExitStatus Dos::execute(const std::string& name, const std::string& tail, const 
 }
 
 void Dos::release_program(std::uint16_t psp) {
+    m_files.close_all(psp);
     m_arena.free_owned_by(
         psp, [this](std::uint16_t segment, std::uint16_t paragraphs) { forget_routines(segment, 0, paragraphs); });
 }
@@ -310,8 +315,13 @@ void Dos::int21() {
             r.bx = v.offset;
             break;
         }
+        case dos_function::create_file:
+        case dos_function::open_file:
+        case dos_function::close_file:
+        case dos_function::read_file:
         case dos_function::write_handle:
-            write_handle();
+        case dos_function::seek_file:
+            m_files.call(m_current_psp);
             break;
         case dos_function::allocate_block:
             allocate();
@@ -349,20 +359,6 @@ void Dos::int21() {
             r.set_al(0);
             break;
     }
-}
-
-void Dos::write_handle() {
-    Registers& r = m_machine.cpu();
-    if (r.bx != 1 && r.bx != 2) {
-        r.set_carry(true);
-        r.ax = dos_error::invalid_handle;
-        return;
-    }
-    std::vector<std::uint8_t> bytes(r.cx);
-    m_machine.memory().read_block(FarPtr::at(r.ds, r.dx), bytes);
-    m_machine.console().write(bytes);
-    r.ax = r.cx;
-    r.set_carry(false);
 }
 
 void Dos::allocate() {

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "pc98/address.hpp"
+#include "pc98/dos/dos_files.hpp"
 #include "pc98/dos/memory_arena.hpp"
+#include "pc98/memory_map.hpp"
 
 namespace lumo3d::pc98 {
 
@@ -55,7 +57,12 @@ inline constexpr std::uint8_t set_vector = 0x25;
 inline constexpr std::uint8_t get_version = 0x30;
 inline constexpr std::uint8_t keep_resident = 0x31;  // terminate and stay resident
 inline constexpr std::uint8_t get_vector = 0x35;
-inline constexpr std::uint8_t write_handle = 0x40;
+inline constexpr std::uint8_t create_file = 0x3C;
+inline constexpr std::uint8_t open_file = 0x3D;
+inline constexpr std::uint8_t close_file = 0x3E;
+inline constexpr std::uint8_t read_file = 0x3F;
+inline constexpr std::uint8_t write_handle = 0x40;  // to a file or a device
+inline constexpr std::uint8_t seek_file = 0x42;
 inline constexpr std::uint8_t allocate_block = 0x48;
 inline constexpr std::uint8_t free_block = 0x49;
 inline constexpr std::uint8_t resize_block = 0x4A;
@@ -69,13 +76,18 @@ inline constexpr std::uint8_t divide_overflow_exit_code = 0xFF;
 
 class Dos {
 public:
-    explicit Dos(Machine& machine);
+    explicit Dos(Machine& machine, memory_map::DosMemory memory = memory_map::DosMemory::below_client_area);
 
     void add_program(const std::string& name, ProgramBody body);
     // The folder whose .COM files are programs: a command name NAME is looked up first as
     // FOLDER/NAME.COM (the file name in any case) and runs as a real program on the machine's
     // processor; only then among the native programs.
     void set_program_folder(std::filesystem::path folder) { m_program_folder = std::move(folder); }
+    // The drive A: of the file functions: `folder` and nothing outside it. Without one, every
+    // open and create fails with "path not found". Throws std::system_error when the folder
+    // cannot be opened.
+    void set_drive(const std::filesystem::path& folder) { m_files.set_drive(std::make_unique<DosDrive>(folder)); }
+    DosFiles& files() { return m_files; }
     // Whether `folder` holds NAME.COM for the command name `name` (upper case, no extension).
     static bool has_program_file(const std::filesystem::path& folder, const std::string& name) {
         return find_program_file(folder, name).has_value();
@@ -105,7 +117,6 @@ private:
     [[noreturn]] void terminate(std::uint8_t code, Termination how);
 
     void int21();
-    void write_handle();
     void allocate();
 
     static std::optional<std::filesystem::path> find_program_file(const std::filesystem::path& folder,
@@ -114,6 +125,7 @@ private:
 
     Machine& m_machine;
     MemoryArena m_arena;
+    DosFiles m_files;
     std::map<std::string, ProgramBody> m_programs;
     std::optional<std::filesystem::path> m_program_folder;
     std::uint16_t m_current_psp = 0;

@@ -8,17 +8,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc98/dos/dos_errors.hpp"
 #include "pc98/memory.hpp"
 
 namespace lumo3d::pc98 {
-
-namespace dos_error {
-inline constexpr std::uint16_t invalid_function = 1;
-inline constexpr std::uint16_t invalid_handle = 6;
-inline constexpr std::uint16_t arena_trashed = 7;
-inline constexpr std::uint16_t not_enough_memory = 8;
-inline constexpr std::uint16_t invalid_block = 9;
-}  // namespace dos_error
 
 struct ArenaResult {
     std::uint16_t error = 0;    // 0, or a DOS error code

@@ -140,5 +140,25 @@ TEST_F(MachineTest, ADivideHandlerThatReturnsIsAFaultNotALoop) {
     EXPECT_THROW(m.raise_divide_error(), MachineFault);
 }
 
+// Programs find an expanded-memory manager by its name at offset 0Ah of the segment vector
+// 67h points into; a machine without one has nothing there and an unused vector.
+TEST(ExpandedMemoryManager, IsFoundByItsNameWhenInstalled) {
+    for (const auto presence : {ExpandedMemoryPresence::installed, ExpandedMemoryPresence::absent}) {
+        MachineConfig config;
+        config.expanded_memory_presence = presence;
+        Machine m(config);
+        const FarPtr vector = m.vector(0x67);
+        std::string name(8, '\0');
+        m.memory().read_block(FarPtr::at(vector.segment, 0x0A),
+                              std::span(reinterpret_cast<std::uint8_t*>(name.data()), name.size()));
+        const bool installed = presence == ExpandedMemoryPresence::installed;
+        EXPECT_EQ(name == "EMMXXXX0", installed);
+        EXPECT_EQ(vector == m.dos().unused_vector_routine(), !installed);
+        m.cpu().ax = 0x4100;  // page frame: answered only by a manager
+        m.interrupt(0x67);
+        EXPECT_EQ(m.cpu().ax == 0, installed);
+    }
+}
+
 }  // namespace
 }  // namespace lumo3d::pc98

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "generated/lumo3d_com_layout.hpp"
 #include "pc98/console_renderer.hpp"
@@ -104,6 +106,23 @@ TEST_P(Installer, KeepsOnlyImageUpToTheStackAndFreesItsEnvironment) {
         EXPECT_EQ(m->memory().read8(data + static_cast<std::uint32_t>(i)),
                   static_cast<std::uint8_t>(i < identifier.size() ? identifier[i] : 0));
     }
+}
+
+TEST_P(Installer, ClosesTheStandardHandlesAfterItsLastOutputBeforeStayingResident) {
+    std::vector<std::string> calls;
+    m->set_trace_listener([&](const pc98::TraceEvent& event) {
+        if (const auto* call = std::get_if<pc98::ServiceCall>(&event); call && call->vector == 0x21) {
+            const std::uint8_t function = static_cast<std::uint8_t>(call->on_entry.ax >> 8);
+            calls.push_back(function == 0x3E   ? "close " + std::to_string(call->on_entry.bx)
+                            : function == 0x40 ? "write"
+                            : function == 0x31 ? "stay"
+                                               : "other");
+        }
+    });
+    run("LUMO3D", installed);
+    m->set_trace_listener({});
+    const std::vector<std::string> tail(calls.end() - 7, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"write", "close 0", "close 1", "close 2", "close 3", "close 4", "stay"}));
 }
 
 TEST_P(Installer, ASecondInstallationIsRefusedAndTheFirstStays) {

@@ -60,6 +60,7 @@ TEST(ScriptCommandTable, HoldsEveryCommandOnceWithItsArgumentCount) {
     };
     const std::vector<Expected> expected = {
         {"dos", {1, Arity::unbounded}},
+        {"key", {1, Arity::unbounded}},
         {"write", {3, Arity::unbounded}},
         {"read", {3, 3}},
         {"expect", {3, Arity::unbounded}},
@@ -131,7 +132,7 @@ TEST(ScriptParser, EveryBadLineIsReportedWithItsNumberAndNothingIsKept) {
     ASSERT_EQ(parsed.problems.size(), 4u);
     EXPECT_EQ(parsed.problems[0].line, 2u);
     EXPECT_EQ(parsed.problems[0].reason,
-              "unknown command 'frobnicate' (commands: dos write read expect fill call int trace png load save ems)");
+              "unknown command 'frobnicate' (commands: dos key write read expect fill call int trace png load save ems)");
     EXPECT_EQ(parsed.problems[1].line, 4u);
     EXPECT_EQ(parsed.problems[1].reason, "usage: read ADDR TYPE N (2 arguments given)");
     EXPECT_EQ(parsed.problems[2].line, 5u);

@@ -13,6 +13,7 @@
 #include "scene/scene_node.hpp"
 #include "tools/frame_picture.hpp"
 #include "tools/scene/scene_error.hpp"
+#include "tools/scene/scene_records.hpp"
 
 namespace lumo3d::tools::scene {
 
@@ -75,72 +76,12 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
     }
     m_use.ems_pages = scene.ems_pages;
 
-    // The records: texture descriptors, models, nodes, the scene.
-    std::vector<pc98::FarPtr> descriptors;
-    for (const CompiledTexture& t : scene.textures) {
-        const pc98::FarPtr at = allocate(texture_descriptor::size);
-        memory.fill(at, texture_descriptor::size, 0);
-        memory.write16(at + texture_descriptor::row_length_minus_one, static_cast<std::uint16_t>(t.width - 1));
-        memory.write16(at + texture_descriptor::first_page, t.first_page);
-        descriptors.push_back(at);
-    }
-    std::vector<pc98::FarPtr> models;
-    std::uint16_t most_vertices = 1, most_polygons = 1;
-    for (const CompiledModel& m : scene.models) {
-        client::ModelDescription records = m.records;
-        for (std::size_t k = 0; k < records.polygons.size(); ++k) {
-            if (m.polygon_textures[k] >= 0) {
-                records.polygons[k].texture = descriptors[static_cast<std::size_t>(m.polygon_textures[k])];
-            }
-        }
-        models.push_back(m_records->add_model(records));
-        most_vertices = std::max(most_vertices, static_cast<std::uint16_t>(records.vertices.size()));
-        most_polygons = std::max(most_polygons, static_cast<std::uint16_t>(records.polygons.size()));
-    }
-    const std::function<client::NodeDescription(int)> describe = [&](int index) {
-        const CompiledNode& n = scene.nodes[static_cast<std::size_t>(index)];
-        client::NodeDescription d;
-        d.centre_offset = long_vector(n.centre_offset);
-        d.view_centre_offset = d.centre_offset;
-        d.depth_sort = n.depth_sort ? 1 : 0;
-        for (const int m : n.models) {
-            d.models.push_back(models[static_cast<std::size_t>(m)]);
-        }
-        for (const int c : n.children) {
-            d.children.push_back(describe(c));
-        }
-        return d;
-    };
-    client::SceneDescription description;
-    for (const int root : scene.roots) {
-        description.roots.push_back(describe(root));
-    }
-    // The last root's depth_sort of exactly 1 orders the whole scene far to near; 2 orders only
-    // its own models.
-    if (!description.roots.empty()) {
-        std::int16_t& last = description.roots.back().depth_sort;
-        last = scene.painter ? 1 : (last != 0 ? 2 : 0);
-    }
-    const client::BuiltScene built = m_records->add_scene(description);
-    m_scene_record = built.at;
-    m_node_records.resize(scene.nodes.size());
-    const std::function<void(int, const client::BuiltNode&)> note = [&](int index, const client::BuiltNode& b) {
-        m_node_records[static_cast<std::size_t>(index)] = b.at;
-        const CompiledNode& n = scene.nodes[static_cast<std::size_t>(index)];
-        for (std::size_t i = 0; i < n.children.size(); ++i) {
-            note(n.children[i], b.children[i]);
-        }
-    };
-    for (std::size_t i = 0; i < scene.roots.size(); ++i) {
-        note(scene.roots[i], built.roots[i]);
-    }
-    m_scratch_matrix = allocate(Matrix3::size);
-
-    client::EnvironmentCapacity capacity;
-    capacity.vertices = most_vertices;
-    capacity.polygons = most_polygons;
-    capacity.nodes = static_cast<std::uint16_t>(std::max<std::size_t>(1, scene.nodes.size()));
-    m_environment = m_records->add_environment(capacity);
+    const SceneRecords records =
+        build_scene_records(scene, memory, [this](std::uint32_t bytes) { return allocate(bytes); });
+    m_scene_record = records.scene;
+    m_node_records = records.nodes;
+    m_scratch_matrix = records.camera_matrix;
+    m_environment = records.environment;
     memory.write16(m_environment.record + service_environment::texture_handle, handle);
     m_use.client_bytes = m_next_free - first_record;
 

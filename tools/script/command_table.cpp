@@ -16,6 +16,11 @@ constexpr CommandRow commands[] = {
         "run LINE at the DOS prompt (LUMO3D is the resident's program; with --path DIR a command is looked "
         "up first as DIR/NAME.COM), show its console output, then "
         "print \"exit N\" with its exit code (1 for a command DOS does not know)"),
+    command_row<KeyCommand, parse_key, run_key>(
+        "key", "TEXT...",
+        "type the keys of TEXT ahead, for the programs that the next dos lines run to read through the keyboard "
+        "BIOS (INT 18h functions 00h and 01h): printable characters as on the PC-9801 keyboard, \\r or \\n "
+        "RETURN, \\e ESC, \\t TAB, \\b BS, \\\\ the backslash"),
     command_row<MemoryValues, parse_memory_values, run_write>("write", "ADDR TYPE V...",
                                                               "store the values one after another from ADDR on"),
     command_row<ReadCommand, parse_read, run_read>(

@@ -34,6 +34,18 @@ void run_dos(RunContext& context, const DosCommand& command) {
     context.output.line("exit " + std::to_string(code));
 }
 
+KeyCommand parse_key(const Arguments& arguments) {
+    auto keys = pc98::keys_for_text(arguments.text);
+    if (auto* error = std::get_if<std::string>(&keys)) {
+        throw ParseError(*error);
+    }
+    return KeyCommand{std::move(std::get<std::vector<pc98::Key>>(keys))};
+}
+
+void run_key(RunContext& context, const KeyCommand& command) {
+    context.machine.keyboard().type(command.keys);
+}
+
 CallCommand parse_call(const Arguments& arguments) {
     CallCommand command;
     command.function = parse_word(arguments.words[0]);

@@ -1,5 +1,6 @@
 #pragma once
-// The commands that drive the machine: dos (a command line at the DOS prompt), call (a
+// The commands that drive the machine: dos (a command line at the DOS prompt), key (keys
+// typed ahead for the program it runs), call (a
 // service call through INT 7Ah), int (any software interrupt with registers) and trace.
 // They all act on the machine's one register file, inside the script's own program.
 
@@ -7,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc98/address.hpp"
+#include "pc98/keyboard.hpp"
 #include "tools/script/command_table.hpp"
 #include "tools/script/register_names.hpp"
 
@@ -20,6 +23,13 @@ struct DosCommand {
 };
 DosCommand parse_dos(const Arguments& arguments);
 void run_dos(RunContext& context, const DosCommand& command);
+
+// key TEXT...: the keys that type TEXT, typed ahead for the keyboard BIOS.
+struct KeyCommand {
+    std::vector<pc98::Key> keys;
+};
+KeyCommand parse_key(const Arguments& arguments);
+void run_key(RunContext& context, const KeyCommand& command);
 
 // call FN [ADDR]
 struct CallCommand {

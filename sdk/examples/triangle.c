@@ -1,0 +1,64 @@
+/* TRIANGLE.COM: a first triangle with LUMO3D, for gcc -m16 (tiny model). It fills one flat
+   triangle into a frame buffer in conventional memory, has the service put the frame on the
+   graphics planes, waits for a key and returns to DOS. docs/pc98-programming.md walks
+   through it. */
+#include "lumo3d.h"
+
+enum { frame_paragraphs = 64000u / 16u };
+
+/* DOS function 48h: a block of conventional memory, 0 if there is none that large. */
+static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs)
+{
+    lumo3d_u16 ax = 0x4800;
+    lumo3d_u8 failed;
+    __asm__ __volatile__("int $0x21\n\tsetc %1" : "+a"(ax), "=m"(failed) : "b"(paragraphs) : "cc");
+    return failed ? 0 : ax;
+}
+
+/* DOS function 09h: text up to a '$'. */
+static void print(const char *text)
+{
+    __asm__ __volatile__("int $0x21" : : "a"((lumo3d_u16)0x0900), "d"(text) : "memory", "cc");
+}
+
+/* DOS function 08h: wait for a key, without echo. */
+static void wait_for_key(void)
+{
+    __asm__ __volatile__("int $0x21" : : "a"((lumo3d_u16)0x0800) : "cc");
+}
+
+int main(void)
+{
+    static ServiceEnvironment environment;
+    static const lumo3d_u8 colour = 0x77; /* two dots of palette colour 7 */
+    static struct {
+        ScreenPolygon polygon;
+        ScreenPoint points[3];
+    } triangle = {{{0, 0, 0, 0}, 3}, {{-200, -150}, {200, -150}, {0, 170}}};
+    lumo3d_u16 frame;
+
+    if (lumo3d_find_resident() == 0) {
+        print("LUMO3D is not resident.\r\n$");
+        return 1;
+    }
+    frame = dos_allocate(frame_paragraphs);
+    if (frame == 0) {
+        print("Not enough memory for the frame buffer.\r\n$");
+        return 1;
+    }
+
+    /* The service keeps far pointers to the program's memory: here only the frame buffer,
+       as nothing rotates or renders a scene. */
+    environment.frame_buffer = LUMO3D_FAR(frame, 0);
+    lumo3d_set_environment(lumo3d_far_of(&environment));
+
+    lumo3d_start_graphics();
+    lumo3d_set_palette_entry(7, 15, 15, 0);
+    lumo3d_clear_frame();
+    lumo3d_fill_flat_polygon(lumo3d_far_of(&triangle), lumo3d_far_of(&colour));
+    lumo3d_transfer_frame();
+
+    wait_for_key();
+    lumo3d_stop_graphics();
+    return 0;
+}

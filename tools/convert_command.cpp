@@ -1,0 +1,125 @@
+#include "tools/convert_command.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/atomic_output.hpp"
+#include "tools/scene/asset_files.hpp"
+#include "tools/scene/scene_loader.hpp"
+
+namespace lumo3d::tools {
+
+namespace {
+
+struct ConvertOptions {
+    std::optional<std::filesystem::path> scene;
+    std::optional<std::filesystem::path> output;
+    std::optional<std::filesystem::path> check;
+};
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+    }
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The three files are written whole, and only once all three are ready.
+void write_assets(const scene::SceneAssets& assets, const std::filesystem::path& folder) {
+    const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+        {scene::model_file_name, scene::encode_model(assets.model)},
+        {scene::texture_file_name, scene::encode_textures(assets.textures)},
+        {scene::palette_file_name, scene::encode_palette(assets.palette)},
+    };
+    std::vector<AtomicOutput> outputs;
+    for (const auto& [name, bytes] : files) {
+        outputs.emplace_back(folder / name);
+        std::ofstream out(outputs.back().temporary(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            throw std::runtime_error("cannot write " + (folder / name).string());
+        }
+    }
+    for (AtomicOutput& o : outputs) {
+        o.commit();
+    }
+}
+
+int check_assets(const std::filesystem::path& folder) {
+    const char* file = scene::model_file_name;
+    try {
+        const scene::ModelAsset model = scene::decode_model(read_file(folder / file));
+        file = scene::texture_file_name;
+        const scene::TextureAsset textures = scene::decode_textures(read_file(folder / file));
+        file = scene::palette_file_name;
+        scene::decode_palette(read_file(folder / file));
+        if (textures.pages.size() / 16384 != model.ems_pages) {
+            file = scene::texture_file_name;
+            throw scene::AssetError("holds " + std::to_string(textures.pages.size() / 16384) +
+                                    " pages, but the model file's textures take " + std::to_string(model.ems_pages));
+        }
+        std::cout << (folder / scene::model_file_name).string() << ": " << model.nodes.size() << " nodes, "
+                  << model.frames << " frames, " << model.image_memory_bytes << " bytes of records ("
+                  << model.image.size() << " in the file), " << model.relocations.size() << " far pointers\n"
+                  << (folder / scene::texture_file_name).string() << ": " << model.ems_pages
+                  << " pages of expanded memory\n"
+                  << (folder / scene::palette_file_name).string() << ": 16 entries\n";
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "lumo3d convert: " << (folder / file).string() << ": " << error.what() << std::endl;
+        return 1;
+    }
+}
+
+int convert(const ConvertOptions& options) {
+    if (options.check) {
+        return check_assets(*options.check);
+    }
+    if (!options.scene || !options.output) {
+        std::cerr << "lumo3d convert: give SCENE and -o DIR, or --check DIR" << std::endl;
+        return 2;
+    }
+    try {
+        if (!std::filesystem::is_directory(*options.output)) {
+            throw std::runtime_error("the output folder " + options.output->string() + " does not exist");
+        }
+        const scene::CompiledScene compiled = scene::load_scene(*options.scene);
+        write_assets(scene::convert_scene(compiled), *options.output);
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "lumo3d convert: " << error.what() << std::endl;
+        return 1;
+    }
+}
+
+}  // namespace
+
+void add_convert_command(CLI::App& app, int& exit_code) {
+    auto options = std::make_shared<ConvertOptions>();
+    CLI::App* command = app.add_subcommand(
+        "convert",
+        std::string("Write the scene of the scene file SCENE as the files a PC-9801 program loads without a parser, "
+                    "into the folder DIR: ") +
+            scene::model_file_name + " (the records as they lie in memory, with the far pointers to relocate), " +
+            scene::texture_file_name + " (16 KB pages of expanded memory) and " + scene::palette_file_name +
+            " (the palette); docs/asset-format.md describes them");
+    command->add_option("scene", options->scene, "The scene file (TOML)");
+    command->add_option("-o,--output", options->output, "The folder to write the files into")->type_name("DIR");
+    command
+        ->add_option("--check", options->check,
+                     "Read the files in DIR back instead, and tell what they hold or why they are refused")
+        ->type_name("DIR")
+        ->excludes(command->get_option("-o"));
+    command->callback([options, &exit_code] { exit_code = convert(*options); });
+}
+
+}  // namespace lumo3d::tools
