@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/demo_command.hpp"
 #include "tools/dos_command.hpp"
+#include "tools/info_command.hpp"
+#include "tools/render_command.hpp"
 #include "tools/run_command.hpp"
 
 int main(int argc, char** argv) {
@@ -11,6 +14,9 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     lumo3d::tools::add_dos_command(app, exit_code);
     lumo3d::tools::add_run_command(app, exit_code);
+    lumo3d::tools::add_render_command(app, exit_code);
+    lumo3d::tools::add_demo_command(app, exit_code);
+    lumo3d::tools::add_info_command(app, exit_code);
     CLI11_PARSE(app, argc, argv);
     return exit_code;
 }
