@@ -95,7 +95,7 @@ void install(Platform& p) {
     set_console_colour(p, colour::white);
 
     // The standard handles the program inherited stay open in its PSP for as long as it is
-    // resident, as resident programs know: closed now, a file the installation's output was
+    // resident. Closed now, as resident programs do, a file the installation's output was
     // redirected to is complete, and later output to it (LUMO3D R >> OUT.TXT) is not lost.
     for (std::uint16_t handle = 0; handle < standard_handles; ++handle) {
         dos_close_handle(p, handle);

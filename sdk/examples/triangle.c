@@ -7,8 +7,7 @@
 enum { frame_paragraphs = 64000u / 16u };
 
 /* DOS function 48h: a block of conventional memory, 0 if there is none that large. */
-static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs)
-{
+static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs) {
     lumo3d_u16 ax = 0x4800;
     lumo3d_u8 failed;
     __asm__ __volatile__("int $0x21\n\tsetc %1" : "+a"(ax), "=m"(failed) : "b"(paragraphs) : "cc");
@@ -16,19 +15,16 @@ static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs)
 }
 
 /* DOS function 09h: text up to a '$'. */
-static void print(const char *text)
-{
+static void print(const char* text) {
     __asm__ __volatile__("int $0x21" : : "a"((lumo3d_u16)0x0900), "d"(text) : "memory", "cc");
 }
 
 /* DOS function 08h: wait for a key, without echo. */
-static void wait_for_key(void)
-{
+static void wait_for_key(void) {
     __asm__ __volatile__("int $0x21" : : "a"((lumo3d_u16)0x0800) : "cc");
 }
 
-int main(void)
-{
+int main(void) {
     static ServiceEnvironment environment;
     static const lumo3d_u8 colour = 0x77; /* two dots of palette colour 7 */
     static struct {

@@ -330,6 +330,14 @@ static unsigned draw_node_outlines(lumo3d_s32* got) {
     return outline_results(got);
 }
 
+/* The square's model alone, placed by the node drawn last (the root). */
+static unsigned draw_model_outlines(lumo3d_s32* got) {
+    outline_mode();
+    lumo3d_draw_model(lumo3d_far_of(&square));
+    lumo3d_set_drawing_mode(0);
+    return outline_results(got);
+}
+
 static unsigned clear_frame(lumo3d_s32* got) {
     fill_frame(0xA5);
     lumo3d_clear_frame();
@@ -461,6 +469,7 @@ static const Test tests[] = {
     {"transform_scene_two_stage", transform_scene_two_stage, anywhere, transform_scene_two_stage_result, 0},
     {"render_scene_outlines", render_scene_outlines, anywhere, render_scene_outlines_result, 0},
     {"draw_node_outlines", draw_node_outlines, anywhere, draw_node_outlines_result, 0},
+    {"draw_model_outlines", draw_model_outlines, anywhere, draw_node_outlines_result, 0},
     {"start_graphics", start_graphics, display, start_graphics_result, 0},
     {"clear_frame", clear_frame, frame, clear_frame_result, 0},
     {"fill_flat_polygon", fill_flat_polygon, frame, fill_flat_polygon_result, fill_flat_polygon_other},

@@ -113,10 +113,11 @@ TEST_P(Installer, ClosesTheStandardHandlesAfterItsLastOutputBeforeStayingResiden
     m->set_trace_listener([&](const pc98::TraceEvent& event) {
         if (const auto* call = std::get_if<pc98::ServiceCall>(&event); call && call->vector == 0x21) {
             const std::uint8_t function = static_cast<std::uint8_t>(call->on_entry.ax >> 8);
-            calls.push_back(function == 0x3E   ? "close " + std::to_string(call->on_entry.bx)
-                            : function == 0x40 ? "write"
-                            : function == 0x31 ? "stay"
-                                               : "other");
+            constexpr std::uint8_t close_handle = 0x3E;
+            calls.push_back(function == close_handle ? "close " + std::to_string(call->on_entry.bx)
+                            : function == pc98::dos_function::write_handle  ? "write"
+                            : function == pc98::dos_function::keep_resident ? "stay"
+                                                                            : "other");
         }
     });
     run("LUMO3D", installed);
