@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "generated/lumo3d_com_layout.hpp"
@@ -137,7 +139,20 @@ struct Outcome {
 
 }  // namespace
 
-ServiceMachine::ServiceMachine() {
+Residents residents_under_test() {
+    const char* value = std::getenv("LUMO3D_TEST_RESIDENTS");
+    const std::string_view name = value ? value : "";
+    if (name.empty() || name == "native") {
+        return Residents::native;
+    }
+    if (name == "both") {
+        return Residents::both;
+    }
+    throw std::invalid_argument("LUMO3D_TEST_RESIDENTS is \"" + std::string(name) +
+                                "\"; it can be \"native\" (the default) or \"both\"");
+}
+
+ServiceMachine::ServiceMachine(Residents residents) {
     Resident native_resident{"the native resident", installed_machine({std::nullopt, true}, "LUMO3D"), {}, {}, {}};
     const FarPtr native_entry = native_resident.machine->vector(service_vector);
     // The native resident's image: a paragraph of routine stubs, then the data segment.
@@ -146,7 +161,18 @@ ServiceMachine::ServiceMachine() {
         native_resident.routines[i] = FarPtr::at(native_entry.segment, i);
     }
     m_residents.push_back(std::move(native_resident));
+    if (residents == Residents::both) {
+        add_program_resident();
+    }
 
+    m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
+    m_records =
+        std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
+    m_console_start = native().machine->console().bytes().size();
+    compare("the installation");
+}
+
+void ServiceMachine::add_program_resident() {
     Resident program{"LUMO3D.COM", installed_machine({dos_program::folder, true}, "LUMO3D.COM"), {}, {}, {}};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
@@ -157,12 +183,6 @@ ServiceMachine::ServiceMachine() {
         throw std::runtime_error("LUMO3D.COM's vector 7Ah is not its service entry");
     }
     m_residents.push_back(std::move(program));
-
-    m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
-    m_records =
-        std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
-    m_console_start = native().machine->console().bytes().size();
-    compare("the installation");
 }
 
 ServiceMachine::~ServiceMachine() = default;
@@ -330,6 +350,9 @@ std::vector<std::uint8_t> ServiceMachine::record_bytes_of(const Resident& r) con
 
 // What the test did to the native machine between calls, given to the other one as well.
 void ServiceMachine::carry_over() {
+    if (m_residents.size() == 1) {
+        return;
+    }
     const Resident& from = native();
     const std::vector<std::uint8_t> client = client_memory_of(*from.machine);
     std::vector<std::uint8_t> record(record_size);
@@ -730,6 +753,13 @@ pc98::Registers& ServiceMachine::registers() {
 
 pc98::Machine& ServiceMachine::machine() {
     return *native().machine;
+}
+
+pc98::Machine& ServiceMachine::program_machine() {
+    if (m_residents.size() == 1) {
+        throw std::logic_error("this ServiceMachine has the native resident only: no LUMO3D.COM");
+    }
+    return *m_residents.back().machine;
 }
 
 }  // namespace lumo3d::testing

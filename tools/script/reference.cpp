@@ -26,7 +26,8 @@ std::string wrapped(std::string_view words, std::size_t indent, std::size_t widt
         const std::size_t end = std::min(words.find(' ', start), words.size());
         const std::string_view word = words.substr(start, end - start);
         if (column != 0 && column + 1 + word.size() > width) {
-            text += "\n" + std::string(indent, ' ');
+            text += '\n';
+            text.append(indent, ' ');
             column = 0;
         } else if (column != 0) {
             text += ' ';
