@@ -9,9 +9,10 @@
 #include <initializer_list>
 #include <memory>
 
-#include "fixmath/rotation.hpp"
+#include "fixmath/vector_types.hpp"
 #include "pc98/address.hpp"
 #include "pc98/machine.hpp"
+#include "resident/service_functions.hpp"
 
 namespace lumo3d::client {
 
@@ -57,33 +58,34 @@ public:
     // INT 7Ah with AX = function and BX:CX = block (segment in BX, offset in CX).
     void call(std::uint16_t function, FarPtr block) { m_target.call(function, block); }
     void call(std::uint16_t function) { call(function, m_block); }
+    void call(ServiceFunction function) { call(function_number(function)); }
 
-    void render_scene(FarPtr scene);                                                                    // 0
-    void rotate_vector_euler(FarPtr source, FarPtr destination, Angles angles);                         // 2
-    void rotate_long_vector_euler(FarPtr source, FarPtr destination, Angles angles);                    // 3
-    void transform_vector(FarPtr source, FarPtr destination, FarPtr matrix);                            // 4
-    void transform_long_vector(FarPtr source, FarPtr destination, FarPtr matrix);                       // 5
-    void rotate_vector_about_axis(FarPtr source, FarPtr destination, FarPtr axis, std::int16_t angle);  // 6
-    void set_polygon_filler(std::uint32_t selector);                                                    // 7
-    void set_reference_direction(FarPtr direction);                                                     // 8
-    void set_depth_limits(std::int16_t near_distance, std::int32_t far_distance);                       // 9
-    void set_drawing_mode(std::int16_t mode);                                                           // 10
-    void make_direction(FarPtr result, Angles angles);                                                  // 11
-    void make_rotation_matrix(FarPtr result, Angles angles);                                            // 12
-    void set_environment(FarPtr environment);                                                           // 13
-    void fill_flat_polygon(FarPtr polygon, FarPtr colour);                                              // 22
-    void invert_matrix(FarPtr source, FarPtr destination);                                              // 30
-    void normalize_vector(FarPtr source, FarPtr destination);                                           // 32
-    void orthonormalize_matrix(FarPtr source, FarPtr destination, std::int16_t mode);                   // 34
-    void set_projection(std::int16_t projection_scale, std::int16_t depth_offset);                      // 35
-    void set_outline_list(FarPtr list);                                                                 // 36
-    void transform_scene_camera(FarPtr scene);                                                          // 50
-    void transform_from_node(FarPtr viewer);                                                            // 51
-    void transform_scene_two_stage(FarPtr scene);                                                       // 52
-    void draw_model(FarPtr model);                                                                      // 70
-    void draw_node(FarPtr node);                                                                        // 71
-    void rotate_vector_pair_about_axis(FarPtr first, FarPtr second, FarPtr axis, std::int16_t angle);   // 74
-    void fill_textured_polygon(FarPtr descriptor, FarPtr polygon, FarPtr tex_coords);                   // 102
+    void render_scene(FarPtr scene);
+    void rotate_vector_euler(FarPtr source, FarPtr destination, Angles angles);
+    void rotate_long_vector_euler(FarPtr source, FarPtr destination, Angles angles);
+    void transform_vector(FarPtr source, FarPtr destination, FarPtr matrix);
+    void transform_long_vector(FarPtr source, FarPtr destination, FarPtr matrix);
+    void rotate_vector_about_axis(FarPtr source, FarPtr destination, FarPtr axis, std::int16_t angle);
+    void set_polygon_filler(std::uint32_t selector);
+    void set_reference_direction(FarPtr direction);
+    void set_depth_limits(std::int16_t near_distance, std::int32_t far_distance);
+    void set_drawing_mode(std::int16_t mode);
+    void make_direction(FarPtr result, Angles angles);
+    void make_rotation_matrix(FarPtr result, Angles angles);
+    void set_environment(FarPtr environment);
+    void fill_flat_polygon(FarPtr polygon, FarPtr colour);
+    void invert_matrix(FarPtr source, FarPtr destination);
+    void normalize_vector(FarPtr source, FarPtr destination);
+    void orthonormalize_matrix(FarPtr source, FarPtr destination, std::int16_t mode);
+    void set_projection(std::int16_t projection_scale, std::int16_t depth_offset);
+    void set_outline_list(FarPtr list);
+    void transform_scene_camera(FarPtr scene);
+    void transform_from_node(FarPtr viewer);
+    void transform_scene_two_stage(FarPtr scene);
+    void draw_model(FarPtr model);
+    void draw_node(FarPtr node);
+    void rotate_vector_pair_about_axis(FarPtr first, FarPtr second, FarPtr axis, std::int16_t angle);
+    void fill_textured_polygon(FarPtr descriptor, FarPtr polygon, FarPtr tex_coords);
 
     FarPtr block() const { return m_block; }
 
@@ -97,7 +99,7 @@ private:
     // Far pointers one after another from block offset 0 on (0, 4, 8, ...), the start of most
     // blocks; call_with_pointers then makes the call.
     void put_pointers(std::initializer_list<FarPtr> pointers);
-    void call_with_pointers(std::uint16_t function, std::initializer_list<FarPtr> pointers);
+    void call_with_pointers(ServiceFunction function, std::initializer_list<FarPtr> pointers);
 
     std::unique_ptr<ServiceTarget> m_own_target;
     ServiceTarget& m_target;

@@ -1,5 +1,6 @@
 #include "display/clear_planes.hpp"
 
+#include "display/charger_mode.hpp"
 #include "display/display_ports.hpp"
 
 namespace lumo3d {

@@ -1,11 +1,8 @@
 #pragma once
-// The display hardware as the service drives it: port numbers, the graphic charger's modes,
-// the plane segments, and the one rule for the charger's mode port: every output to it is
-// made with maskable interrupts disabled for that output alone.
+// The display hardware as the service drives it: port numbers, the graphic charger's modes
+// and the plane segments (the rule for writing the mode port is display/charger_mode.hpp).
 
 #include <cstdint>
-
-#include "platform/platform.hpp"
 
 namespace lumo3d {
 
@@ -36,16 +33,5 @@ inline constexpr std::uint16_t plane3 = 0xE000;
 }  // namespace plane_segment
 
 inline constexpr std::uint16_t plane_row_bytes = 80;  // 640 dots
-
-// Writes the charger's mode port with interrupts masked for that output alone; afterwards
-// the interrupt flag is as it was (pushf; cli; out; popf).
-inline void out_charger_mode(Platform& p, std::uint8_t mode) {
-    const bool were_enabled = p.interrupts_enabled();
-    p.disable_interrupts();
-    p.out8(display_port::charger_mode, mode);
-    if (were_enabled) {
-        p.enable_interrupts();
-    }
-}
 
 }  // namespace lumo3d

@@ -1,5 +1,6 @@
 #include "display/plane_fill.hpp"
 
+#include "display/charger_mode.hpp"
 #include "display/display_ports.hpp"
 #include "display/dither_colour.hpp"
 #include "display/plane_coordinates.hpp"

@@ -71,19 +71,19 @@ inline void fill_plane_gradient(Platform& p, FarPtr block) {
     lumo3d::fill_plane_gradient(p, p.peek_far(block), p.peek_far(block + 4));
 }
 
-constexpr void add_to(ServiceTable& table) {
-    table.entries[14] = &start_graphics;
-    table.entries[15] = &clear_planes;
-    table.entries[16] = &set_draw_page;
-    table.entries[17] = &set_display_page;
-    table.entries[18] = &set_palette_entry;
-    table.entries[19] = &set_clip_window;
-    table.entries[20] = &stop_graphics;
-    table.entries[21] = &plot_plane_point;
-    table.entries[33] = &draw_plane_line_tiled;
-    table.entries[60] = &set_span_pattern;
-    table.entries[72] = &fill_plane_rectangle;
-    table.entries[73] = &fill_plane_gradient;
+constexpr void add_to(ServiceTableBuilder& table) {
+    table.fill(ServiceFunction::start_graphics, &start_graphics);
+    table.fill(ServiceFunction::clear_planes, &clear_planes);
+    table.fill(ServiceFunction::set_draw_page, &set_draw_page);
+    table.fill(ServiceFunction::set_display_page, &set_display_page);
+    table.fill(ServiceFunction::set_palette_entry, &set_palette_entry);
+    table.fill(ServiceFunction::set_clip_window, &set_clip_window);
+    table.fill(ServiceFunction::stop_graphics, &stop_graphics);
+    table.fill(ServiceFunction::plot_plane_point, &plot_plane_point);
+    table.fill(ServiceFunction::draw_plane_line_tiled, &draw_plane_line_tiled);
+    table.fill(ServiceFunction::set_span_pattern, &set_span_pattern);
+    table.fill(ServiceFunction::fill_plane_rectangle, &fill_plane_rectangle);
+    table.fill(ServiceFunction::fill_plane_gradient, &fill_plane_gradient);
 }
 
 }  // namespace lumo3d::display_services

@@ -21,17 +21,6 @@
 
 namespace lumo3d {
 
-struct EulerAngles {
-    std::int16_t about_x = 0;
-    std::int16_t about_y = 0;
-    std::int16_t about_z = 0;
-};
-
-// Three int16 angles in a row, X, Y, Z, as the service blocks hold them.
-inline EulerAngles read_euler_angles(Platform& p, FarPtr at) {
-    return EulerAngles{peek_s16(p, at), peek_s16(p, at + 2), peek_s16(p, at + 4)};
-}
-
 std::int16_t reduce_angle(std::int16_t angle);
 
 // Whether function 13 has handed over both tables.

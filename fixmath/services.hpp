@@ -56,16 +56,16 @@ inline void rotate_vector_pair_about_axis(Platform& p, FarPtr block) {
                                           peek_s16(p, block + 12));
 }
 
-constexpr void add_to(ServiceTable& table) {
-    table.entries[2] = &rotate_vector_euler;
-    table.entries[3] = &rotate_long_vector_euler;
-    table.entries[4] = &transform_vector;
-    table.entries[5] = &transform_long_vector;
-    table.entries[6] = &rotate_vector_about_axis;
-    table.entries[30] = &invert_matrix;
-    table.entries[32] = &normalize_vector;
-    table.entries[34] = &orthonormalize_matrix;
-    table.entries[74] = &rotate_vector_pair_about_axis;
+constexpr void add_to(ServiceTableBuilder& table) {
+    table.fill(ServiceFunction::rotate_vector_euler, &rotate_vector_euler);
+    table.fill(ServiceFunction::rotate_long_vector_euler, &rotate_long_vector_euler);
+    table.fill(ServiceFunction::transform_vector, &transform_vector);
+    table.fill(ServiceFunction::transform_long_vector, &transform_long_vector);
+    table.fill(ServiceFunction::rotate_vector_about_axis, &rotate_vector_about_axis);
+    table.fill(ServiceFunction::invert_matrix, &invert_matrix);
+    table.fill(ServiceFunction::normalize_vector, &normalize_vector);
+    table.fill(ServiceFunction::orthonormalize_matrix, &orthonormalize_matrix);
+    table.fill(ServiceFunction::rotate_vector_pair_about_axis, &rotate_vector_pair_about_axis);
 }
 
 }  // namespace lumo3d::fixmath_services

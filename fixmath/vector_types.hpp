@@ -1,7 +1,8 @@
 #pragma once
 // The vector and matrix records the service reads and writes in client memory, and their
-// typed accessors. Vector3: three int16 (6 bytes). LongVector3: three int32 (12 bytes).
+// typed accessors, and the angles of a rotation. Vector3: three int16 (6 bytes). LongVector3: three int32 (12 bytes).
 // Matrix3: nine int16, row-major, element (r, c) at word 3r + c (18 bytes); 1.0 = 1024.
+// EulerAngles: three int16 angles in degrees, about X, Y and Z.
 // Vectors are row vectors on the left: (v x M).c = v.x M(0,c) + v.y M(1,c) + v.z M(2,c).
 
 #include <cstdint>
@@ -71,6 +72,17 @@ inline void write_matrix3(Platform& p, FarPtr at, const Matrix3& m) {
     for (std::uint16_t i = 0; i < 9; ++i) {
         poke_s16(p, at + 2u * i, m.m[i]);
     }
+}
+
+struct EulerAngles {
+    std::int16_t about_x = 0;
+    std::int16_t about_y = 0;
+    std::int16_t about_z = 0;
+};
+
+// Three int16 angles in a row, X, Y, Z, as the service blocks hold them.
+inline EulerAngles read_euler_angles(Platform& p, FarPtr at) {
+    return EulerAngles{peek_s16(p, at), peek_s16(p, at + 2), peek_s16(p, at + 4)};
 }
 
 }  // namespace lumo3d

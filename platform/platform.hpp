@@ -17,7 +17,13 @@
 //   state          state(): the one ServiceState, in the service's data segment;
 //                  data_segment(), resident_data(), stack_segment() of this copy
 
+// The backend, picked by the include path the build gives the compiler: the host build
+// (lumo3d_service in CMakeLists.txt) finds platform/host/lumo3d_platform_backend.hpp, the machine
+// model; the 16-bit build of LUMO3D.COM (resident/dos/CMakeLists.txt) finds
+// platform/dos/lumo3d_platform_backend.hpp, inline assembly for a real 386. Both define
+// `Platform` with the members above; no other file includes a backend (tests/layers checks).
 #include "lumo3d_platform_backend.hpp"
+
 #include "pc98/address.hpp"
 #include "pc98/registers.hpp"
 

@@ -26,11 +26,11 @@ inline void fill_textured_polygon(Platform& p, FarPtr block) {
     lumo3d::fill_textured_polygon(p, p.peek_far(block), p.peek_far(block + 4), p.peek_far(block + 8));
 }
 
-constexpr void add_to(ServiceTable& table) {
-    table.entries[22] = &fill_flat_polygon;
-    table.entries[100] = &transfer_frame;
-    table.entries[101] = &clear_frame;
-    table.entries[102] = &fill_textured_polygon;
+constexpr void add_to(ServiceTableBuilder& table) {
+    table.fill(ServiceFunction::fill_flat_polygon, &fill_flat_polygon);
+    table.fill(ServiceFunction::transfer_frame, &transfer_frame);
+    table.fill(ServiceFunction::clear_frame, &clear_frame);
+    table.fill(ServiceFunction::fill_textured_polygon, &fill_textured_polygon);
 }
 
 }  // namespace lumo3d::raster_services

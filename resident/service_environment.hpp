@@ -1,10 +1,8 @@
 #pragma once
-// Function 13, set_environment: the client hands over its tables and work buffers in a
-// 56-byte ServiceEnvironment record. The service keeps the pointers, never the data.
+// The ServiceEnvironment record of function 13 (56 bytes): where the client's tables and work
+// buffers are. The service keeps the pointers, never the data.
 
 #include <cstdint>
-
-#include "platform/platform.hpp"
 
 namespace lumo3d {
 
@@ -23,7 +21,5 @@ inline constexpr std::uint16_t texture_window = 0x32;
 inline constexpr std::uint16_t texture_handle = 0x36;
 inline constexpr std::uint16_t size = 56;
 }  // namespace service_environment
-
-void set_environment(Platform& p, FarPtr environment);
 
 }  // namespace lumo3d

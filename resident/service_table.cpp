@@ -10,19 +10,21 @@ namespace lumo3d {
 
 namespace {
 
-constexpr ServiceTable make_service_table() {
-    ServiceTable table;
+constexpr ServiceTableBuilder build_service_table() {
+    ServiceTableBuilder table;
     resident_services::add_to(table);
     fixmath_services::add_to(table);
     raster_services::add_to(table);
     scene_services::add_to(table);
-    raster_services::add_to(table);
     display_services::add_to(table);
     return table;
 }
 
+constexpr ServiceTableBuilder built_service_table = build_service_table();
+static_assert(!built_service_table.entry_filled_twice, "two operations fill the same entry of the function table");
+
 }  // namespace
 
-constinit const ServiceTable service_table = make_service_table();
+constinit const ServiceTable service_table = built_service_table.table;
 
 }  // namespace lumo3d

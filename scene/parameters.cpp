@@ -1,6 +1,7 @@
 #include "scene/parameters.hpp"
 
 #include "fixmath/fixed_point.hpp"
+#include "fixmath/rotation.hpp"
 #include "fixmath/vector_types.hpp"
 #include "resident/service_state.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fixmath/rotation.hpp"
+#include "fixmath/vector_types.hpp"
 #include "platform/platform.hpp"
 
 namespace lumo3d {

@@ -82,21 +82,21 @@ inline void draw_node(Platform& p, FarPtr block) {
     lumo3d::draw_node(p, p.peek_far(block));
 }
 
-constexpr void add_to(ServiceTable& table) {
-    table.entries[0] = &render_scene;
-    table.entries[7] = &set_polygon_filler;
-    table.entries[8] = &set_reference_direction;
-    table.entries[9] = &set_depth_limits;
-    table.entries[10] = &set_drawing_mode;
-    table.entries[11] = &make_direction;
-    table.entries[12] = &make_rotation_matrix;
-    table.entries[35] = &set_projection;
-    table.entries[36] = &set_outline_list;
-    table.entries[50] = &transform_scene_camera;
-    table.entries[51] = &transform_from_node;
-    table.entries[52] = &transform_scene_two_stage;
-    table.entries[70] = &draw_model;
-    table.entries[71] = &draw_node;
+constexpr void add_to(ServiceTableBuilder& table) {
+    table.fill(ServiceFunction::render_scene, &render_scene);
+    table.fill(ServiceFunction::set_polygon_filler, &set_polygon_filler);
+    table.fill(ServiceFunction::set_reference_direction, &set_reference_direction);
+    table.fill(ServiceFunction::set_depth_limits, &set_depth_limits);
+    table.fill(ServiceFunction::set_drawing_mode, &set_drawing_mode);
+    table.fill(ServiceFunction::make_direction, &make_direction);
+    table.fill(ServiceFunction::make_rotation_matrix, &make_rotation_matrix);
+    table.fill(ServiceFunction::set_projection, &set_projection);
+    table.fill(ServiceFunction::set_outline_list, &set_outline_list);
+    table.fill(ServiceFunction::transform_scene_camera, &transform_scene_camera);
+    table.fill(ServiceFunction::transform_from_node, &transform_from_node);
+    table.fill(ServiceFunction::transform_scene_two_stage, &transform_scene_two_stage);
+    table.fill(ServiceFunction::draw_model, &draw_model);
+    table.fill(ServiceFunction::draw_node, &draw_node);
 }
 
 }  // namespace lumo3d::scene_services

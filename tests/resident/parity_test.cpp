@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc98/dos/dos.hpp"
+#include "resident/service_functions.hpp"
 #include "tests/support/service_machine.hpp"
 
 namespace lumo3d {
@@ -39,8 +40,9 @@ std::vector<std::string> failures_of(const std::function<void()>& run) {
     return messages;
 }
 
-constexpr std::uint16_t start_graphics = 14;
-constexpr std::uint16_t normalize_vector = 32;
+constexpr std::uint16_t start_graphics = function_number(ServiceFunction::start_graphics);
+constexpr std::uint16_t normalize_vector = function_number(ServiceFunction::normalize_vector);
+constexpr std::uint16_t no_operation = 1;  // a number the table has no operation for
 
 // Behind vector 18h (the CRT BIOS that graphics start calls) of LUMO3D.COM's machine only, a
 // routine that writes a byte of client memory instead.
@@ -87,7 +89,7 @@ TEST(Parity, WhatTheTestDidBetweenCallsIsCarriedOverAndMakesNoDifference) {
     ServiceMachine service(testing::Residents::both);
     service.machine().memory().write8(pc98::FarPtr::at(0x3000, 0x0000),
                                       0x42);  // the native machine only
-    service.call(1);
+    service.call(no_operation);
     EXPECT_EQ(service.program_machine().memory().read8(pc98::FarPtr::at(0x3000, 0x0000)), 0x42);
 }
 

@@ -1,3 +1,5 @@
+#include "resident/set_environment.hpp"
+
 #include "resident/service_environment.hpp"
 
 #include "resident/service_state.hpp"
