@@ -19,6 +19,7 @@ struct DosOptions {
     ConsoleOptions console;
     MachineOptions machine;
     std::vector<std::string> arguments;
+    std::vector<std::string> lines;  // --command LINE, in order
 };
 
 // The command line: LUMO3D with the arguments, unless the first argument is itself the name of
@@ -46,13 +47,23 @@ std::string command_line(const std::vector<std::string>& arguments, const Machin
     return line;
 }
 
+// The lines run one after another on the one machine, as at its prompt, whatever each one's
+// exit code; the exit status is the last line's, as a shell's is (1 for a line DOS does not
+// know, after its message).
 int run_dos(const DosOptions& options) {
     auto machine = make_fresh_machine(options.machine);
     pc98::ConsoleRenderer renderer(options.console.color_mode(), options.console.output());
     machine->console().set_listener([&](std::span<const std::uint8_t> bytes) { std::cout << renderer.feed(bytes); });
-    const auto status = machine->dos().run_command(command_line(options.arguments, options.machine));
+    const std::vector<std::string> lines =
+        options.lines.empty() ? std::vector<std::string>{command_line(options.arguments, options.machine)}
+                              : options.lines;
+    int exit_code = 0;
+    for (const std::string& line : lines) {
+        const auto status = machine->dos().run_command(line);
+        exit_code = status ? status->code : 1;
+    }
     std::cout << renderer.finish() << std::flush;
-    return status ? status->code : 1;
+    return exit_code;
 }
 
 }  // namespace
@@ -62,11 +73,19 @@ void add_dos_command(CLI::App& app, int& exit_code) {
     CLI::App* dos = app.add_subcommand("dos",
                                        "Run LUMO3D with ARGS on a fresh machine: no argument installs the "
                                        "resident service, any argument removes it. ARGS may also start with "
-                                       "the program's name: lumo3d dos LUMO3D R");
+                                       "the program's name: lumo3d dos LUMO3D R. Several command lines run "
+                                       "on one machine with -c: lumo3d dos -c LUMO3D -c \"LUMO3D R\"");
     options->console.add_color(*dos);
     options->console.add_raw(*dos);
     add_program_folder_option(*dos, options->machine);
-    dos->add_option("args", options->arguments, "Arguments for LUMO3D, or a command line that names the program");
+    CLI::Option* arguments =
+        dos->add_option("args", options->arguments, "Arguments for LUMO3D, or a command line that names the program");
+    dos->add_option("-c,--command", options->lines,
+                    "Run LINE at the machine's DOS prompt instead; given again, the lines run one after another "
+                    "on the same machine, and the exit status is the last one's")
+        ->type_name("LINE")
+        ->allow_extra_args(false)
+        ->excludes(arguments);
     dos->callback([options, &exit_code] { exit_code = run_dos(*options); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // lumo3d dos [ARGS...]: runs "LUMO3D ARGS" on a fresh machine, shows its console output and
-// exits with its exit code.
+// exits with its exit code. lumo3d dos -c LINE [-c LINE]...: runs each LINE in turn on the one
+// machine (install, then remove), exiting with the last one's code.
 
 #include <CLI/CLI.hpp>
 

@@ -1,16 +1,7 @@
 // lumo3d: the resident 3D rendering service on a software PC-9801, from the command line.
 
-#include <CLI/CLI.hpp>
-
-#include "tools/dos_command.hpp"
-#include "tools/run_command.hpp"
+#include "tools/command_line.hpp"
 
 int main(int argc, char** argv) {
-    CLI::App app{"lumo3d: a resident 3D rendering service for the PC-9801 under MS-DOS, on a software PC-9801"};
-    app.require_subcommand(1);
-    int exit_code = 0;
-    lumo3d::tools::add_dos_command(app, exit_code);
-    lumo3d::tools::add_run_command(app, exit_code);
-    CLI11_PARSE(app, argc, argv);
-    return exit_code;
+    return lumo3d::tools::run_command_line(argc, argv);
 }

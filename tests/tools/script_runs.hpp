@@ -41,8 +41,9 @@ inline std::string read_text(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the golden script NAME.l3d, whose `png` line writes NAME.png, in a folder of its own (so
-// tests may run side by side), with copies of the data files it loads, and returns the picture.
+// Runs the golden script NAME.l3d, whose `png KIND` line writes NAME.KIND.png (beside the script,
+// apart from the golden NAME.png), in a folder of its own (so tests may run side by side), with
+// copies of the data files it loads, and returns the picture.
 inline pc98::RgbImage run_picture_script(const std::string& name, const std::string& png_kind,
                                          const std::vector<std::string>& data_files = {}) {
     const std::filesystem::path work =
@@ -50,7 +51,7 @@ inline pc98::RgbImage run_picture_script(const std::string& name, const std::str
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     std::string text = read_text(golden_scripts / (name + ".l3d"));
-    const std::string command = "png " + png_kind + " " + name + ".png";
+    const std::string command = "png " + png_kind + " " + name + "." + png_kind + ".png";
     const std::size_t at = text.find(command);
     EXPECT_NE(at, std::string::npos) << name << " has no line \"" << command << "\"";
     const std::filesystem::path picture = work / (name + ".png");

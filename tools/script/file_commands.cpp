@@ -31,10 +31,15 @@ void check_host_files(const RunContext& context, const std::string& file) {
     }
 }
 
-std::string read_host_file(const RunContext& context, const std::string& file) {
+std::filesystem::path host_path(const RunContext& context, const std::string& file) {
     check_host_files(context, file);
+    return context.folder / std::filesystem::path(file);  // an absolute file stays as it is
+}
+
+std::string read_host_file(const RunContext& context, const std::string& file) {
+    const std::filesystem::path path = host_path(context, file);
     errno = 0;
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw RunError(reason("read", file));
     }
@@ -50,9 +55,9 @@ std::string read_host_file(const RunContext& context, const std::string& file) {
 }
 
 void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes) {
-    check_host_files(context, file);
+    const std::filesystem::path path = host_path(context, file);
     errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
         throw RunError(reason("write", file));
     }

@@ -88,7 +88,9 @@ std::string language_reference() {
         "program exit (a divide error in a service call, int 21h function 4Ch) or a command that could not\n"
         "do its work (a file it cannot read, a request the expanded-memory manager refuses) ended the\n"
         "script, with the line named on standard error; 2 when the script does not parse (nothing runs\n"
-        "then). Files are named relative to the current directory.\n";
+        "then). A call while nothing is resident on interrupt 7Ah prints a warning naming the line on\n"
+        "standard error and goes on. A relative file name is taken from the script's own folder (for a\n"
+        "script on standard input, from the current directory), so a script runs the same from anywhere.\n";
     return text;
 }
 
