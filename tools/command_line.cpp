@@ -1,13 +1,13 @@
 #include "tools/command_line.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "generated/lumo3d_version.hpp"
 #include "tools/dos_command.hpp"

@@ -1,5 +1,7 @@
 #include "tools/console_options.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <unistd.h>
 
 #include <cstdlib>

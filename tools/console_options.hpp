@@ -5,7 +5,10 @@
 
 #include <string>
 
-#include <CLI/CLI.hpp>
+// The command line library only where options are added (its header is heavy to compile).
+namespace CLI {
+class App;
+}
 
 #include "pc98/console_renderer.hpp"
 

@@ -1,5 +1,7 @@
 #include "tools/dos_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>

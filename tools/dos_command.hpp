@@ -3,7 +3,10 @@
 // exits with its exit code. lumo3d dos -c LINE [-c LINE]...: runs each LINE in turn on the one
 // machine (install, then remove), exiting with the last one's code.
 
-#include <CLI/CLI.hpp>
+// The command line library only where options are added (its header is heavy to compile).
+namespace CLI {
+class App;
+}
 
 namespace lumo3d::tools {
 

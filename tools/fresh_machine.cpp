@@ -1,5 +1,7 @@
 #include "tools/fresh_machine.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include "pc98/dos/dos.hpp"
 #include "pc98/x86_processor.hpp"
 #include "resident/host/resident_program.hpp"

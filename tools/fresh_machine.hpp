@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 
-#include <CLI/CLI.hpp>
-
 #include "pc98/machine.hpp"
+
+namespace CLI {
+class App;
+}
 
 namespace lumo3d::tools {
 

@@ -1,5 +1,7 @@
 #include "tools/run_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
