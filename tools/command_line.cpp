@@ -30,6 +30,20 @@ std::string usage_line(const CLI::App& app) {
     return CLI::Formatter().make_usage(shown, name);
 }
 
+// What is wrong with the arguments. Without a command, what stood in its place is named rather
+// than the library's "A subcommand is required".
+std::string usage_problem(const CLI::App& app, const CLI::ParseError& error) {
+    if (app.get_subcommands().empty()) {
+        const std::vector<std::string> rest = app.remaining();
+        if (rest.empty()) {
+            return "no command given (dos, run or help)";
+        }
+        return (rest.front().starts_with('-') ? "unknown option " : "unknown command ") + rest.front() +
+               " (the commands are dos, run and help)";
+    }
+    return error.what();
+}
+
 // lumo3d help [COMMAND]: the help of lumo3d, or of one command.
 void add_help_command(CLI::App& app) {
     auto topic = std::make_shared<std::string>();
@@ -75,7 +89,7 @@ int run_command_line(int argc, const char* const* argv) {
     } catch (const CLI::CallForVersion& request) {
         return app.exit(request);
     } catch (const CLI::ParseError& error) {
-        std::cerr << program_name << ": " << error.what() << '\n'
+        std::cerr << program_name << ": " << usage_problem(app, error) << '\n'
                   << usage_line(app) << "Try 'lumo3d help' for more information." << std::endl;
         return exit_usage;
     } catch (const std::exception& error) {
