@@ -1,6 +1,7 @@
 #pragma once
-// The vector and matrix records the service reads and writes in client memory, and their
-// typed accessors, and the angles of a rotation. Vector3: three int16 (6 bytes). LongVector3: three int32 (12 bytes).
+// The vector and matrix records the service reads and writes in client memory, the angles of a
+// rotation, and their typed accessors. Vector3: three int16 (6 bytes). LongVector3: three int32
+// (12 bytes).
 // Matrix3: nine int16, row-major, element (r, c) at word 3r + c (18 bytes); 1.0 = 1024.
 // EulerAngles: three int16 angles in degrees, about X, Y and Z.
 // Vectors are row vectors on the left: (v x M).c = v.x M(0,c) + v.y M(1,c) + v.z M(2,c).

@@ -29,27 +29,22 @@ struct FrameVertex {
     std::int32_t y;  // rows
 };
 
-}  // namespace
+// Rows first..last, the part of them the edge tables hold (empty when first > last). Such rows
+// come from machine memory (the clip window, the extents), and memory that a fill writes may
+// hold them: a frame buffer that overlaps the resident's own state overwrites them with the
+// colour. Every loop below runs over rows held to the tables so, whatever that memory holds; a
+// window and extents that sound calls leave (rows 0..199) lie inside the tables already.
+struct Rows {
+    std::int32_t first, last;
+};
+Rows table_rows(std::int32_t first, std::int32_t last) {
+    constexpr std::int32_t last_table_row = EdgeTables::rows - 1;
+    return Rows{first < 0 ? 0 : first, last > last_table_row ? last_table_row : last};
+}
 
-void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
-    ServiceState& s = p.state();
-    if (s.frame_buffer.is_null()) {
-        return;
-    }
-    const ClipWindow& w = s.clip;
-    EdgeTables& tables = s.edges;
-
-    // 1. Reset the extents; a window whose clamped edges cross draws nothing.
-    tables.span_top_row = 399;
-    tables.span_bottom_row = 0;
-    const std::int32_t top = shift_right_flooring(w.clip_top, 1);
-    const std::int32_t bottom = shift_right_flooring(w.clip_bottom, 1);
-    if (top > bottom) {
-        return;
-    }
-
-    // 2. Horizontal reject: the only use of the window's sides.
-    const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
+// Step 2, the horizontal reject, the only use of the window's sides: true when no vertex lies
+// right of the window's left side or none left of its right side.
+bool misses_window_sides(Platform& p, FarPtr polygon, std::int16_t n, const ClipWindow& w) {
     const auto any = [&](auto test) {
         for (std::int16_t k = 0; k < n; ++k) {
             if (test(peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))))) {
@@ -58,73 +53,69 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
         }
         return false;
     };
-    if (!any([&](std::int16_t x) { return x >= w.rel_min_x; }) ||
-        !any([&](std::int16_t x) { return x <= w.rel_max_x; })) {
+    return !any([&](std::int16_t x) { return x >= w.rel_min_x; }) ||
+           !any([&](std::int16_t x) { return x <= w.rel_max_x; });
+}
+
+// Steps 3 to 8 for the edge from `a` to `b`: into the table of its direction (down the screen,
+// or up it), clipped to rows top..bottom, each row's entry the floor of the 16.16 x there.
+void add_edge(Platform& p, EdgeTables& tables, FrameVertex a, FrameVertex b, std::int32_t top, std::int32_t bottom) {
+    if (a.y == b.y) {
+        return;  // a horizontal edge: its row's ends come from the edges on either side
+    }
+    std::int16_t* table = tables.edge_x_down;
+    if (a.y > b.y) {
+        const FrameVertex t = a;
+        a = b;
+        b = t;
+        table = tables.edge_x_up;
+    }
+    if (top > b.y || bottom < a.y) {
         return;
     }
-
-    const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
-    const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
-    const auto frame_vertex = [&](std::int16_t k) {
-        return FrameVertex{
-            peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
-            shift_right_flooring(y_shift - peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2), 1)};
-    };
-
-    // 3 to 8. Every edge into the table of its direction.
-    for (std::int16_t k = 0; k < n; ++k) {
-        FrameVertex a = frame_vertex(k);
-        FrameVertex b = frame_vertex(k + 1 == n ? std::int16_t{0} : static_cast<std::int16_t>(k + 1));
-        if (a.y == b.y) {
-            continue;
-        }
-        std::int16_t* table = tables.edge_x_down;
-        if (a.y > b.y) {
-            const FrameVertex t = a;
-            a = b;
-            b = t;
-            table = tables.edge_x_up;
-        }
-        if (top > b.y || bottom < a.y) {
-            continue;
-        }
-        bool corrected = false;
-        if (top > a.y) {
-            a.x += static_cast<std::int32_t>(divide(p, std::int64_t{top - a.y} * (b.x - a.x), b.y - a.y));
-            a.y = top;
-            corrected = true;
-        }
-        if (bottom < b.y) {
-            b.x += static_cast<std::int32_t>(divide(p, std::int64_t{bottom - b.y} * (a.x - b.x), a.y - b.y));
-            b.y = bottom;
-            corrected = true;
-        }
-        if (corrected && a.y == b.y) {
-            continue;
-        }
-        a.x = shift_right_flooring(a.x, 1);
-        b.x = shift_right_flooring(b.x, 1);
-        if (a.y < tables.span_top_row) {
-            tables.span_top_row = static_cast<std::int16_t>(a.y);
-        }
-        if (b.y > tables.span_bottom_row) {
-            tables.span_bottom_row = static_cast<std::int16_t>(b.y);
-        }
-        const std::int64_t slope = divide(p, std::int64_t{b.x - a.x} * 65536, b.y - a.y);
-        std::int64_t x = std::int64_t{a.x} * 65536;
-        for (std::int32_t row = a.y; row <= b.y; ++row) {
-            table[row] = saturate16(x >> 16);
-            x += slope;
-        }
+    // The vertical clip moves a cut end along the edge, in 640 units.
+    bool corrected = false;
+    if (top > a.y) {
+        a.x += static_cast<std::int32_t>(divide(p, std::int64_t{top - a.y} * (b.x - a.x), b.y - a.y));
+        a.y = top;
+        corrected = true;
     }
-
-    // 9, 10. The spans.
-    if (tables.span_top_row > tables.span_bottom_row) {
+    if (bottom < b.y) {
+        b.x += static_cast<std::int32_t>(divide(p, std::int64_t{bottom - b.y} * (a.x - b.x), a.y - b.y));
+        b.y = bottom;
+        corrected = true;
+    }
+    // Cut down to the one row it shares with the window's top or bottom: nothing to walk, and
+    // its slope would divide by a zero height.
+    if (corrected && a.y == b.y) {
         return;
     }
-    const std::uint8_t byte = p.peek8(colour);
-    FarPtr row = frame_row(s.frame_buffer, tables.span_top_row);
-    for (std::int16_t y = tables.span_top_row; y <= tables.span_bottom_row; ++y, row += frame_columns) {
+    a.x = shift_right_flooring(a.x, 1);
+    b.x = shift_right_flooring(b.x, 1);
+    // The extents only grow: they end as the rows of every edge together.
+    if (a.y < tables.span_top_row) {
+        tables.span_top_row = static_cast<std::int16_t>(a.y);
+    }
+    if (b.y > tables.span_bottom_row) {
+        tables.span_bottom_row = static_cast<std::int16_t>(b.y);
+    }
+    // Both ends' rows are written, so where two edges of one direction meet, the later edge's
+    // entry stands; the polygon is convex, so each row has one edge of each direction.
+    const std::int64_t slope = divide(p, std::int64_t{b.x - a.x} * 65536, b.y - a.y);
+    std::int64_t x = std::int64_t{a.x} * 65536;
+    for (std::int32_t row = a.y; row <= b.y; ++row) {
+        table[row] = saturate16(x >> 16);
+        x += slope;
+    }
+}
+
+// Steps 9 and 10: each row of the extents from the lesser to the greater of its two entries,
+// clipped to the frame's columns. The extents are read once, before the first span: the spans
+// may overwrite them (see table_rows). The entries are read row by row, as the fill reaches them.
+void fill_spans(Platform& p, const EdgeTables& tables, FarPtr frame, std::uint8_t byte) {
+    const Rows rows = table_rows(tables.span_top_row, tables.span_bottom_row);
+    FarPtr row = frame_row(frame, static_cast<std::int16_t>(rows.first));
+    for (std::int32_t y = rows.first; y <= rows.last; ++y, row += frame_columns) {
         const std::int16_t a = tables.edge_x_down[y];
         const std::int16_t b = tables.edge_x_up[y];
         std::int16_t left = a < b ? a : b;
@@ -136,6 +127,51 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
         right = right > frame_last_column ? frame_last_column : right;
         p.fill(row + static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right - left + 1), byte);
     }
+}
+
+}  // namespace
+
+void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
+    ServiceState& s = p.state();
+    if (s.frame_buffer.is_null()) {
+        return;
+    }
+    const ClipWindow& w = s.clip;
+    EdgeTables& tables = s.edges;
+
+    // 1. Reset the extents (empty: top below bottom); a window whose clamped edges cross draws
+    // nothing.
+    tables.span_top_row = 399;
+    tables.span_bottom_row = 0;
+    const Rows window = table_rows(shift_right_flooring(w.clip_top, 1), shift_right_flooring(w.clip_bottom, 1));
+    const std::int32_t top = window.first;
+    const std::int32_t bottom = window.last;
+    if (top > bottom) {
+        return;
+    }
+
+    const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
+    if (misses_window_sides(p, polygon, n, w)) {
+        return;
+    }
+
+    const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
+    const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
+    const auto frame_vertex = [&](std::int16_t k) {
+        return FrameVertex{
+            peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
+            shift_right_flooring(y_shift - peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2), 1)};
+    };
+    for (std::int16_t k = 0; k < n; ++k) {
+        const FrameVertex a = frame_vertex(k);
+        const FrameVertex b = frame_vertex(k + 1 == n ? std::int16_t{0} : static_cast<std::int16_t>(k + 1));
+        add_edge(p, tables, a, b, top, bottom);
+    }
+
+    if (tables.span_top_row > tables.span_bottom_row) {
+        return;  // no edge reached the window's rows
+    }
+    fill_spans(p, tables, s.frame_buffer, p.peek8(colour));
 }
 
 }  // namespace lumo3d

@@ -3,6 +3,7 @@
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
 #include "raster/clip_project.hpp"
+#include "raster/clipped_outline.hpp"
 #include "raster/flat_filler.hpp"
 #include "raster/screen_polygon.hpp"
 #include "raster/texture_filler.hpp"
@@ -85,36 +86,24 @@ void draw_polygon_clipped(Platform& p, std::int16_t polygon_number) {
     const StackRecord frame(p, dispatch_frame::size);
     const FarPtr at = frame.address();
     Outline outline(p, at);
-    for (std::int16_t i = 0; i <= last && !outline.overflowed(); ++i) {
-        const std::int16_t from = i == 0 ? last : static_cast<std::int16_t>(i - 1);
-        // Each end's texture bytes, widened without sign.
-        const auto put_pair = [&](std::uint16_t pair, std::int16_t k) {
-            p.poke16(at + pair, polygon.texcoord_u(p, k));
-            p.poke16(at + pair + 2, polygon.texcoord_v(p, k));
-        };
-        put_pair(dispatch_frame::uv_a, from);
-        put_pair(dispatch_frame::uv_b, i);
-        const EdgeClip result =
-            clip_project_edge(p, view_vertex(p, polygon, from), view_vertex(p, polygon, i), at + dispatch_frame::out_a,
-                              at + dispatch_frame::out_b, at + dispatch_frame::uv_a, at + dispatch_frame::uv_b,
-                              at + dispatch_frame::out_uv_a, at + dispatch_frame::out_uv_b);
-        const auto append = [&](std::uint16_t point, std::uint16_t pair) {
-            outline.append(peek_s16(p, at + point), peek_s16(p, at + point + 2), p.peek8(at + pair),
-                           p.peek8(at + pair + 2));
-        };
-        switch (result) {
-            case EdgeClip::edge_enters:
-                append(dispatch_frame::out_a, dispatch_frame::out_uv_a);
-                append(dispatch_frame::out_b, dispatch_frame::out_uv_b);
-                break;
-            case EdgeClip::edge_in_front:
-            case EdgeClip::edge_leaves:
-                append(dispatch_frame::out_b, dispatch_frame::out_uv_b);
-                break;
-            case EdgeClip::edge_behind:
-                break;
-        }
-    }
+    const EdgeClipPlaces places{at + dispatch_frame::uv_a,     at + dispatch_frame::uv_b,
+                                at + dispatch_frame::out_a,    at + dispatch_frame::out_b,
+                                at + dispatch_frame::out_uv_a, at + dispatch_frame::out_uv_b};
+    // Each end's texture bytes, widened without sign.
+    const auto put_pair = [&](FarPtr pair, std::int16_t k) {
+        p.poke16(pair, polygon.texcoord_u(p, k));
+        p.poke16(pair + 2, polygon.texcoord_v(p, k));
+    };
+    walk_clipped_outline(
+        p, polygon, last, places,
+        [&](std::int16_t from, std::int16_t to) {
+            put_pair(places.uv_a, from);
+            put_pair(places.uv_b, to);
+        },
+        [&](FarPtr point, FarPtr pair) {
+            outline.append(peek_s16(p, point), peek_s16(p, point + 2), p.peek8(pair), p.peek8(pair + 2));
+            return !outline.overflowed();
+        });
     outline.draw(polygon);
 }
 

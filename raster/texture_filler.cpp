@@ -74,54 +74,63 @@ void put(FarSpan& row, std::int32_t x, std::uint8_t texel, TexelZero zero) {
     }
 }
 
+// Columns `from` to `to` of a row, `step` (1 or -1) at a time, the texture stepping by `du`, `dv`
+// per column. One walk for both directions; each direction gets its own loop, with a constant
+// step, as fast as one written out for it.
+template <int step>
+void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::int32_t to, std::int32_t u,
+              std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
+    for (std::int32_t x = from; step > 0 ? x <= to : x >= to; x += step) {
+        put(row, x, texels.at(u, v), zero);
+        u = wrapping_add(u, du);
+        v = wrapping_add(v, dv);
+    }
+}
+
+// One row of texels from the left entry's column toward the right entry's, both ends included.
+// The entries come in polygon order, so the walk runs right to left when the winding puts the
+// "right" entry left of the other; u and v step by (difference / width) from the first column
+// either way. Columns outside the frame are not drawn, but the texture steps past them as if
+// they were, so a row cut at the frame's side samples the texture where the whole row would.
 void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Crossing& left, const Crossing& right,
               TexelZero zero) {
-    std::int32_t xl = left.column;
-    std::int32_t xr = right.column;
-    if (xl == xr) {
+    std::int32_t from = left.column;
+    std::int32_t to = right.column;
+    if (from == to) {
         return;
     }
-    const std::int32_t width = wrapping_sub(xr, xl);
+    const std::int32_t width = wrapping_sub(to, from);
     const std::int32_t du = p.idiv32(wrapping_sub(right.u, left.u), width);
     const std::int32_t dv = p.idiv32(wrapping_sub(right.v, left.v), width);
+
+    // The walk in its own direction: the frame's side it enters by and the one it leaves by,
+    // "beyond" meaning further along the walk, and the texture's step per column walked.
+    const bool rightward = from < to;
+    const std::int32_t entry_side = rightward ? 0 : frame_last_column;
+    const std::int32_t exit_side = rightward ? frame_last_column : 0;
+    const auto beyond = [rightward](std::int32_t a, std::int32_t b) { return rightward ? a > b : a < b; };
+    const std::int32_t du_step = rightward ? du : wrapping_neg(du);
+    const std::int32_t dv_step = rightward ? dv : wrapping_neg(dv);
+
+    if (beyond(entry_side, to) || beyond(from, exit_side)) {
+        return;  // the row ends before the frame or starts after it
+    }
     std::int32_t u = left.u;
     std::int32_t v = left.v;
+    if (beyond(entry_side, from)) {
+        const std::int32_t skipped = rightward ? wrapping_neg(from) : wrapping_sub(from, frame_last_column);
+        u = wrapping_add(u, wrapping_mul(du_step, skipped));
+        v = wrapping_add(v, wrapping_mul(dv_step, skipped));
+        from = entry_side;
+    }
+    if (beyond(to, exit_side)) {
+        to = exit_side;
+    }
     FarSpan row = p.span(row_start, static_cast<std::uint32_t>(frame_columns));
-    if (xl < xr) {
-        if (xr < 0 || xl > frame_last_column) {
-            return;
-        }
-        if (xl < 0) {
-            u = wrapping_add(u, wrapping_mul(du, wrapping_neg(xl)));
-            v = wrapping_add(v, wrapping_mul(dv, wrapping_neg(xl)));
-            xl = 0;
-        }
-        if (xr > frame_last_column) {
-            xr = frame_last_column;
-        }
-        for (std::int32_t x = xl; x <= xr; ++x) {
-            put(row, x, texels.at(u, v), zero);
-            u = wrapping_add(u, du);
-            v = wrapping_add(v, dv);
-        }
+    if (rightward) {
+        walk_row<1>(row, texels, from, to, u, v, du_step, dv_step, zero);
     } else {
-        if (xl < 0 || xr > frame_last_column) {
-            return;
-        }
-        if (xr < 0) {
-            xr = 0;
-        }
-        if (xl > frame_last_column) {
-            const std::int32_t beyond = wrapping_sub(xl, frame_last_column);
-            u = wrapping_sub(u, wrapping_mul(du, beyond));
-            v = wrapping_sub(v, wrapping_mul(dv, beyond));
-            xl = frame_last_column;
-        }
-        for (std::int32_t x = xl; x >= xr; --x) {
-            put(row, x, texels.at(u, v), zero);
-            u = wrapping_sub(u, du);
-            v = wrapping_sub(v, dv);
-        }
+        walk_row<-1>(row, texels, from, to, u, v, du_step, dv_step, zero);
     }
 }
 
@@ -168,7 +177,8 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
                       static_cast<std::uint16_t>(s.texture_handle));
     const std::int32_t row_length = add16(peek_s16(p, descriptor + texture_descriptor::row_length_minus_one), 1);
 
-    // 4. The vertical direction of the edge that leads into vertex 0.
+    // 4. The vertical direction of the edge that leads into vertex 0 (1 down the frame, -1 up),
+    // or of the one before it when that edge is horizontal: step 5 needs it for vertex 0.
     std::int16_t direction = -1;
     if (ys[n - 1] != ys[0]) {
         direction = ys[n - 1] < ys[0] ? 1 : -1;
@@ -176,7 +186,11 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
         direction = ys[n - 2] < ys[n - 1] ? 1 : -1;
     }
 
-    // 5. One entry per edge that is not horizontal, in polygon order.
+    // 5. One entry per edge that is not horizontal, in polygon order, its rows from top to bottom.
+    // Where two edges that run the same way meet, their shared row would be drawn from both; the
+    // later edge gives it up (its first row moves one on, or its last one back when it runs up),
+    // so each row is crossed by exactly two entries of a convex outline. Where the direction
+    // turns (the top or bottom vertex) both edges keep the row: it is the one row they bound.
     EdgeEntry edges[max_textured_vertices];
     std::int16_t edge_count = 0;
     for (std::int16_t i = 0; i < n; ++i) {
@@ -221,7 +235,8 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
     top = top < 0 ? std::int16_t{0} : top;
     bottom = bottom > frame_last_row ? frame_last_row : bottom;
 
-    // 7. Each row between the first two entries active on it.
+    // 7. Each row between the first two entries active on it, in polygon order: by step 5 there
+    // are two on every row of a convex outline, and fewer only where it is degenerate.
     const TexelSource texels(p, s.texture_window.segment, row_length);
     for (std::int16_t y = top; y <= bottom; ++y) {
         const EdgeEntry* active[2] = {nullptr, nullptr};

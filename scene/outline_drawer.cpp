@@ -2,7 +2,7 @@
 
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
-#include "raster/clip_project.hpp"
+#include "raster/clipped_outline.hpp"
 #include "raster/polygon_dispatch.hpp"
 #include "resident/service_state.hpp"
 #include "scene/model.hpp"
@@ -48,35 +48,20 @@ void record_outline(Platform& p, std::int16_t polygon_number) {
     std::int16_t points[OutlineEntry::point_capacity][2];
     std::int16_t count = 0;
     bool fits = true;
-    const auto append = [&](std::uint16_t point) {
-        if (count == OutlineEntry::point_capacity) {
-            fits = false;
-            return;
-        }
-        points[count][0] = peek_s16(p, at + point);
-        points[count][1] = peek_s16(p, at + point + 2);
-        ++count;
-    };
-    for (std::int16_t i = 0; i <= last && fits; ++i) {
-        const std::int16_t from = i == 0 ? last : static_cast<std::int16_t>(i - 1);
-        const FarPtr a =
-            array_element(s.view_vertex_buffer, polygon.vertex_number(p, from), work_buffer::view_vertex_entry);
-        const FarPtr b =
-            array_element(s.view_vertex_buffer, polygon.vertex_number(p, i), work_buffer::view_vertex_entry);
-        switch (clip_project_edge(p, a, b, at + clip_scratch::out_a, at + clip_scratch::out_b, at + clip_scratch::uv,
-                                  at + clip_scratch::uv, at + clip_scratch::out_uv_a, at + clip_scratch::out_uv_b)) {
-            case EdgeClip::edge_enters:
-                append(clip_scratch::out_a);
-                append(clip_scratch::out_b);
-                break;
-            case EdgeClip::edge_in_front:
-            case EdgeClip::edge_leaves:
-                append(clip_scratch::out_b);
-                break;
-            case EdgeClip::edge_behind:
-                break;
-        }
-    }
+    const EdgeClipPlaces places{at + clip_scratch::uv,    at + clip_scratch::uv,       at + clip_scratch::out_a,
+                                at + clip_scratch::out_b, at + clip_scratch::out_uv_a, at + clip_scratch::out_uv_b};
+    walk_clipped_outline(
+        p, polygon, last, places, [](std::int16_t, std::int16_t) {},
+        [&](FarPtr point, FarPtr) {
+            if (count == OutlineEntry::point_capacity) {
+                fits = false;
+                return false;
+            }
+            points[count][0] = peek_s16(p, point);
+            points[count][1] = peek_s16(p, point + 2);
+            ++count;
+            return true;
+        });
     if (!fits || count <= 2) {
         return;
     }

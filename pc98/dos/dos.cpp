@@ -268,13 +268,13 @@ void Dos::int21() {
     Registers& r = m_machine.cpu();
     Memory& mem = m_machine.memory();
     switch (r.ah()) {
-        case 0x02: {  // character output
+        case dos_function::character_output: {
             const char c = static_cast<char>(r.dl());
             write_stdout(std::string_view(&c, 1));
             r.set_al(r.dl());
             break;
         }
-        case 0x09: {  // string output up to '$'
+        case dos_function::string_output: {
             std::string text;
             for (std::uint32_t i = 0; i < 0x10000; ++i) {
                 const std::uint8_t c = mem.read8(FarPtr::at(r.ds, r.dx) + i);
@@ -287,15 +287,15 @@ void Dos::int21() {
             r.set_al('$');
             break;
         }
-        case 0x25:  // set interrupt vector
+        case dos_function::set_vector:
             m_machine.set_vector(r.al(), FarPtr::at(r.ds, r.dx));
             break;
-        case 0x30:  // version: 3.30
+        case dos_function::get_version:  // 3.30
             r.ax = 0x1E03;
             r.bx = 0;
             r.cx = 0;
             break;
-        case 0x31: {  // terminate and stay resident, keeping DX paragraphs
+        case dos_function::keep_resident: {  // DX paragraphs
             const std::uint16_t paragraphs = m_arena.size_of(m_current_psp);
             const std::uint16_t kept = std::max<std::uint16_t>(r.dx, 6);
             if (m_arena.resize(m_current_psp, kept).error == 0 && kept < paragraphs) {
@@ -303,19 +303,19 @@ void Dos::int21() {
             }
             terminate(r.al(), Termination::resident);
         }
-        case 0x35: {  // get interrupt vector
+        case dos_function::get_vector: {
             const FarPtr v = m_machine.vector(r.al());
             r.es = v.segment;
             r.bx = v.offset;
             break;
         }
-        case 0x40:
+        case dos_function::write_handle:
             write_handle();
             break;
-        case 0x48:
+        case dos_function::allocate_block:
             allocate();
             break;
-        case 0x49: {  // free memory block
+        case dos_function::free_block: {
             const std::uint16_t paragraphs = m_arena.size_of(r.es);
             const std::uint16_t error = m_arena.free(r.es);
             r.set_carry(error != 0);
@@ -326,7 +326,7 @@ void Dos::int21() {
             }
             break;
         }
-        case 0x4A: {  // resize memory block
+        case dos_function::resize_block: {
             const std::uint16_t paragraphs = m_arena.size_of(r.es);
             const ArenaResult result = m_arena.resize(r.es, r.bx);
             r.set_carry(result.error != 0);
@@ -338,10 +338,10 @@ void Dos::int21() {
             }
             break;
         }
-        case 0x4C:  // terminate with exit code
+        case dos_function::exit_with_code:
             terminate(r.al(), Termination::normal);
-        case 0x51:
-        case 0x62:  // current PSP
+        case dos_function::get_psp:
+        case dos_function::get_psp_address:
             r.bx = m_current_psp;
             break;
         default:  // functions this DOS does not have return AL = 0, as MS-DOS does

@@ -47,6 +47,23 @@ struct ProgramStart {
 
 using ProgramBody = std::function<void(Machine&, const ProgramStart&)>;
 
+// The functions of interrupt 21h this DOS has (AH on entry); any other returns AL = 0.
+namespace dos_function {
+inline constexpr std::uint8_t character_output = 0x02;
+inline constexpr std::uint8_t string_output = 0x09;  // up to '$'
+inline constexpr std::uint8_t set_vector = 0x25;
+inline constexpr std::uint8_t get_version = 0x30;
+inline constexpr std::uint8_t keep_resident = 0x31;  // terminate and stay resident
+inline constexpr std::uint8_t get_vector = 0x35;
+inline constexpr std::uint8_t write_handle = 0x40;
+inline constexpr std::uint8_t allocate_block = 0x48;
+inline constexpr std::uint8_t free_block = 0x49;
+inline constexpr std::uint8_t resize_block = 0x4A;
+inline constexpr std::uint8_t exit_with_code = 0x4C;
+inline constexpr std::uint8_t get_psp = 0x51;
+inline constexpr std::uint8_t get_psp_address = 0x62;  // the same answer as 51h
+}  // namespace dos_function
+
 // The exit code DOS's divide-overflow handler ends a program with.
 inline constexpr std::uint8_t divide_overflow_exit_code = 0xFF;
 

@@ -206,6 +206,20 @@ TEST_F(FlatFiller, DrawsNothingWithoutAWindowOrAFrameBuffer) {
     EXPECT_EQ(after, vectors);
 }
 
+TEST_F(FlatFiller, RowsOfAWindowBeyondTheEdgeTablesAreHeldToThem) {
+    // No call of function 19 leaves such a window, but a fill over the resident's own state can
+    // write one: rows -1500 .. 1500. The rows are held to the tables' 400, so the triangle (frame
+    // rows -350 .. 150) is cut at row 0 as the screen window cuts it, never walked from row -350.
+    const Vertices triangle{{-200, 900}, {200, 900}, {0, -100}};
+    const Frame screen = draw(triangle);
+    clear_frame();
+    ClipWindow beyond = default_window;
+    beyond.clip_top = -3000;
+    beyond.clip_bottom = 3000;
+    p.state().clip = beyond;
+    EXPECT_TRUE(testing::frames_match(screen, draw(triangle)));
+}
+
 TEST_F(FlatFiller, OnlyTheColoursFirstByteIsWritten) {
     const Frame f = draw({{0, 100}, {100, -100}, {-100, -100}}, 0xF0);
     EXPECT_EQ(f[100 * 320 + 160], 0xF0);
