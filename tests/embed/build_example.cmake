@@ -5,8 +5,9 @@
 #         -P build_example.cmake
 #
 # install: cmake --install of BUILD into WORK/prefix, where the example finds the package, and
-# the installed lumo3d command runs the installed LUMO3D.COM. subdirectory: the example adds
-# SOURCE with add_subdirectory and builds only what it links.
+# the installed lumo3d command runs the installed LUMO3D.COM; the example is built and run.
+# subdirectory: the example adds SOURCE with add_subdirectory; with Ninja it is configured and
+# compiled (the paths are what this way can get wrong), with another generator built and run.
 
 function(run what)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -36,6 +37,18 @@ else()
     list(APPEND configure "-DLUMO3D_SOURCE_DIR=${SOURCE}")
 endif()
 run("configuring the example" ${CMAKE_COMMAND} -S "${SOURCE}/examples/embed" -B "${WORK}/build" ${configure})
+if(WAY STREQUAL "subdirectory" AND GENERATOR STREQUAL "Ninja")
+    # What add_subdirectory can get wrong is paths: the sources (configuring found them all), the
+    # generated headers and the include directories the targets hand on. The console texts and
+    # the example's own object show those without building all of lumo3d's libraries again.
+    run("building the console texts" ${CMAKE_COMMAND} --build "${WORK}/build" --target lumo3d_messages)
+    run("compiling the example" ${CMAKE_COMMAND} --build "${WORK}/build" --target
+        CMakeFiles/embed_cube.dir/embed_cube.cpp.o)
+    if(NOT EXISTS "${WORK}/build/lumo3d/generated_include/generated/lumo3d_messages.hpp")
+        message(FATAL_ERROR "the console texts are not in lumo3d's own binary folder")
+    endif()
+    return()
+endif()
 run("building the example" ${CMAKE_COMMAND} --build "${WORK}/build" --target embed_cube)
 run("the example" "${WORK}/build/embed_cube" "${WORK}/cube.png")
 if(NOT output MATCHES "wrote .*cube.png, 640x400, [0-9]+ dots lit")
