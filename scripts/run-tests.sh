@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks the formatting, then builds lumo3d twice, as a release build and with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs every test in both, as many at a time as the machine
-# has processors.
+# and UndefinedBehaviorSanitizer, and runs the tests of each preset (the sanitizer preset leaves
+# the parity suite to the release build), as many at a time as the machine has processors.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
