@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstddef>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "generated/lumo3d_version.hpp"
+#include "tools/demo_command.hpp"
 #include "tools/dos_command.hpp"
+#include "tools/info_command.hpp"
+#include "tools/render_command.hpp"
 #include "tools/run_command.hpp"
 
 namespace lumo3d::tools {
@@ -30,16 +34,26 @@ std::string usage_line(const CLI::App& app) {
     return CLI::Formatter().make_usage(shown, name);
 }
 
+// "dos, run, ... and help": the names of the commands.
+std::string command_names(const CLI::App& app) {
+    const auto commands = app.get_subcommands([](const CLI::App*) { return true; });
+    std::string names;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + commands[i]->get_name();
+    }
+    return names;
+}
+
 // What is wrong with the arguments. Without a command, what stood in its place is named rather
 // than the library's "A subcommand is required".
 std::string usage_problem(const CLI::App& app, const CLI::ParseError& error) {
     if (app.get_subcommands().empty()) {
         const std::vector<std::string> rest = app.remaining();
         if (rest.empty()) {
-            return "no command given (dos, run or help)";
+            return "no command given (the commands are " + command_names(app) + ")";
         }
         return (rest.front().starts_with('-') ? "unknown option " : "unknown command ") + rest.front() +
-               " (the commands are dos, run and help)";
+               " (the commands are " + command_names(app) + ")";
     }
     return error.what();
 }
@@ -79,6 +93,9 @@ int run_command_line(int argc, const char* const* argv) {
     int exit_code = 0;
     add_dos_command(app, exit_code);
     add_run_command(app, exit_code);
+    add_render_command(app, exit_code);
+    add_demo_command(app, exit_code);
+    add_info_command(app, exit_code);
     add_help_command(app);
     try {
         app.parse(argc, argv);

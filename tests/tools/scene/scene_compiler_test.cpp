@@ -1,0 +1,204 @@
+// Making a scene ready for the service: the polygons' corners, normals, reference points and
+// radius, faces split to the polygons' room, meshes split to the service's limits, the limits
+// that cannot be split refused with the limit and the fix, and animation in fixed point.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "scene/polygon.hpp"
+#include "tests/tools/scene/scene_pictures.hpp"
+#include "tools/scene/scene_file.hpp"
+
+namespace lumo3d::tools::scene {
+namespace {
+
+// A folder of its own with the files a test writes.
+class Files : public ::testing::Test {
+protected:
+    std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("lumo3d_compiler_" + std::to_string(getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { std::filesystem::create_directories(folder); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(folder / name) << text; }
+    CompiledScene compile(const std::string& toml) const {
+        return compile_scene(parse_scene_text(toml, folder / "scene.toml"));
+    }
+};
+
+std::string obj_model(const std::string& extra = "") {
+    return "[models.m]\nobj = \"m.obj\"\nscale = 1\n" + extra + "[[node]]\nname = \"n\"\nmodels = [\"m\"]\n";
+}
+
+TEST_F(Files, ComputesNormalsIntoTheSolidReferencePointsAndRadius) {
+    const CompiledScene s = compile_scene(read_scene_file(scene_data / "obj_cube.toml"));
+    ASSERT_EQ(s.models.size(), 1u);
+    const client::ModelDescription& m = s.models[0].records;
+    EXPECT_EQ(m.radius, 88);
+    ASSERT_EQ(m.polygons.size(), 6u);
+    // The face toward the viewer (OBJ +z, the service's -z) has its normal pointing away from him.
+    EXPECT_EQ(m.polygons[0].normal, (Vector3{0, 0, 1024}));
+    EXPECT_EQ(m.polygons[0].reference_point, (Vector3{0, 0, -50}));
+    EXPECT_EQ(m.polygons[4].normal, (Vector3{0, -1024, 0}));  // the top
+    EXPECT_EQ(m.polygons[0].colour, 0x11);                    // palette colour 1 on both dots
+    EXPECT_EQ(s.nodes[0].centre_offset, (Triple{0, 0, 0}));
+}
+
+TEST_F(Files, KeepsFlatNgonsToTenCornersAndSplitsTheRest) {
+    // A flat 12-gon, a textured hexagon, a bent quad and a face with no area.
+    std::string obj;
+    for (int i = 0; i < 12; ++i) {
+        obj += "v " + std::to_string(100 * std::cos(i * 0.5236)) + " " + std::to_string(100 * std::sin(i * 0.5236)) +
+               " 0\n";
+    }
+    obj += "v 0 0 50\nv 100 0 0\nv 100 100 0\nv 0 100 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0.5 0.5\nvt 0.2 0.8\n";
+    obj += "f 1 2 3 4 5 6 7 8 9 10 11 12\n";
+    obj += "usemtl tex\nf 1/1 3/2 5/3 7/4 9/5 11/6\n";
+    obj += "usemtl flat\nf 13 14 15 16\n";
+    obj += "f 1 1 2\n";
+    write("m.obj", "mtllib m.mtl\n" + obj);
+    write("m.mtl", "newmtl tex\nmap_Kd t.png\nnewmtl flat\nKd 1 0 0\n");
+    std::filesystem::copy_file(scene_data / "checker.png", folder / "t.png");
+    const CompiledScene s = compile(obj_model());
+    const auto& polygons = s.models[0].records.polygons;
+    ASSERT_EQ(polygons.size(), 2u + 2u + 2u);
+    EXPECT_EQ(polygons[0].vertex_numbers.size(), 10u);  // the 12-gon: 10 corners, then 4
+    EXPECT_EQ(polygons[1].vertex_numbers.size(), 4u);
+    EXPECT_EQ(polygons[2].vertex_numbers.size(), 4u);  // the textured hexagon: 4, then 4
+    EXPECT_EQ(polygons[3].vertex_numbers.size(), 4u);
+    EXPECT_EQ(polygons[2].flags, polygon_flag::textured);
+    EXPECT_EQ(polygons[2].texcoords.size(), 4u);
+    EXPECT_EQ(polygons[4].vertex_numbers.size(), 3u);  // the bent quad: two triangles
+    EXPECT_EQ(s.statistics.split_faces, 3);
+    EXPECT_EQ(s.statistics.dropped_polygons, 1);
+    EXPECT_EQ(s.warnings.size(), 2u);
+}
+
+TEST_F(Files, SplitsABigMeshOverModelsAndChildNodes) {
+    // 8000 separate triangles: 24000 vertices, more than four models' worth of vertices.
+    std::string obj;
+    for (int i = 0; i < 8000; ++i) {
+        const int x = (i % 100) * 4, y = (i / 100) * 4;
+        obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\nv " + std::to_string(x + 3) + " " +
+               std::to_string(y) + " 0\nv " + std::to_string(x) + " " + std::to_string(y + 3) + " 0\n";
+    }
+    for (int i = 0; i < 8000; ++i) {
+        obj +=
+            "f " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " + std::to_string(3 * i + 3) + "\n";
+    }
+    write("m.obj", obj);
+    const CompiledScene s = compile(obj_model());
+    EXPECT_EQ(s.polygon_count(), 8000);
+    ASSERT_EQ(s.models.size(), 5u);  // 1820 triangles (5460 vertices) a model
+    for (const CompiledModel& m : s.models) {
+        EXPECT_LE(static_cast<int>(m.records.vertices.size()), limit::vertices_per_model);
+        EXPECT_LE(static_cast<int>(m.records.polygons.size()), limit::polygons_per_model);
+    }
+    ASSERT_EQ(s.nodes.size(), 2u);
+    EXPECT_EQ(s.nodes[0].models.size(), 3u);
+    EXPECT_EQ(s.nodes[1].models.size(), 2u);
+    EXPECT_EQ(s.nodes[1].parent, 0);
+    EXPECT_TRUE(s.nodes[1].split_part);
+    // The node's culling radius (its first model's) covers all its models.
+    for (const int m : s.nodes[0].models) {
+        EXPECT_GE(s.models[static_cast<std::size_t>(s.nodes[0].models[0])].records.radius,
+                  s.models[static_cast<std::size_t>(m)].records.radius);
+    }
+}
+
+struct LimitCase {
+    const char* what;
+    std::string toml;
+    const char* message;
+};
+
+TEST_F(Files, RefusesWhatDoesNotFitWithTheLimitAndTheFix) {
+    write("m.obj", "v 0 0 0\nv 400 0 0\nv 0 400 0\nf 1 2 3\n");
+    write("bad.obj", "v 0 0 0\nv 1 0\n");
+    write("flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n");
+    write("notpng.png", "GIF89a, not a PNG");
+    const LimitCase cases[] = {
+        {"coordinates", "[models.m]\nobj = \"m.obj\"\nscale = 100\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n",
+         "beyond the service's 16-bit vertices (-32767 to 32767): lower 'scale'"},
+        {"malformed obj", "[models.m]\nobj = \"bad.obj\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n", "bad.obj:2:1:"},
+        {"missing obj", "[models.m]\nobj = \"none.obj\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n",
+         "scene.toml:1:1: model 'm': "},
+        {"no area", "[models.m]\nobj = \"flat.obj\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n",
+         "has no face with an area"},
+        {"not a png",
+         "[models.m]\nshape = \"cube\"\ntexture = \"notpng.png\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n",
+         "notpng.png: the texture is not a PNG file"},
+    };
+    for (const LimitCase& c : cases) {
+        try {
+            compile(c.toml);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const SceneError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(Files, RefusesTexturesBeyondExpandedMemory) {
+    // 65 textures of 256 rows (or a few fewer) take 4 pages each: 260 pages of the 256 there are.
+    std::string toml;
+    for (int i = 0; i < 65; ++i) {
+        toml += "[models.m" + std::to_string(i) + "]\nshape = \"plane\"\ntexture = \"t.png\"\ntexture_size = [256, " +
+                std::to_string(256 - i) + "]\n";
+    }
+    toml += "[palette]\ndither = false\n[[node]]\nname = \"n\"\n";
+    std::filesystem::copy_file(scene_data / "checker.png", folder / "t.png");
+    try {
+        compile(toml);
+        FAIL() << "accepted";
+    } catch (const SceneError& error) {
+        EXPECT_NE(std::string(error.what()).find("pages of expanded memory and the machine has 256 (4 MB)"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(Files, RefusesAScenePastTheClientMemoryBeforeAnythingRuns) {
+    // Six spheres of 64 x 64 faces, each its own model: about 870 KB of records.
+    std::string toml;
+    for (int i = 0; i < 6; ++i) {
+        toml += "[models.s" + std::to_string(i) + "]\nshape = \"sphere\"\nsegments = 64\nrings = 64\n";
+    }
+    toml += "[[node]]\nname = \"n\"\n";
+    const CompiledScene s = compile(toml);
+    try {
+        SceneMachine machine(s, native_resident());
+        FAIL() << "built";
+    } catch (const SceneError& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("does not fit the client memory of the machine (segments 2000h to "
+                            "9FFFh, 512 KB): use fewer polygons"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(Animation, InterpolatesKeyFramesInFixedPointAndAddsTheSpin) {
+    CompiledNode node;
+    node.keys = {KeyFrame{0, {0, 0, 0}, {0, 0, 0}}, KeyFrame{3, {10, -10, 7}, {0, 160, 0}},
+                 KeyFrame{6, {10, -10, 7}, {0, 0, 0}}};
+    node.spin = {8, 0, 0};
+    EXPECT_EQ(position_at(node, 1), (Triple{3, -3, 2}));  // truncated toward zero
+    EXPECT_EQ(position_at(node, 3), (Triple{10, -10, 7}));
+    EXPECT_EQ(position_at(node, 9), (Triple{10, -10, 7}));  // held after the last key
+    EXPECT_EQ(angles_at(node, 2), (Triple{16, 106, 0}));
+    EXPECT_EQ(angles_at(node, 4), (Triple{32, 107, 0}));  // 160 - 160 / 3, the quotient truncated
+}
+
+TEST(Animation, AnglesReachTheServiceAsWholeDegrees) {
+    const std::pair<std::int32_t, std::int16_t> cases[] = {{0, 0},    {7, 0},    {8, 1},     {-8, 0},    {-9, 359},
+                                                           {5760, 0}, {5768, 1}, {-5760, 0}, {-16, 359}, {24, 2}};
+    for (const auto& [units, degrees] : cases) {
+        EXPECT_EQ(whole_degrees(units), degrees) << units;
+    }
+}
+
+}  // namespace
+}  // namespace lumo3d::tools::scene

@@ -1,0 +1,149 @@
+// Reading scene files: what a good file gives, and a table of bad ones, each refused with the
+// file, line and column and a message that says what was expected.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/scene/scene_file.hpp"
+
+namespace lumo3d::tools::scene {
+namespace {
+
+constexpr const char* one_node = "[models.m]\nshape = \"cube\"\n[[node]]\nname = \"a\"\nmodels = [\"m\"]\n";
+
+TEST(SceneFile, GivesDefaultsAndUnits) {
+    const SceneDescription s =
+        parse_scene_text(std::string(one_node) + "angles = [10.5, -90, 0]\nspin = [0, 0.25, 0]\n", "dir/test.toml");
+    EXPECT_EQ(s.frames, 1);
+    EXPECT_EQ(s.transform, TransformForm::two_stage);
+    EXPECT_EQ(s.camera.projection_scale, 300);
+    EXPECT_EQ(s.camera.near_distance, 20);
+    EXPECT_EQ(s.camera.far_distance, 100000);
+    EXPECT_TRUE(s.palette.automatic);
+    ASSERT_EQ(s.nodes.size(), 1u);
+    EXPECT_EQ(s.nodes[0].angles, (Triple{168, -1440, 0}));  // sixteenths of a degree
+    EXPECT_EQ(s.nodes[0].spin, (Triple{0, 4, 0}));
+    ASSERT_EQ(s.models.size(), 1u);
+    EXPECT_EQ(s.models[0].scale, 1.0);  // a shape's sizes are model units
+}
+
+TEST(SceneFile, PutsParentsBeforeChildren) {
+    const SceneDescription s = parse_scene_text(
+        "[[node]]\nname = \"c\"\nparent = \"b\"\n[[node]]\nname = \"b\"\nparent = \"a\"\n[[node]]\nname = \"a\"\n",
+        "t.toml");
+    ASSERT_EQ(s.nodes.size(), 3u);
+    EXPECT_EQ(s.nodes[0].name, "a");
+    EXPECT_EQ(s.nodes[1].name, "b");
+    EXPECT_EQ(s.nodes[2].name, "c");
+}
+
+TEST(SceneFile, ReadsColoursAndKeyFrames) {
+    const SceneDescription s = parse_scene_text(
+        "[scene]\nframes = 10\n[palette]\ncolours = [\"#000000\", \"#FF8001\"]\n" + std::string(one_node) +
+            "[[node.key]]\nframe = 4\nposition = [1, 2, 3]\n[[node.key]]\nframe = 9\nangles = [0, 90, 0]\n",
+        "t.toml");
+    EXPECT_FALSE(s.palette.automatic);
+    ASSERT_EQ(s.palette.colours.size(), 2u);
+    EXPECT_EQ(s.palette.colours[1], (Colour{255, 128, 1}));
+    ASSERT_EQ(s.nodes[0].keys.size(), 2u);
+    EXPECT_EQ(s.nodes[0].keys[1].position, (Triple{1, 2, 3}));  // carried from the key before
+    EXPECT_EQ(s.nodes[0].keys[1].angles, (Triple{0, 1440, 0}));
+}
+
+struct BadFile {
+    const char* what;
+    std::string text;
+    const char* message;  // the whole of what() must start with "t.toml:" and contain this
+};
+
+const BadFile bad_files[] = {
+    {"malformed TOML", "[camera\n", "t.toml:1:8: "},
+    {"unknown key", std::string(one_node) + "postion = [1, 2, 3]\n", "t.toml:6:1: unknown key 'postion' in a [[node]]"},
+    {"wrong type", "[camera]\nscale = \"big\"\n" + std::string(one_node), "t.toml:2:9: 'scale' must be a whole number"},
+    {"out of range", "[camera]\nscale = 0\n" + std::string(one_node), "'scale' is 0; it must lie from 1 to 32767"},
+    {"near behind the eye", "[camera]\nnear = 0\n" + std::string(one_node), "near + eye must be 1 or more"},
+    {"bad colour", "[palette]\ncolours = [\"red\"]\n" + std::string(one_node),
+     "t.toml:2:12: 'colours' must be a colour"},
+    {"too many colours",
+     "[palette]\ncolours = [" +
+         [] {
+             std::string c;
+             for (int i = 0; i < 17; ++i) {
+                 c += std::string(i ? ", " : "") + "\"#000000\"";
+             }
+             return c;
+         }() +
+         "]\n" + one_node,
+     "1 to 16 colours"},
+    {"no nodes", "[camera]\n", "t.toml: the scene has no nodes"},
+    {"unknown model", "[[node]]\nname = \"a\"\nmodels = [\"nothing\"]\n",
+     "uses model 'nothing', which no [models.nothing]"},
+    {"four models", "[models.m]\nshape = \"cube\"\n[[node]]\nname = \"a\"\nmodels = [\"m\", \"m\", \"m\", \"m\"]\n",
+     "t.toml:5:10: a node holds at most three models"},
+    {"unknown shape", "[models.m]\nshape = \"cone\"\n[[node]]\nname = \"a\"\n", "t.toml:2:9: unknown shape 'cone'"},
+    {"obj and shape", "[models.m]\nshape = \"cube\"\nobj = \"x.obj\"\n[[node]]\nname = \"a\"\n", "either 'obj'"},
+    {"unknown parent", "[[node]]\nname = \"a\"\nparent = \"b\"\n", "names the parent 'b', which is no node"},
+    {"same name twice", "[[node]]\nname = \"a\"\n[[node]]\nname = \"a\"\n", "t.toml:3:1: a second node named 'a'"},
+    {"cycle",
+     "[[node]]\nname = \"a\"\nparent = \"c\"\n[[node]]\nname = \"b\"\nparent = \"a\"\n[[node]]\nname = \"c\"\nparent = "
+     "\"b\"\n",
+     "the nodes form a cycle (a -> c -> b -> a)"},
+    {"node its own parent", "[[node]]\nname = \"a\"\nparent = \"a\"\n", "the nodes form a cycle (a -> a)"},
+    {"key past the end", std::string(one_node) + "[[node.key]]\nframe = 1\n", "t.toml:7:9: key frame 1 lies past"},
+    {"keys out of order",
+     "[scene]\nframes = 9\n" + std::string(one_node) + "[[node.key]]\nframe = 5\n[[node.key]]\nframe = 3\n",
+     "key frames must come in increasing frame order"},
+    {"clip window upside down", "[camera]\nclip = [100, 100, 50, 200]\n" + std::string(one_node), "left < right"},
+};
+
+class BadSceneFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadSceneFile, IsRefusedWithWhereAndWhat) {
+    try {
+        parse_scene_text(GetParam().text, "t.toml");
+        FAIL() << "accepted";
+    } catch (const SceneError& error) {
+        const std::string message = error.what();
+        EXPECT_TRUE(message.starts_with("t.toml:")) << message;
+        EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line: " << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadSceneFile, ::testing::ValuesIn(bad_files), [](const auto& test) {
+    std::string name = test.param.what;
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+});
+
+TEST(SceneFile, MissingFileNamesItAndWhy) {
+    try {
+        read_scene_file("/nonexistent/scene.toml");
+        FAIL();
+    } catch (const SceneError& error) {
+        EXPECT_STREQ(error.what(), "/nonexistent/scene.toml: cannot read the scene file: No such file or directory");
+    }
+}
+
+TEST(SceneFile, HelpHasAnExampleThatReads) {
+    const std::string help = scene_format_help();
+    const std::size_t example = help.find("Example:\n");
+    ASSERT_NE(example, std::string::npos);
+    std::string text;
+    std::size_t at = example + 9;
+    while (at < help.size()) {
+        std::size_t end = help.find('\n', at);
+        const std::string line = help.substr(at, end - at);
+        text += line.size() > 2 ? line.substr(2) + "\n" : "\n";
+        at = end + 1;
+    }
+    const SceneDescription s = parse_scene_text(text, "example.toml");
+    EXPECT_EQ(s.nodes.size(), 2u);
+    EXPECT_EQ(s.frames, 30);
+}
+
+}  // namespace
+}  // namespace lumo3d::tools::scene

@@ -1,0 +1,154 @@
+#include "tools/gif_writer.hpp"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace lumo3d::tools {
+
+struct GifWriter::File {
+    GifFileType* gif = nullptr;
+    std::string path;
+    ~File() {
+        if (gif != nullptr) {
+            int error = 0;
+            EGifCloseFile(gif, &error);
+        }
+    }
+    [[noreturn]] void fail(int code) const {
+        throw std::runtime_error("cannot write " + path + ": " + GifErrorString(code));
+    }
+    void check(int result) const {
+        if (result == GIF_ERROR) {
+            fail(gif->Error);
+        }
+    }
+};
+
+GifWriter::GifWriter(const std::string& path, std::uint32_t width, std::uint32_t height, std::vector<pc98::Rgb> colours,
+                     double frames_per_second)
+    : m_file(std::make_unique<File>()),
+      m_width(width),
+      m_height(height),
+      m_colours(std::move(colours)),
+      m_fps(frames_per_second) {
+    if (m_colours.empty() || m_colours.size() > 256) {
+        throw std::runtime_error("a GIF holds 1 to 256 colours");
+    }
+    m_file->path = path;
+    int error = 0;
+    m_file->gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (m_file->gif == nullptr) {
+        m_file->fail(error);
+    }
+    int size = 2;
+    while (size < static_cast<int>(m_colours.size())) {
+        size *= 2;
+    }
+    std::vector<GifColorType> map(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
+    for (std::size_t i = 0; i < m_colours.size(); ++i) {
+        map[i] = GifColorType{m_colours[i].red, m_colours[i].green, m_colours[i].blue};
+    }
+    ColorMapObject* colour_map = GifMakeMapObject(size, map.data());
+    EGifSetGifVersion(m_file->gif, true);
+    const int put = EGifPutScreenDesc(m_file->gif, static_cast<int>(width), static_cast<int>(height), 8, 0, colour_map);
+    GifFreeMapObject(colour_map);
+    m_file->check(put);
+    // Looping for ever: the application extension "NETSCAPE2.0" with a repeat count of 0.
+    m_file->check(EGifPutExtensionLeader(m_file->gif, APPLICATION_EXT_FUNC_CODE));
+    m_file->check(EGifPutExtensionBlock(m_file->gif, 11, "NETSCAPE2.0"));
+    const unsigned char loop[3] = {1, 0, 0};
+    m_file->check(EGifPutExtensionBlock(m_file->gif, 3, loop));
+    m_file->check(EGifPutExtensionTrailer(m_file->gif));
+}
+
+GifWriter::~GifWriter() = default;
+
+void GifWriter::add_frame(const pc98::RgbImage& picture) {
+    if (picture.width != m_width || picture.height != m_height) {
+        throw std::runtime_error("a GIF's frames must all have its size");
+    }
+    const auto hundredths = [this](long frame) { return std::lround(100.0 * static_cast<double>(frame) / m_fps); };
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.DelayTime = static_cast<int>(hundredths(m_frames + 1) - hundredths(m_frames));
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    m_file->check(EGifPutExtension(m_file->gif, GRAPHICS_EXT_FUNC_CODE, 4, extension));
+    std::map<std::uint32_t, GifPixelType> index;
+    for (std::size_t i = 0; i < m_colours.size(); ++i) {
+        const pc98::Rgb& c = m_colours[i];
+        index.emplace((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue,
+                      static_cast<GifPixelType>(i));
+    }
+    std::vector<GifPixelType> pixels(static_cast<std::size_t>(m_width) * m_height);
+    for (std::uint32_t y = 0; y < m_height; ++y) {
+        for (std::uint32_t x = 0; x < m_width; ++x) {
+            const pc98::Rgb c = picture.at(x, y);
+            const auto found = index.find((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue);
+            GifPixelType value = 0;
+            if (found != index.end()) {
+                value = found->second;
+            } else {
+                long distance = std::numeric_limits<long>::max();
+                for (std::size_t i = 0; i < m_colours.size(); ++i) {
+                    const long dr = long{c.red} - m_colours[i].red, dg = long{c.green} - m_colours[i].green,
+                               db = long{c.blue} - m_colours[i].blue;
+                    if (dr * dr + dg * dg + db * db < distance) {
+                        distance = dr * dr + dg * dg + db * db;
+                        value = static_cast<GifPixelType>(i);
+                    }
+                }
+            }
+            pixels[static_cast<std::size_t>(y) * m_width + x] = value;
+        }
+    }
+    // After the first frame, only the rectangle that changed is written; the rest stays.
+    std::uint32_t left = 0, top = 0, right = m_width - 1, bottom = m_height - 1;
+    if (!m_previous.empty()) {
+        left = m_width;
+        top = m_height;
+        right = 0;
+        bottom = 0;
+        for (std::uint32_t y = 0; y < m_height; ++y) {
+            for (std::uint32_t x = 0; x < m_width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * m_width + x;
+                if (pixels[i] != m_previous[i]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        if (left > right) {
+            left = right = top = bottom = 0;  // nothing changed: one pixel, the same again
+        }
+    }
+    m_file->check(EGifPutImageDesc(m_file->gif, static_cast<int>(left), static_cast<int>(top),
+                                   static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1), false,
+                                   nullptr));
+    for (std::uint32_t y = top; y <= bottom; ++y) {
+        m_file->check(EGifPutLine(m_file->gif, pixels.data() + static_cast<std::size_t>(y) * m_width + left,
+                                  static_cast<int>(right - left + 1)));
+    }
+    m_previous = std::move(pixels);
+    ++m_frames;
+}
+
+void GifWriter::close() {
+    int error = 0;
+    GifFileType* gif = m_file->gif;
+    m_file->gif = nullptr;
+    if (EGifCloseFile(gif, &error) == GIF_ERROR) {
+        m_file->fail(error);
+    }
+}
+
+}  // namespace lumo3d::tools

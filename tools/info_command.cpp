@@ -1,0 +1,89 @@
+#include "tools/info_command.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "tools/scene/scene_loader.hpp"
+#include "tools/scene/scene_machine.hpp"
+
+namespace lumo3d::tools {
+
+namespace {
+
+std::string hex_level(const scene::PaletteEntry& e) {
+    const scene::Colour c = scene::shown_colour(e);
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
+    return text;
+}
+
+int show_info(const std::filesystem::path& file) {
+    try {
+        const scene::CompiledScene s = scene::load_scene(file);
+        // Built into a machine, to measure the client memory it takes.
+        const scene::SceneMachine machine(s, {});
+        std::ostream& out = std::cout;
+        out << s.file << "\n";
+        out << "frames:        " << s.frames << "\n";
+        out << "nodes:         " << s.nodes.size() << "\n";
+        out << "models:        " << s.models.size() << "\n";
+        out << "polygons:      " << s.polygon_count() << "\n";
+        out << "vertices:      " << s.vertex_count() << "\n";
+        out << "textures:      " << s.textures.size() << " (" << s.ems_pages << " pages of expanded memory)\n";
+        out << "client memory: " << machine.memory_use().client_bytes << " bytes of 524288\n";
+        out << "palette:      ";
+        for (int i = 0; i < 16; ++i) {
+            out << " " << (i < s.palette_used ? hex_level(s.palette[static_cast<std::size_t>(i)]) : "-");
+        }
+        out << "\n\ntree:\n";
+        const std::function<void(int, int)> show = [&](int index, int depth) {
+            const scene::CompiledNode& n = s.nodes[static_cast<std::size_t>(index)];
+            out << std::string(static_cast<std::size_t>(2 + 2 * depth), ' ') << n.name;
+            for (const int m : n.models) {
+                const scene::CompiledModel& model = s.models[static_cast<std::size_t>(m)];
+                out << "  [" << model.name << ": " << model.records.polygons.size() << " polygons, "
+                    << model.records.vertices.size() << " vertices, radius " << model.records.radius << "]";
+            }
+            out << "\n";
+            for (const int c : n.children) {
+                show(c, depth + 1);
+            }
+        };
+        for (const int r : s.roots) {
+            show(r, 0);
+        }
+        for (const scene::CompiledTexture& t : s.textures) {
+            out << "texture " << t.source << ": " << t.width << " x " << t.height << " texels, pages " << t.first_page
+                << " to " << t.first_page + 3 << (t.transparent ? ", texel 0 see-through" : "") << "\n";
+        }
+        if (!s.warnings.empty()) {
+            out << "\nwarnings:\n";
+            for (const std::string& w : s.warnings) {
+                out << "  " << w << "\n";
+            }
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "lumo3d info: " << error.what() << std::endl;
+        return 1;
+    }
+}
+
+}  // namespace
+
+void add_info_command(CLI::App& app, int& exit_code) {
+    auto file = std::make_shared<std::string>();
+    CLI::App* info = app.add_subcommand("info",
+                                        "Tell what the scene file SCENE becomes: nodes, models, polygons, "
+                                        "vertices, texture pages, client memory, the palette, warnings");
+    info->add_option("scene", *file, "The scene file (TOML)")->required();
+    info->callback([file, &exit_code] { exit_code = show_info(*file); });
+}
+
+}  // namespace lumo3d::tools
