@@ -92,7 +92,7 @@ inline void expect_matches_golden(const pc98::RgbImage& picture, const std::stri
     for (std::uint32_t y = 0; y < expected.height; ++y) {
         for (std::uint32_t x = 0; x < expected.width; ++x) {
             if (picture.at(x, y) != expected.at(x, y) && differing++ == 0) {
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                first = std::string("(") + std::to_string(x) + ", " + std::to_string(y) + ")";
             }
         }
     }
