@@ -39,7 +39,8 @@ struct DisplayMachine {
         }
         service.write_block(frame, bytes);
     }
-    ServiceMachine service;
+    // One resident: the parity comparison would measure itself.
+    ServiceMachine service{lumo3d::testing::Residents::native};
     FarPtr frame;
 };
 

@@ -34,7 +34,8 @@ struct DrawingMachine {
         service.client().set_projection(256, 0);
         service.client().set_depth_limits(10, 100000);
     }
-    ServiceMachine service;
+    // One resident: the parity comparison would measure itself.
+    ServiceMachine service{lumo3d::testing::Residents::native};
     lumo3d::client::BuiltEnvironment environment;
 };
 

@@ -4,7 +4,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
-    build-essential g++ cmake ninja-build pkg-config \
+    build-essential g++ cmake ninja-build pkg-config clang-format-14 \
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
     libpng-dev libunicorn-dev libcapstone-dev libgif-dev libtomlplusplus-dev libtinyobjloader-dev \
     nasm gcc-multilib g++-multilib libc6-dev-i386 \

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Builds lumo3d twice, as a release build and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both.
+# Checks the formatting, then builds lumo3d twice, as a release build and with AddressSanitizer
+# and UndefinedBehaviorSanitizer, and runs the tests of each preset (the sanitizer preset leaves
+# the parity suite to the release build), as many at a time as the machine has processors.
 set -eu
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+echo "== formatting"
+./scripts/check-format.sh
 for preset in default sanitize; do
     echo "== $preset build"
     cmake --preset "$preset"
-    cmake --build --preset "$preset"
+    cmake --build --preset "$preset" --parallel "$jobs"
     echo "== $preset tests"
-    ctest --preset "$preset"
+    ctest --preset "$preset" --parallel "$jobs"
 done

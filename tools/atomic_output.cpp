@@ -26,7 +26,7 @@ void check_output_folder(const std::filesystem::path& target) {
 AtomicOutput::AtomicOutput(const std::filesystem::path& target) : m_target(target) {
     check_output_folder(target);
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::string pattern = (folder / (std::string(".") + target.filename().string() + ".tmp-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

@@ -1,5 +1,7 @@
 #include "tools/demo_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <memory>
 

@@ -1,7 +1,9 @@
 #pragma once
 // lumo3d demo [-o demo.gif]: the scene shipped in examples/demo rendered as an animation.
 
-#include <CLI/CLI.hpp>
+namespace CLI {
+class App;
+}
 
 namespace lumo3d::tools {
 

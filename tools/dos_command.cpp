@@ -1,5 +1,7 @@
 #include "tools/dos_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -53,12 +55,11 @@ std::string command_line(const std::vector<std::string>& arguments, const Machin
     return line;
 }
 
-// A machine fault ends the run as it ends a script: the console output so far, then one line.
+// The lines run one after another on the one machine, as at its prompt, whatever each one's
+// exit code; the exit status is the last line's, as a shell's is (1 for a line DOS does not
+// know, after its message). A machine fault ends the run as it ends a script: the console
+// output so far, then one line.
 int run_dos(const DosOptions& options) {
-    if (!options.commands.empty() && !options.arguments.empty()) {
-        std::cerr << "lumo3d dos: give either ARGS or --command lines, not both" << std::endl;
-        return 2;
-    }
     // Nothing but DOS programs runs on this machine, so they have all 640 KB.
     MachineOptions machine_options = options.machine;
     machine_options.dos_memory = pc98::memory_map::DosMemory::whole;
@@ -69,10 +70,11 @@ int run_dos(const DosOptions& options) {
     const std::vector<std::string> lines =
         options.commands.empty() ? std::vector<std::string>{command_line(options.arguments, options.machine)}
                                  : options.commands;
-    std::optional<pc98::ExitStatus> status;
+    int exit_code = 0;
     try {
         for (const std::string& line : lines) {
-            status = machine->dos().run_command(line);
+            const auto status = machine->dos().run_command(line);
+            exit_code = status ? status->code : 1;
         }
     } catch (const pc98::MachineFault& fault) {
         machine->console().set_listener(nullptr);
@@ -82,7 +84,7 @@ int run_dos(const DosOptions& options) {
     }
     machine->console().set_listener(nullptr);
     std::cout << renderer.finish() << std::flush;
-    return status ? status->code : 1;
+    return exit_code;
 }
 
 }  // namespace
@@ -92,16 +94,20 @@ void add_dos_command(CLI::App& app, int& exit_code) {
     CLI::App* dos = app.add_subcommand("dos",
                                        "Run LUMO3D with ARGS on a fresh machine: no argument installs the "
                                        "resident service, any argument removes it. ARGS may also start with "
-                                       "the program's name: lumo3d dos LUMO3D R");
+                                       "the program's name: lumo3d dos LUMO3D R. Several command lines run "
+                                       "on one machine with -c: lumo3d dos -c LUMO3D -c \"LUMO3D R\"");
     options->console.add_color(*dos);
     options->console.add_raw(*dos);
     add_program_folder_option(*dos, options->machine);
     add_expanded_memory_option(*dos, options->machine);
+    CLI::Option* arguments =
+        dos->add_option("args", options->arguments, "Arguments for LUMO3D, or a command line that names the program");
     dos->add_option("-c,--command", options->commands,
-                    "Run LINE at the DOS prompt instead of ARGS; several run one after another on the same machine, "
-                    "and the exit status is the last one's: -c LUMO3D -c \"DEMO 3\"")
+                    "Run LINE at the machine's DOS prompt instead of ARGS; given again, the lines run one after "
+                    "another on the same machine, and the exit status is the last one's: -c LUMO3D -c \"DEMO 3\"")
         ->type_name("LINE")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->excludes(arguments);
     dos->add_option_function<std::string>(
            "--keys",
            [options](const std::string& text) {
@@ -116,7 +122,6 @@ void add_dos_command(CLI::App& app, int& exit_code) {
            "printable characters as on the PC-9801 keyboard, \\r or \\n RETURN, \\e ESC, \\t TAB, \\b BS, "
            "\\\\ the backslash")
         ->type_name("TEXT");
-    dos->add_option("args", options->arguments, "Arguments for LUMO3D, or a command line that names the program");
     dos->callback([options, &exit_code] { exit_code = run_dos(*options); });
 }
 

@@ -1,5 +1,7 @@
 #include "tools/fresh_machine.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <string>
 
 #include "pc98/dos/dos.hpp"

@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 
-#include <CLI/CLI.hpp>
-
 #include "pc98/machine.hpp"
 #include "pc98/x86_processor.hpp"
+
+namespace CLI {
+class App;
+}
 
 namespace lumo3d::tools {
 

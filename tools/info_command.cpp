@@ -1,5 +1,7 @@
 #include "tools/info_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>

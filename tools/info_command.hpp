@@ -1,7 +1,9 @@
 #pragma once
 // lumo3d info SCENE: what a scene file becomes for the service.
 
-#include <CLI/CLI.hpp>
+namespace CLI {
+class App;
+}
 
 namespace lumo3d::tools {
 

@@ -1,5 +1,7 @@
 #include "tools/render_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
 
 #include "tools/render_output.hpp"

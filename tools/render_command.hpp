@@ -1,7 +1,9 @@
 #pragma once
 // lumo3d render SCENE -o OUT: a scene file rendered through the service, see render_output.hpp.
 
-#include <CLI/CLI.hpp>
+namespace CLI {
+class App;
+}
 
 namespace lumo3d::tools {
 

@@ -1,7 +1,10 @@
 #include "tools/run_command.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -54,9 +57,13 @@ int run_file(const RunOptions& options) {
                   << " bytes a script may have" << std::endl;
         return script::exit_unparsable;
     }
-    const std::string name = options.file == "-" ? standard_input_name : options.file;
+    const bool from_stdin = options.file == "-";
+    const std::string name = from_stdin ? standard_input_name : options.file;
+    // The script's files are beside it; those of a script on standard input, in the current folder.
+    const std::filesystem::path folder =
+        from_stdin ? std::filesystem::path{} : std::filesystem::path(options.file).parent_path();
     return script::run_script_text(name, text->bytes, options.console.color_mode(), std::cout, std::cerr,
-                                   script::HostFiles::allowed, options.machine);
+                                   script::HostFiles::allowed, options.machine, folder);
 }
 
 }  // namespace

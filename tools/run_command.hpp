@@ -2,7 +2,10 @@
 // lumo3d run FILE: runs a script of machine and service operations on one fresh machine
 // (FILE "-" is standard input). `lumo3d run --help` describes the language.
 
-#include <CLI/CLI.hpp>
+// The command line library only where options are added (its header is heavy to compile).
+namespace CLI {
+class App;
+}
 
 namespace lumo3d::tools {
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,7 @@ void stray_bios_write(ServiceMachine& service) {
 
 TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {
     const std::vector<std::string> failures = failures_of([] {
-        ServiceMachine service;
+        ServiceMachine service(testing::Residents::both);
         stray_bios_write(service);
         service.call(start_graphics);
     });
@@ -66,7 +67,7 @@ TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {
 TEST(Parity, AVectorLeftElsewhereFailsTheCall) {
     // LUMO3D.COM's BIOS routine behind vector 18h sets vector 60h as it goes.
     const std::vector<std::string> failures = failures_of([] {
-        ServiceMachine service;
+        ServiceMachine service(testing::Residents::both);
         pc98::Machine& m = service.program_machine();
         m.add_routine(m.vector(0x18),
                       {"BIOS that moves a vector", pc98::ReturnBy::iret, pc98::RoutineRole::system_service,
@@ -81,7 +82,7 @@ TEST(Parity, ADifferentEndOfACallFailsIt) {
     // Vector 0 of LUMO3D.COM's machine returns: its division faults again, where DOS ends the
     // native resident's client (and prints its message, which the other console lacks then).
     const std::vector<std::string> failures = failures_of([] {
-        ServiceMachine service;
+        ServiceMachine service(testing::Residents::both);
         pc98::Machine& m = service.program_machine();
         m.set_vector(0x00, m.add_system_routine({"returns", pc98::ReturnBy::iret, pc98::RoutineRole::program, {}}));
         const pc98::FarPtr zero = service.allocate(6);
@@ -100,11 +101,17 @@ TEST(Parity, ADifferentEndOfACallFailsIt) {
 }
 
 TEST(Parity, WhatTheTestDidBetweenCallsIsCarriedOverAndMakesNoDifference) {
-    ServiceMachine service;
+    ServiceMachine service(testing::Residents::both);
     service.machine().memory().write8(pc98::FarPtr::at(0x3000, 0x0000),
                                       0x42);  // the native machine only
     service.call(no_operation);
     EXPECT_EQ(service.program_machine().memory().read8(pc98::FarPtr::at(0x3000, 0x0000)), 0x42);
+}
+
+TEST(Parity, TheNativeResidentAloneHasNoProgramMachine) {
+    ServiceMachine service(testing::Residents::native);
+    EXPECT_THROW(service.program_machine(), std::logic_error);
+    service.call(1);  // and a call compares nothing
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "generated/lumo3d_com_layout.hpp"
@@ -152,11 +154,32 @@ struct Outcome {
 
 }  // namespace
 
-ServiceMachine::ServiceMachine(Partner partner, DifferenceHandler handler) : m_report(std::move(handler)) {
+Residents residents_under_test() {
+    const char* value = std::getenv("LUMO3D_TEST_RESIDENTS");
+    const std::string_view name = value ? value : "";
+    if (name.empty() || name == "native") {
+        return Residents::native;
+    }
+    if (name == "both") {
+        return Residents::both;
+    }
+    throw std::invalid_argument("LUMO3D_TEST_RESIDENTS is \"" + std::string(name) +
+                                "\"; it can be \"native\" (the default) or \"both\"");
+}
+
+ServiceMachine::ServiceMachine(Residents residents)
+    : ServiceMachine(residents == Residents::both ? std::optional<Partner>(Partner::program) : std::nullopt,
+                     report_as_test_failure) {}
+
+ServiceMachine::ServiceMachine(Partner partner, DifferenceHandler handler)
+    : ServiceMachine(std::optional<Partner>(partner), std::move(handler)) {}
+
+ServiceMachine::ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler)
+    : m_report(std::move(handler)) {
     m_residents.push_back(native_resident("the native resident", 0));
     if (partner == Partner::moved_native) {
         m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs));
-    } else {
+    } else if (partner == Partner::program) {
         m_residents.push_back(program_resident());
     }
     m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
@@ -391,6 +414,9 @@ std::vector<std::uint8_t> ServiceMachine::record_bytes_of(const Resident& r) con
 
 // What the test did to the native machine between calls, given to the other one as well.
 void ServiceMachine::carry_over() {
+    if (m_residents.size() == 1) {
+        return;
+    }
     const Resident& from = native();
     const std::vector<std::uint8_t> client = client_memory_of(*from.machine);
     std::vector<std::uint8_t> record(record_size);
@@ -800,6 +826,13 @@ pc98::Registers& ServiceMachine::registers() {
 
 pc98::Machine& ServiceMachine::machine() {
     return *native().machine;
+}
+
+pc98::Machine& ServiceMachine::program_machine() {
+    if (m_residents.size() == 1) {
+        throw std::logic_error("this ServiceMachine has the native resident only: no LUMO3D.COM");
+    }
+    return *m_residents.back().machine;
 }
 
 }  // namespace lumo3d::testing

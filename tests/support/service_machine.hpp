@@ -3,9 +3,13 @@
 // client program: the calls below run as that client, on its stack, through interrupt 7Ah.
 //
 // Tests that drive the service through INT 7Ah go through this class only (memory writes and
-// reads, calls, the trace), and so run against both builds of the resident at once. Behind it
-// are two machines with an x86 processor each: one with the native resident, which the test
-// sees, and one with LUMO3D.COM, the 16-bit build, running on the processor.
+// reads, calls, the trace), so that the same test can run against one build of the resident or
+// against both at once. Which, the environment of the test program says (residents_under_test):
+//   - by default, one machine with the native resident: the behaviour tests;
+//   - with LUMO3D_TEST_RESIDENTS=both, the parity suite (ctest's tests named parity.*, which
+//     run every test program of the service again so): two machines with an x86 processor
+//     each, one with the native resident, which the test sees, and one with LUMO3D.COM, the
+//     16-bit build, running on the processor, compared after every call as below.
 //   - Before each call, what the test did to the native machine's client memory (2000h-9FFFh),
 //     the resident's record, the graphics planes, the pages of expanded memory and the
 //     registers is carried over.
@@ -27,6 +31,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -45,18 +50,28 @@ namespace lumo3d::testing {
 
 using pc98::FarPtr;
 
+// Which builds of the resident a ServiceMachine installs.
+enum class Residents : std::uint8_t { native, both };
+
+// LUMO3D_TEST_RESIDENTS: unset, empty or "native" is the native resident alone, "both" adds
+// LUMO3D.COM; anything else throws std::invalid_argument.
+Residents residents_under_test();
+
 class ServiceMachine {
 public:
     // Parameter blocks go at 2000:0000; allocate() hands out client memory from 2010:0000 on.
     static constexpr FarPtr block_memory = FarPtr::at(0x2000, 0x0000);
     static constexpr FarPtr client_memory = FarPtr::at(0x2010, 0x0000);
 
-    // The machine beside the native resident's: LUMO3D.COM's, or, for telling a difference of
-    // layout from a fault, a second native resident that lies elsewhere in memory.
     // Where the differences go, one line each: by default each fails the running test.
     using DifferenceHandler = std::function<void(const std::string&)>;
+    // The machine beside the native resident's: LUMO3D.COM's, or, for telling a difference of
+    // layout from a fault, a second native resident that lies elsewhere in memory.
     enum class Partner : std::uint8_t { program, moved_native };
-    explicit ServiceMachine(Partner partner = Partner::program, DifferenceHandler handler = report_as_test_failure);
+
+    // The native resident alone, or beside LUMO3D.COM (Residents::both).
+    explicit ServiceMachine(Residents residents = residents_under_test());
+    ServiceMachine(Partner partner, DifferenceHandler handler);
     ~ServiceMachine();
     static void report_as_test_failure(const std::string& difference);
     ServiceMachine(const ServiceMachine&) = delete;
@@ -146,8 +161,9 @@ public:
     // The native resident's machine. What a test does to it directly beyond the memory and
     // registers carried over, LUMO3D.COM does not see: go through the calls above.
     pc98::Machine& machine();
-    // LUMO3D.COM's machine, for the tests of the comparison itself.
-    pc98::Machine& program_machine() { return *m_residents.back().machine; }
+    // LUMO3D.COM's machine, for the tests of the comparison itself; throws std::logic_error
+    // with the native resident alone.
+    pc98::Machine& program_machine();
 
 private:
     // One machine with one build of the resident installed.
@@ -202,6 +218,7 @@ private:
 
     static Resident native_resident(const std::string& name, std::uint16_t below);
     static Resident program_resident();
+    ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler);
     template <typename... Parts>
     void report(const Parts&... parts) const {
         std::ostringstream line;

@@ -83,6 +83,34 @@ TEST_F(ScriptFiles, AFileThatCannotBeUsedEndsTheScriptWithTheReason) {
     }
 }
 
+TEST_F(ScriptFiles, RelativeNamesAreTakenFromTheScriptsFolderAndAbsoluteOnesStayAsTheyAre) {
+    // Run from a current directory that holds none of the files: load, save, ems write and png
+    // all find theirs in the script's folder.
+    std::filesystem::create_directories(directory / "elsewhere");
+    write_file("in.bin", "\x05\x06");
+    write_file("page.bin", "\x07");
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(directory / "elsewhere");
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int code = run_script_text("test.l3d",
+                                     "load 2000:0000 in.bin\n"
+                                     "save 2000:0000 2 out.bin\n"
+                                     "save 2000:0000 1 " +
+                                         path("absolute.bin") +
+                                         "\n"
+                                         "ems alloc 1\n"
+                                         "ems write 1 0 page.bin\n"
+                                         "png display screen.png\n",
+                                     pc98::ColorMode::never, out, errors, HostFiles::allowed, {}, directory);
+    std::filesystem::current_path(was);
+    EXPECT_EQ(code, exit_success) << out.str() << errors.str();
+    EXPECT_EQ(read_file("out.bin"), "\x05\x06");
+    EXPECT_EQ(read_file("absolute.bin"), "\x05");
+    EXPECT_TRUE(std::filesystem::exists(path("screen.png")));
+    EXPECT_TRUE(std::filesystem::is_empty(directory / "elsewhere"));
+}
+
 TEST_F(ScriptFiles, ARunWithoutHostFilesTouchesNone) {
     const RunResult r =
         run_text("write 2000:0000 u8 1\nsave 2000:0000 1 " + path("kept_out.bin") + "\n", HostFiles::denied);

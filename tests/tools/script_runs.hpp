@@ -41,8 +41,9 @@ inline std::string read_text(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs the golden script NAME.l3d, whose `png` line writes NAME.png, in a folder of its own (so
-// tests may run side by side), with copies of the data files it loads, and returns the picture.
+// Runs the golden script NAME.l3d, whose `png KIND` line writes NAME.KIND.png (beside the script,
+// apart from the golden NAME.png), in a folder of its own (so tests may run side by side), with
+// copies of the data files it loads, and returns the picture.
 inline pc98::RgbImage run_picture_script(const std::string& name, const std::string& png_kind,
                                          const std::vector<std::string>& data_files = {}) {
     const std::filesystem::path work =
@@ -50,7 +51,7 @@ inline pc98::RgbImage run_picture_script(const std::string& name, const std::str
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     std::string text = read_text(golden_scripts / (name + ".l3d"));
-    const std::string command = "png " + png_kind + " " + name + ".png";
+    const std::string command = "png " + png_kind + " " + name + "." + png_kind + ".png";
     const std::size_t at = text.find(command);
     EXPECT_NE(at, std::string::npos) << name << " has no line \"" << command << "\"";
     const std::filesystem::path picture = work / (name + ".png");
@@ -91,7 +92,7 @@ inline void expect_matches_golden(const pc98::RgbImage& picture, const std::stri
     for (std::uint32_t y = 0; y < expected.height; ++y) {
         for (std::uint32_t x = 0; x < expected.width; ++x) {
             if (picture.at(x, y) != expected.at(x, y) && differing++ == 0) {
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                first = std::string("(") + std::to_string(x) + ", " + std::to_string(y) + ")";
             }
         }
     }

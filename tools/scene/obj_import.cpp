@@ -87,7 +87,8 @@ void check_obj_text(std::string_view text, const std::string& file) {
         if (keyword == "v" || keyword == "vn" || keyword == "vt") {
             const std::size_t least = keyword == "vt" ? 1 : 3;
             if (words.size() < least + 1) {
-                fail(words[0], "'" + std::string(keyword) + "' needs " + std::to_string(least) + " numbers");
+                fail(words[0],
+                     std::string("'") + std::string(keyword) + "' needs " + std::to_string(least) + " numbers");
             }
             for (std::size_t i = 1; i < words.size(); ++i) {
                 if (!is_number(words[i].text)) {

@@ -65,11 +65,11 @@ public:
         } else if (const auto* f = node.as_floating_point()) {
             value = f->get();
         } else {
-            fail(node, "'" + std::string(key) + "' must be a number");
+            fail(node, std::string("'") + std::string(key) + "' must be a number");
         }
         if (!(value >= low && value <= high)) {
-            fail(node, "'" + std::string(key) + "' is " + format(value) + "; it must lie from " + format(low) + " to " +
-                           format(high));
+            fail(node, std::string("'") + std::string(key) + "' is " + format(value) + "; it must lie from " +
+                           format(low) + " to " + format(high));
         }
         return value;
     }
@@ -80,11 +80,11 @@ public:
         }
         const auto* i = node->as_integer();
         if (i == nullptr) {
-            fail(*node, "'" + std::string(key) + "' must be a whole number");
+            fail(*node, std::string("'") + std::string(key) + "' must be a whole number");
         }
         if (i->get() < low || i->get() > high) {
-            fail(*node, "'" + std::string(key) + "' is " + std::to_string(i->get()) + "; it must lie from " +
-                            std::to_string(low) + " to " + std::to_string(high));
+            fail(*node, std::string("'") + std::string(key) + "' is " + std::to_string(i->get()) +
+                            "; it must lie from " + std::to_string(low) + " to " + std::to_string(high));
         }
         return i->get();
     }
@@ -95,7 +95,7 @@ public:
         }
         const auto* b = node->as_boolean();
         if (b == nullptr) {
-            fail(*node, "'" + std::string(key) + "' must be true or false");
+            fail(*node, std::string("'") + std::string(key) + "' must be true or false");
         }
         return b->get();
     }
@@ -106,7 +106,7 @@ public:
         }
         const auto* s = node->as_string();
         if (s == nullptr) {
-            fail(*node, "'" + std::string(key) + "' must be a string");
+            fail(*node, std::string("'") + std::string(key) + "' must be a string");
         }
         return s->get();
     }
@@ -123,7 +123,8 @@ public:
     std::array<double, count> numbers_of(const toml::node& node, std::string_view key, double low, double high) const {
         const auto* a = node.as_array();
         if (a == nullptr || a->size() != count) {
-            fail(node, "'" + std::string(key) + "' must be an array of " + std::to_string(count) + " numbers");
+            fail(node,
+                 std::string("'") + std::string(key) + "' must be an array of " + std::to_string(count) + " numbers");
         }
         std::array<double, count> values{};
         for (std::size_t i = 0; i < count; ++i) {
@@ -195,7 +196,7 @@ Colour colour_of(const TableReader& reader, const toml::node& node, std::string_
     const auto* s = node.as_string();
     const std::optional<Colour> colour = s != nullptr ? parse_colour_text(s->get()) : std::nullopt;
     if (!colour) {
-        reader.fail(node, "'" + std::string(key) + "' must be a colour written \"#RRGGBB\"");
+        reader.fail(node, std::string("'") + std::string(key) + "' must be a colour written \"#RRGGBB\"");
     }
     return *colour;
 }

@@ -36,11 +36,16 @@ void check_host_files(const RunContext& context, const std::string& file) {
     }
 }
 
+std::filesystem::path host_path(const RunContext& context, const std::string& file) {
+    check_host_files(context, file);
+    return context.folder / std::filesystem::path(file);  // an absolute file stays as it is
+}
+
 std::string read_host_file(const RunContext& context, const std::string& file, std::size_t limit,
                            const std::string& too_big) {
-    check_host_files(context, file);
+    const std::filesystem::path path = host_path(context, file);
     errno = 0;
-    std::optional<pc98::HostFileBytes> read = pc98::read_host_file(file, limit);
+    std::optional<pc98::HostFileBytes> read = pc98::read_host_file(path.string(), limit);
     if (!read) {
         throw RunError(reason("read", file));
     }
@@ -51,9 +56,9 @@ std::string read_host_file(const RunContext& context, const std::string& file, s
 }
 
 void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes) {
-    check_host_files(context, file);
+    const std::filesystem::path path = host_path(context, file);
     errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
         throw RunError(reason("write", file));
     }

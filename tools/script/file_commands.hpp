@@ -1,11 +1,13 @@
 #pragma once
 // The commands that move raw bytes between the machine's memory and files of the host: load
-// and save. A relative FILE is taken from the current directory. Successive bytes lie one
+// and save. A relative FILE is taken from the script's own folder (standard input: the current
+// one), so a script finds its files wherever it is run from. Successive bytes lie one
 // after another from the address on, their offsets wrapping within the segment, so at most a
 // segment's 65536 bytes move at once.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "pc98/address.hpp"
@@ -35,6 +37,8 @@ void run_save(RunContext& context, const SaveCommand& command);
 // touch the host's files (the fuzzer's) never does, the context says whether it may, and
 // check_host_files throws RunError where it may not.
 void check_host_files(const RunContext& context, const std::string& file);
+// Where FILE of the script is on the host (checked as above): relative to the script's folder.
+std::filesystem::path host_path(const RunContext& context, const std::string& file);
 std::string read_host_file(const RunContext& context, const std::string& file, std::size_t limit,
                            const std::string& too_big);
 void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include "pc98/dos/dos.hpp"
 #include "pc98/trace.hpp"
+#include "resident/host/resident_program.hpp"
 #include "tools/script/numbers.hpp"
 #include "tools/script/parse_error.hpp"
 #include "tools/script/register_names.hpp"
@@ -56,6 +57,12 @@ CallCommand parse_call(const Arguments& arguments) {
 }
 
 void run_call(RunContext& context, const CallCommand& command) {
+    // A call with nothing resident still raises the interrupt (whatever the vector holds runs),
+    // but almost always means a missing "dos LUMO3D" line.
+    if (!find_resident_data(context.machine)) {
+        context.warn("nothing is resident on interrupt 7Ah: call " + std::to_string(command.function) +
+                     " reaches no service (install it first with: dos LUMO3D)");
+    }
     pc98::Registers& r = context.machine.cpu();
     r.ax = command.function;
     r.bx = command.block.segment;

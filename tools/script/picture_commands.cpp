@@ -41,11 +41,11 @@ PictureCommand parse_picture(const Arguments& arguments) {
 }
 
 void run_picture(RunContext& context, const PictureCommand& command) {
-    check_host_files(context, command.file);
+    const std::filesystem::path path = host_path(context, command.file);
     try {
-        write_png(command.file, command.source == PictureSource::display
-                                    ? pc98::render_displayed_page(context.machine.display())
-                                    : frame_picture(context.machine));
+        write_png(path.string(), command.source == PictureSource::display
+                                     ? pc98::render_displayed_page(context.machine.display())
+                                     : frame_picture(context.machine));
     } catch (const std::runtime_error& error) {
         // As every file command: a picture that cannot be made ends the script, as a save does.
         throw RunError(error.what());

@@ -26,7 +26,8 @@ std::string wrapped(std::string_view words, std::size_t indent, std::size_t widt
         const std::size_t end = std::min(words.find(' ', start), words.size());
         const std::string_view word = words.substr(start, end - start);
         if (column != 0 && column + 1 + word.size() > width) {
-            text += "\n" + std::string(indent, ' ');
+            text += '\n';
+            text.append(indent, ' ');
             column = 0;
         } else if (column != 0) {
             text += ' ';
@@ -89,8 +90,11 @@ std::string language_reference() {
         "parse (nothing runs then). The file commands (load, save, ems write, png) all end the script when\n"
         "they cannot do their work: a file that cannot be read or written, one too big (load reads at most\n"
         "65536 bytes, ems write the handle's pages), no frame buffer to picture, a request the\n"
-        "expanded-memory manager refuses. Files are named relative to the current directory. Control bytes\n"
-        "of the script shown in a message appear escaped (\\x1b).\n";
+        "expanded-memory manager refuses. Control bytes of the\n"
+        "script shown in a message appear escaped (\\x1b). A call while nothing is resident on interrupt 7Ah\n"
+        "prints a warning naming the line on standard error and goes on. A relative file name is taken from\n"
+        "the script's own folder (for a script on standard input, from the current directory), so a script\n"
+        "runs the same from anywhere.\n";
     return text;
 }
 

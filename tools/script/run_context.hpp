@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <ostream>
+#include <string_view>
 
 #include "pc98/machine.hpp"
 #include "tools/script/script_output.hpp"
@@ -17,9 +20,16 @@ enum class HostFiles : std::uint8_t { allowed, denied };
 struct RunContext {
     pc98::Machine& machine;
     ScriptOutput& output;
+    std::ostream& errors;        // where warnings go, as "FILE:LINE: warning: ..."
+    std::string_view file_name;  // the script's, as messages name it
     std::size_t line = 0;
     std::size_t failures = 0;
     HostFiles host_files = HostFiles::allowed;
+    // Where a relative file name of the script is taken from: the script's own folder (empty:
+    // the current one, as for standard input).
+    std::filesystem::path folder;
+
+    void warn(std::string_view text) const { errors << file_name << ':' << line << ": warning: " << text << '\n'; }
 };
 
 // One parsed line, ready to run.

@@ -29,9 +29,13 @@ std::string describe(const pc98::ExitStatus& status) {
 }  // namespace
 
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
-               std::string_view file_name, HostFiles host_files) {
-    RunContext context{machine, output};
-    context.host_files = host_files;
+               std::string_view file_name, HostFiles host_files, const std::filesystem::path& folder) {
+    RunContext context{.machine = machine,
+                       .output = output,
+                       .errors = errors,
+                       .file_name = file_name,
+                       .host_files = host_files,
+                       .folder = folder};
     enum class Progress { not_started, running, completed };
     Progress progress = Progress::not_started;
     std::optional<std::string> ended_early;
@@ -82,7 +86,8 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
 }
 
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
-                    std::ostream& errors, HostFiles host_files, const MachineOptions& machine_options) {
+                    std::ostream& errors, HostFiles host_files, const MachineOptions& machine_options,
+                    const std::filesystem::path& folder) {
     const ParsedScript parsed = parse_script(text);
     if (!parsed.problems.empty()) {
         for (const ParseProblem& problem : parsed.problems) {
@@ -93,7 +98,7 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
     }
     const auto machine = make_fresh_machine(machine_options);
     ScriptOutput output(out, color);
-    return run_script(*machine, parsed.script, output, errors, file_name, host_files);
+    return run_script(*machine, parsed.script, output, errors, file_name, host_files, folder);
 }
 
 }  // namespace lumo3d::tools::script

@@ -4,8 +4,11 @@
 // program exit raised inside a command (DOS's divide-overflow handler, int 21h function 4Ch)
 // ends the script. So does a machine fault, and a command that cannot do its work on the
 // host's side (a file it cannot read). Either is reported on the error stream as
-// "FILE:LINE: what happened", after the output produced before it.
+// "FILE:LINE: what happened", after the output produced before it. Warnings (a call with
+// nothing resident on interrupt 7Ah) go to the error stream too, and the script goes on.
+// Relative file names of the script are taken from `folder` (empty: the current directory).
 
+#include <filesystem>
 #include <ostream>
 #include <string_view>
 
@@ -24,13 +27,14 @@ inline constexpr int exit_unparsable = 2;  // the script does not parse, or cann
 // Runs `script` on `machine`, writing to `output`. Returns exit_success when every expect held,
 // exit_failure when one did not or the script was ended early.
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
-               std::string_view file_name, HostFiles host_files = HostFiles::allowed);
+               std::string_view file_name, HostFiles host_files = HostFiles::allowed,
+               const std::filesystem::path& folder = {});
 
 // Parses `text` and, when it parses, runs it on a fresh machine made with `machine`. A script
 // that does not parse is reported line by line ("FILE:LINE: reason") and returns
 // exit_unparsable before anything runs.
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
-                    std::ostream& errors, HostFiles host_files = HostFiles::allowed,
-                    const MachineOptions& machine = {});
+                    std::ostream& errors, HostFiles host_files = HostFiles::allowed, const MachineOptions& machine = {},
+                    const std::filesystem::path& folder = {});
 
 }  // namespace lumo3d::tools::script

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/tools/scene/scene_pictures.hpp"
 #include "tools/scene/obj_import.hpp"
 

@@ -40,7 +40,7 @@ inline std::string picture_difference(const pc98::RgbImage& a, const pc98::RgbIm
     for (std::uint32_t y = 0; y < a.height; ++y) {
         for (std::uint32_t x = 0; x < a.width; ++x) {
             if (a.at(x, y) != b.at(x, y) && differing++ == 0) {
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                first = std::string("(") + std::to_string(x) + ", " + std::to_string(y) + ")";
             }
         }
     }

@@ -1,0 +1,48 @@
+# cmake --install: the lumo3d command, LUMO3D.COM, the libraries with their headers, and the
+# CMake package, so that another project's find_package(lumo3d) and
+# target_link_libraries(app lumo3d::lumo3d) give it the machine, the resident and the client.
+#   <prefix>/bin/lumo3d
+#   <prefix>/share/lumo3d/LUMO3D.COM           (lumo3d dos --path <prefix>/share/lumo3d LUMO3D)
+#   <prefix>/include/lumo3d/{pc98,resident,...}/*.hpp, included as "pc98/machine.hpp"
+#   <prefix>/lib/liblumo3d_*.a
+#   <prefix>/lib/cmake/lumo3d/lumo3dConfig.cmake, its version file and exported targets
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(LUMO3D_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/lumo3d)
+set(LUMO3D_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/lumo3d)
+
+# Each library's headers, as its folders hold them; the 16-bit build's own files stay behind.
+function(lumo3d_install_headers target)
+    set(headers "")
+    foreach(folder ${ARGN})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.hpp)
+        list(FILTER found EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/(platform|resident)/dos/")
+        list(APPEND headers ${found})
+    endforeach()
+    target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${headers})
+endfunction()
+lumo3d_install_headers(lumo3d_pc98 pc98)
+lumo3d_install_headers(lumo3d_service platform resident fixmath scene raster display ems)
+lumo3d_install_headers(lumo3d_client client)
+target_sources(lumo3d_pictures PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES
+                                                       ${PROJECT_SOURCE_DIR}/tools/frame_picture.hpp
+                                                       ${PROJECT_SOURCE_DIR}/tools/png_image.hpp)
+target_include_directories(lumo3d_pc98 PUBLIC $<INSTALL_INTERFACE:${LUMO3D_INSTALL_INCLUDEDIR}>)
+target_include_directories(lumo3d_service PUBLIC $<INSTALL_INTERFACE:${LUMO3D_INSTALL_INCLUDEDIR}/platform/host>)
+
+install(TARGETS lumo3d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/dos/LUMO3D.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lumo3d)
+install(TARGETS lumo3d_pc98 lumo3d_service lumo3d_client lumo3d_pictures lumo3d_library
+        EXPORT lumo3dTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        FILE_SET HEADERS DESTINATION ${LUMO3D_INSTALL_INCLUDEDIR})
+install(EXPORT lumo3dTargets NAMESPACE lumo3d:: DESTINATION ${LUMO3D_INSTALL_CMAKEDIR})
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/lumo3dConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/lumo3dConfig.cmake INSTALL_DESTINATION ${LUMO3D_INSTALL_CMAKEDIR})
+# 0.x: a new minor version may change the interface.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/lumo3dConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/lumo3dConfig.cmake ${PROJECT_BINARY_DIR}/lumo3dConfigVersion.cmake
+        DESTINATION ${LUMO3D_INSTALL_CMAKEDIR})

@@ -1,0 +1,60 @@
+# Builds examples/embed against lumo3d and runs it: it must render the cube into a PNG file.
+#
+#   cmake -DWAY=install|subdirectory -DSOURCE=<lumo3d's sources> -DBUILD=<this build> -DWORK=<folder>
+#         -DGENERATOR=<generator> -DCXX=<compiler> -DBUILD_TYPE=<type> [-DLINK_FLAGS=<flags>]
+#         -P build_example.cmake
+#
+# install: cmake --install of BUILD into WORK/prefix, where the example finds the package, and
+# the installed lumo3d command runs the installed LUMO3D.COM; the example is built and run.
+# subdirectory: the example adds SOURCE with add_subdirectory; with Ninja it is configured and
+# compiled (the paths are what this way can get wrong), with another generator built and run.
+
+function(run what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${status}):\n${out}")
+    endif()
+    set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${WORK}")
+set(configure -G "${GENERATOR}" -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+              "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+if(WAY STREQUAL "install")
+    set(prefix "${WORK}/prefix")
+    run("cmake --install" ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}")
+    foreach(file bin/lumo3d share/lumo3d/LUMO3D.COM include/lumo3d/pc98/machine.hpp
+                 include/lumo3d/client/service_client.hpp lib/cmake/lumo3d/lumo3dConfig.cmake
+                 lib/cmake/lumo3d/lumo3dConfigVersion.cmake)
+        if(NOT EXISTS "${prefix}/${file}")
+            message(FATAL_ERROR "cmake --install left out ${file}")
+        endif()
+    endforeach()
+    run("the installed lumo3d with the installed LUMO3D.COM" "${prefix}/bin/lumo3d" dos --path
+        "${prefix}/share/lumo3d" LUMO3D)
+    list(APPEND configure "-DCMAKE_PREFIX_PATH=${prefix}")
+else()
+    list(APPEND configure "-DLUMO3D_SOURCE_DIR=${SOURCE}")
+endif()
+run("configuring the example" ${CMAKE_COMMAND} -S "${SOURCE}/examples/embed" -B "${WORK}/build" ${configure})
+if(WAY STREQUAL "subdirectory" AND GENERATOR STREQUAL "Ninja")
+    # What add_subdirectory can get wrong is paths: the sources (configuring found them all), the
+    # generated headers and the include directories the targets hand on. The console texts and
+    # the example's own object show those without building all of lumo3d's libraries again.
+    run("building the console texts" ${CMAKE_COMMAND} --build "${WORK}/build" --target lumo3d_messages)
+    run("compiling the example" ${CMAKE_COMMAND} --build "${WORK}/build" --target
+        CMakeFiles/embed_cube.dir/embed_cube.cpp.o)
+    if(NOT EXISTS "${WORK}/build/lumo3d/generated_include/generated/lumo3d_messages.hpp")
+        message(FATAL_ERROR "the console texts are not in lumo3d's own binary folder")
+    endif()
+    return()
+endif()
+run("building the example" ${CMAKE_COMMAND} --build "${WORK}/build" --target embed_cube)
+run("the example" "${WORK}/build/embed_cube" "${WORK}/cube.png")
+if(NOT output MATCHES "wrote .*cube.png, 640x400, [0-9]+ dots lit")
+    message(FATAL_ERROR "the example said:\n${output}")
+endif()
+file(SIZE "${WORK}/cube.png" size)
+if(size LESS 100)
+    message(FATAL_ERROR "the example wrote a PNG file of ${size} bytes")
+endif()
