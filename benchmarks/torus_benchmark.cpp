@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "benchmarks/frame_baselines.hpp"
 #include "benchmarks/torus_scene.hpp"
 #include "pc98/x86_processor.hpp"
 
@@ -20,7 +21,7 @@ using lumo3d::benchmarks::Build;
 using lumo3d::benchmarks::Surface;
 using lumo3d::benchmarks::TorusScene;
 
-constexpr std::size_t frame_bytes = 64000;
+using lumo3d::benchmarks::frame_bytes;
 
 void native_draw(benchmark::State& state, Surface surface) {
     TorusScene scene(Build::native, surface);
@@ -61,30 +62,11 @@ void native_transfer(benchmark::State& state) {
 }
 BENCHMARK(native_transfer)->Unit(benchmark::kMicrosecond);
 
-// Chunky to planar in a loop the compiler vectorises: four frame bytes, read as one
-// little-endian word, give a plane byte by shifts and masks, for each plane in turn.
-std::uint8_t plane_byte(std::uint32_t bytes, unsigned plane) {
-    const std::uint32_t reversed = __builtin_bswap32(bytes);
-    std::uint32_t pairs = (((reversed >> plane) & 0x01010101u) << 1) | ((reversed >> (plane + 4)) & 0x01010101u);
-    pairs = (pairs | (pairs >> 6)) & 0x000F000Fu;
-    return static_cast<std::uint8_t>(pairs | (pairs >> 12));
-}
-
 void transfer_baseline(benchmark::State& state) {
-    constexpr std::size_t plane_bytes = frame_bytes / 4;
-    std::vector<std::uint32_t> frame(plane_bytes);
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        frame[i] = static_cast<std::uint32_t>(i * 2654435761u);
-    }
-    std::vector<std::uint8_t> planes(4 * plane_bytes);
+    lumo3d::benchmarks::ChunkyToPlanar loop;
     for (auto _ : state) {
-        for (unsigned plane = 0; plane < 4; ++plane) {
-            std::uint8_t* out = planes.data() + plane * plane_bytes;
-            for (std::size_t i = 0; i < plane_bytes; ++i) {
-                out[i] = plane_byte(frame[i], plane);
-            }
-        }
-        benchmark::DoNotOptimize(planes.data());
+        loop.run();
+        benchmark::DoNotOptimize(loop.planes.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));

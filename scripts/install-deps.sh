@@ -3,9 +3,10 @@
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
+# liballegro4-dev and gnuplot-nox serve the side-by-side benchmark and its plot only.
 apt-get install -y -qq --no-install-recommends \
     build-essential g++ cmake ninja-build pkg-config \
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
-    libpng-dev libunicorn-dev libgif-dev libtomlplusplus-dev libtinyobjloader-dev \
+    libpng-dev libunicorn-dev liballegro4-dev gnuplot-nox libgif-dev libtomlplusplus-dev libtinyobjloader-dev \
     nasm gcc-multilib g++-multilib libc6-dev-i386 \
     libc-bin
