@@ -28,15 +28,8 @@ struct ChunkyToPlanar {
             frame[i] = static_cast<std::uint32_t>(i * 2654435761u);
         }
     }
-    void run() {
-        constexpr std::size_t plane_bytes = frame_bytes / 4;
-        for (unsigned plane = 0; plane < 4; ++plane) {
-            std::uint8_t* out = planes.data() + plane * plane_bytes;
-            for (std::size_t i = 0; i < plane_bytes; ++i) {
-                out[i] = plane_byte(frame[i], plane);
-            }
-        }
-    }
+    // Vectorised: its file is compiled with -O3 -mssse3 (byte shuffles), which -O2 leaves scalar.
+    void run();
 };
 
 }  // namespace lumo3d::benchmarks

@@ -39,11 +39,11 @@ public:
         for (const Run& run : runs) {
             // The median of the repetitions, or the one run when there are none.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_micros.contains(run.run_name.str()))) {
-                m_micros[run.run_name.str()] =
+            if (median || (run.run_type == Run::RT_Iteration && !m_micros.contains(run.run_name.function_name))) {
+                m_micros[run.run_name.function_name] =
                     run.GetAdjustedCPUTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
                 for (const auto& [name, counter] : run.counters) {
-                    m_counters[run.run_name.str() + "." + name] = counter.value;
+                    m_counters[run.run_name.function_name + "." + name] = counter.value;
                 }
             }
         }
@@ -155,7 +155,8 @@ void register_all() {
                                          }
                                          state.counters["instructions"] = static_cast<double>(counting.instructions());
                                      })
-            ->Iterations(1);
+            ->Iterations(1)
+            ->Repetitions(1);
     }
 }
 

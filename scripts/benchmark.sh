@@ -43,7 +43,7 @@ cmake --build --preset default -j6 --target side_by_side_benchmark torus_benchma
 results="$output/results.txt"
 raw="$output/side_by_side.txt"
 {
-    echo "lumo3d benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
+    echo "lumo3d benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git describe --always --dirty 2>/dev/null || echo unknown)"
     echo "command: scripts/benchmark.sh --repetitions $repetitions"
     echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
     echo
