@@ -75,10 +75,11 @@ TorusScene::TorusScene(Build build, Surface surface, int fineness) {
     const TorusMesh mesh = torus_mesh(fineness);
     const int per_step = 2 * mesh.steps_tube;
     // Equal parts of whole ring steps, as few as the segment allows.
-    const int parts = (static_cast<int>(mesh.triangles.size()) + polygons_per_model - 1) / polygons_per_model;
+    int parts = (static_cast<int>(mesh.triangles.size()) + polygons_per_model - 1) / polygons_per_model;
     int steps_per_part = (mesh.steps_around + parts - 1) / parts;
     while (steps_per_part * per_step > polygons_per_model) {
-        --steps_per_part;
+        ++parts;
+        steps_per_part = (mesh.steps_around + parts - 1) / parts;
     }
     const int rings_per_part = steps_per_part == mesh.steps_around ? steps_per_part : steps_per_part + 1;
     m_triangles = static_cast<int>(mesh.triangles.size());
