@@ -47,7 +47,7 @@ void Memory::changed(std::uint32_t first_page, std::uint32_t count) {
     }
 }
 
-std::uint8_t* Memory::host_run(FarPtr p, std::uint32_t n) const {
+std::uint8_t* Memory::host_run_of_pages(FarPtr p, std::uint32_t n) const {
     if (n == 0 || p.offset + n > 0x10000u) {
         return nullptr;
     }
@@ -69,6 +69,10 @@ std::uint8_t* Memory::host_run(FarPtr p, std::uint32_t n) const {
 }
 
 void Memory::fill(FarPtr start, std::uint32_t count, std::uint8_t value) {
+    if (std::uint8_t* h = host_run(start, count)) {
+        std::memset(h, value, count);
+        return;
+    }
     while (count > 0) {
         const std::uint32_t n = run_length(start, count);
         if (std::uint8_t* h = contiguous(start, n)) {

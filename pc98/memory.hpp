@@ -127,10 +127,18 @@ public:
     // Host bytes for [p, p + n) when every page of the run is plain and the pages follow one
     // another in host memory (RAM, one graphics plane), and the run does not wrap the segment
     // or the address space. Valid until the page table changes.
-    std::uint8_t* host_run(FarPtr p, std::uint32_t n) const;
+    std::uint8_t* host_run(FarPtr p, std::uint32_t n) const {
+        const std::uint32_t in_page = p.linear().value & (page_size - 1);
+        if (n != 0 && in_page + n <= page_size && p.offset + n <= 0x10000u) {
+            const Page& pg = m_pages[p.linear().value >> page_shift];
+            return pg.host ? pg.host + in_page : nullptr;  // within one page, the usual short run
+        }
+        return host_run_of_pages(p, n);
+    }
 
 private:
     void changed(std::uint32_t first_page, std::uint32_t count);
+    std::uint8_t* host_run_of_pages(FarPtr p, std::uint32_t n) const;
 
     std::unique_ptr<std::uint8_t[]> m_ram;
     Page m_pages[page_count];

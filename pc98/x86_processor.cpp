@@ -27,6 +27,8 @@ constexpr std::uint32_t wrapped_pages = 0x10;
 constexpr std::uint32_t processor_pages = machine_pages + wrapped_pages;
 // An address emulation never reaches: runs end at hooks, never at an "until" address.
 constexpr std::uint64_t no_end = 0xFFFFFFFF;
+// Beyond every address of the processor.
+constexpr std::uint32_t no_address = 0xFFFFFFFF;
 
 constexpr std::uint8_t hlt_opcode = 0xF4;
 constexpr std::uint8_t int_opcode = 0xCD;
@@ -55,7 +57,7 @@ std::array<std::uint16_t*, 16> register_fields(Registers& r) {
             &r.ds, &r.es, &r.ss, &r.cs, &r.fs, &r.gs, &r.ip, &r.flags};
 }
 
-class X86Processor final : public CodeRunner {
+class X86Processor final : public CodeRunner, public InstructionCounting {
 public:
     explicit X86Processor(Machine& machine);
     ~X86Processor() override;
@@ -66,6 +68,11 @@ public:
     void add_code(LinearAddress first, std::uint32_t size) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
     bool has_code(LinearAddress at) const override { return holds_code(at.value); }
+
+    void start_counting(Observer observer) override;
+    void stop_counting() override;
+    bool counting() const override { return m_count_hook != 0; }
+    std::uint64_t instructions() const override { return m_instructions; }
 
 private:
     // Where a call into x86 code ends: its return address, with the stack as it is once the
@@ -115,6 +122,8 @@ private:
     void stop(Stop why, std::uint64_t address);
 
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
+    static void on_counted(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
+    void commit_counted();
     static void on_interrupt(uc_engine* uc, std::uint32_t number, void* user);
     static void on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* user);
     static std::uint32_t on_in(uc_engine* uc, std::uint32_t port, int size, void* user);
@@ -142,6 +151,18 @@ private:
     FarPtr m_interrupt_return;
     std::exception_ptr m_error;
     uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0;
+
+    // The instruction seen last, counted when the next one begins.
+    struct Counted {
+        std::uint32_t address;
+        std::uint32_t length;
+        bool again;
+    };
+    uc_hook m_count_hook = 0;
+    std::uint64_t m_instructions = 0;
+    std::uint32_t m_last_counted = no_address;
+    std::optional<Counted> m_pending;
+    Observer m_observer;
 };
 
 X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
@@ -165,6 +186,9 @@ X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
 }
 
 X86Processor::~X86Processor() {
+    if (m_count_hook != 0) {
+        uc_hook_del(m_uc, m_count_hook);
+    }
     m_machine.memory().set_remap_listener({});
     uc_context_free(m_clean_context);
     uc_close(m_uc);
@@ -316,6 +340,11 @@ void X86Processor::clear_exception_state() {
 }
 
 void X86Processor::stop(Stop why, std::uint64_t address) {
+    // The instruction here does not run now: it is not counted.
+    if (m_pending && m_pending->address == static_cast<std::uint32_t>(address)) {
+        m_pending.reset();
+        m_last_counted = no_address;
+    }
     m_stop = why;
     m_stop_address = static_cast<std::uint32_t>(address);
     uc_emu_stop(m_uc);
@@ -340,6 +369,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
         m_stop = Stop::none;
         const std::uint64_t begin = static_cast<std::uint64_t>(cpu.cs) * 16u + cpu.ip;
         const uc_err error = uc_emu_start(m_uc, begin, no_end, 0, 0);
+        commit_counted();  // the last instruction of a run that no hook stopped
         if (m_error) {
             std::exception_ptr e = std::exchange(m_error, nullptr);
             std::rethrow_exception(e);
@@ -414,6 +444,57 @@ void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, 
     if (self.m_stubs.contains(static_cast<std::uint32_t>(address))) {
         self.stop(Stop::native_routine, address);
     }
+}
+
+void X86Processor::start_counting(Observer observer) {
+    stop_counting();
+    m_instructions = 0;
+    m_last_counted = no_address;
+    m_pending.reset();
+    m_observer = std::move(observer);
+    check(uc_hook_add(m_uc, &m_count_hook, UC_HOOK_CODE, reinterpret_cast<void*>(&on_counted), this, 1, 0),
+          "counting instructions");
+    // Code translated before the hook existed would run uncounted.
+    check(uc_ctl_flush_tlb(m_uc), "forgetting translated code");
+}
+
+void X86Processor::stop_counting() {
+    if (m_count_hook == 0) {
+        return;
+    }
+    uc_hook_del(m_uc, m_count_hook);
+    m_count_hook = 0;
+    m_observer = {};
+    check(uc_ctl_flush_tlb(m_uc), "forgetting translated code");
+}
+
+// An instruction is counted once the next one begins: the emulator stops at an address
+// before the instruction there runs (a native routine's stub, a return into native code, the
+// interrupt trap), and that one is then dropped (see stop).
+void X86Processor::on_counted(uc_engine*, std::uint64_t address, std::uint32_t size, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    if (self.m_stop != Stop::none) {
+        return;  // a hook of this address already stops the emulator before it runs
+    }
+    self.commit_counted();
+    const auto at = static_cast<std::uint32_t>(address);
+    // Nothing but a repetition comes back to the same address at once (a jump to itself would
+    // never end), so the instruction just counted is not counted again.
+    self.m_pending = Counted{at, size, at == self.m_last_counted};
+    self.m_last_counted = at;
+}
+
+void X86Processor::commit_counted() {
+    if (!m_pending) {
+        return;
+    }
+    if (!m_pending->again) {
+        ++m_instructions;
+    }
+    if (m_observer) {
+        m_observer(LinearAddress(m_pending->address), m_pending->length, m_pending->again);
+    }
+    m_pending.reset();
 }
 
 void X86Processor::on_interrupt(uc_engine* uc, std::uint32_t number, void* user) {
@@ -500,6 +581,10 @@ void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned
 
 void install_x86_processor(Machine& machine) {
     machine.set_code_runner(std::make_unique<X86Processor>(machine));
+}
+
+InstructionCounting* instruction_counting(Machine& machine) {
+    return dynamic_cast<X86Processor*>(machine.code_runner());
 }
 
 }  // namespace lumo3d::pc98

@@ -16,6 +16,8 @@
 // Native bodies run outside the emulator, between its runs, so a DOS function that ends the
 // program unwinds through here as it does through native code.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "pc98/machine.hpp"
@@ -24,5 +26,31 @@ namespace lumo3d::pc98 {
 
 // Gives `machine` an x86 processor, which runs code wherever no native routine is.
 void install_x86_processor(Machine& machine);
+
+// Counting of the instructions the processor runs, for measurements. It is off until started:
+// while on, a hook sees every instruction, which slows the emulator down several times. Only
+// x86 instructions count; native routines run outside the processor. An instruction where the
+// processor stops to hand over to native code (a native routine's stub, the return into a
+// native caller) is counted once. A repeated string instruction (REP STOSB) is one instruction
+// however many times it repeats, as the processor's manuals count it.
+class InstructionCounting {
+public:
+    // Sees each instruction as the emulator runs it: its linear address, its length in bytes,
+    // and whether it is the same instruction again (a repetition of a string instruction, or
+    // an instruction resumed after a hand-over), which the count leaves out. For whoever wants
+    // more than the count: the clocks a given processor would take, say.
+    using Observer = std::function<void(LinearAddress at, std::uint32_t length, bool again)>;
+
+    virtual ~InstructionCounting() = default;
+    // From zero, with `observer` (which may be empty) told of each instruction.
+    virtual void start_counting(Observer observer = {}) = 0;
+    // Ends counting; the count stays as it was.
+    virtual void stop_counting() = 0;
+    virtual bool counting() const = 0;
+    virtual std::uint64_t instructions() const = 0;
+};
+
+// The counting of `machine`'s x86 processor; null when it has none.
+InstructionCounting* instruction_counting(Machine& machine);
 
 }  // namespace lumo3d::pc98

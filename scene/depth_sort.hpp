@@ -14,15 +14,24 @@
 
 namespace lumo3d {
 
-// Keys and companions: anything with `std::int32_t key(std::int32_t i)` and
-// `void swap(std::int32_t i, std::int32_t j)`.
+// Keys and companions: anything with `std::int32_t key(std::int16_t i)` and
+// `void swap(std::int16_t i, std::int16_t j)`. key[m] is kept while a pass looks for the
+// largest key, as nothing changes it before the swap.
 template <class Keys, class Companions>
 void selection_sort_by_key(std::int16_t last, Keys& keys, Companions& companions) {
-    for (std::int32_t i = 0; i < last; ++i) {
-        std::int32_t m = i;
-        for (std::int32_t j = i + 1; j <= last; ++j) {
-            if (keys.key(j) > keys.key(m)) {
+    for (std::int16_t i = 0; i < last; ++i) {
+        std::int16_t m = i;
+        std::int32_t largest = keys.key(i);
+        // i < last, so j = i + 1 is an index; the loop stops at j = last, since j + 1 would
+        // not fit an int16 for a last index of 32767.
+        for (std::int16_t j = static_cast<std::int16_t>(i + 1);; ++j) {
+            const std::int32_t k = keys.key(j);
+            if (k > largest) {
                 m = j;
+                largest = k;
+            }
+            if (j == last) {
+                break;
             }
         }
         companions.swap(i, m);

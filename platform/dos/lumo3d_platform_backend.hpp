@@ -52,22 +52,42 @@ static_assert(offsetof(pc98::Registers, ax) == 0 && offsetof(pc98::Registers, bx
 class DosPlatform;
 
 // A run of far memory that a loop walks with 16-bit offsets from its start, wrapping within
-// the segment. On the real machine every access is direct: it is a peek or a poke.
+// the segment. On the real machine every access is direct. A run that stays inside its
+// segment (the usual case, known when the span is made) is a plain FS: access at offset
+// start + i; one that wraps goes through peek and poke, which take a value that straddles
+// offset FFFFh a byte at a time. A load says nothing of the memory it reads: it stays in
+// order with every other access to far memory (all are volatile), and service code reaches
+// far memory in no other way, so the compiler may keep what it holds in registers across it.
 class DosFarSpan {
 public:
-    DosFarSpan(DosPlatform& p, pc98::FarPtr start) : m_p(p), m_start(start) {}
+    // An access of a span known to stay inside its segment (inside()) may skip the check.
+    enum class Wrap : bool { checked, none };
+
+    DosFarSpan(DosPlatform& p, pc98::FarPtr start, std::uint32_t bytes)
+        : m_p(p), m_start(start), m_inside(static_cast<std::uint32_t>(start.offset) + bytes <= 0x10000u) {}
 
     static constexpr bool direct() { return true; }
-    std::uint8_t load8(std::uint16_t i) const;
-    std::uint16_t load16(std::uint16_t i) const;
-    std::uint32_t load32(std::uint16_t i) const;
-    void store8(std::uint16_t i, std::uint8_t v);
-    void store16(std::uint16_t i, std::uint16_t v);
-    void store32(std::uint16_t i, std::uint32_t v);
+    bool inside() const { return m_inside; }
+    [[gnu::always_inline]] std::uint8_t load8(std::uint32_t i) const;
+    template <Wrap W = Wrap::checked>
+    [[gnu::always_inline]] std::uint16_t load16(std::uint32_t i) const;
+    template <Wrap W = Wrap::checked>
+    [[gnu::always_inline]] std::uint32_t load32(std::uint32_t i) const;
+    [[gnu::always_inline]] void store8(std::uint32_t i, std::uint8_t v);
+    template <Wrap W = Wrap::checked>
+    [[gnu::always_inline]] void store16(std::uint32_t i, std::uint16_t v);
+    template <Wrap W = Wrap::checked>
+    [[gnu::always_inline]] void store32(std::uint32_t i, std::uint32_t v);
 
 private:
+    std::uint32_t at(std::uint32_t i) const { return static_cast<std::uint16_t>(m_start.offset + i); }
+    // The same for a span inside its segment, where it needs no cut to 16 bits: the compiler
+    // may then fold a constant index into the address.
+    std::uint32_t inside_at(std::uint32_t i) const { return static_cast<std::uint32_t>(m_start.offset) + i; }
+
     DosPlatform& m_p;
     pc98::FarPtr m_start;
+    bool m_inside;
 };
 
 class DosPlatform {
@@ -132,7 +152,7 @@ public:
         }
     }
 
-    DosFarSpan span(pc98::FarPtr start, std::uint32_t) { return DosFarSpan(*this, start); }
+    DosFarSpan span(pc98::FarPtr start, std::uint32_t bytes) { return DosFarSpan(*this, start, bytes); }
 
     void out8(std::uint16_t port, std::uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "d"(port)); }
     void out16(std::uint16_t port, std::uint16_t value) { asm volatile("outw %w0, %w1" : : "a"(value), "d"(port)); }
@@ -201,23 +221,53 @@ private:
     }
 };
 
-inline std::uint8_t DosFarSpan::load8(std::uint16_t i) const {
-    return m_p.peek8(m_start + i);
+inline std::uint8_t DosFarSpan::load8(std::uint32_t i) const {
+    std::uint8_t v;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(v) : "rm"(m_start.segment), "r"(at(i)));
+    return v;
 }
-inline std::uint16_t DosFarSpan::load16(std::uint16_t i) const {
-    return m_p.peek16(m_start + i);
+template <DosFarSpan::Wrap W>
+inline std::uint16_t DosFarSpan::load16(std::uint32_t i) const {
+    if (W == Wrap::checked && !m_inside) {
+        return m_p.peek16(m_start + i);
+    }
+    std::uint16_t v;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(inside_at(i)));
+    return v;
 }
-inline std::uint32_t DosFarSpan::load32(std::uint16_t i) const {
-    return m_p.peek32(m_start + i);
+template <DosFarSpan::Wrap W>
+inline std::uint32_t DosFarSpan::load32(std::uint32_t i) const {
+    if (W == Wrap::checked && !m_inside) {
+        return m_p.peek32(m_start + i);
+    }
+    std::uint32_t v;
+    asm volatile("movw %w1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(v) : "rm"(m_start.segment), "r"(inside_at(i)));
+    return v;
 }
-inline void DosFarSpan::store8(std::uint16_t i, std::uint8_t v) {
-    m_p.poke8(m_start + i, v);
+inline void DosFarSpan::store8(std::uint32_t i, std::uint8_t v) {
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)" : : "rm"(m_start.segment), "r"(at(i)), "q"(v) : "memory");
 }
-inline void DosFarSpan::store16(std::uint16_t i, std::uint16_t v) {
-    m_p.poke16(m_start + i, v);
+template <DosFarSpan::Wrap W>
+inline void DosFarSpan::store16(std::uint32_t i, std::uint16_t v) {
+    if (W == Wrap::checked && !m_inside) {
+        m_p.poke16(m_start + i, v);
+        return;
+    }
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
+                 :
+                 : "rm"(m_start.segment), "r"(inside_at(i)), "r"(v)
+                 : "memory");
 }
-inline void DosFarSpan::store32(std::uint16_t i, std::uint32_t v) {
-    m_p.poke32(m_start + i, v);
+template <DosFarSpan::Wrap W>
+inline void DosFarSpan::store32(std::uint32_t i, std::uint32_t v) {
+    if (W == Wrap::checked && !m_inside) {
+        m_p.poke32(m_start + i, v);
+        return;
+    }
+    asm volatile("movw %w0, %%fs\n\tmovl %2, %%fs:(%1)"
+                 :
+                 : "rm"(m_start.segment), "r"(inside_at(i)), "r"(v)
+                 : "memory");
 }
 
 }  // namespace platform

@@ -34,13 +34,21 @@ struct ServiceHome {
 // one loop: it is valid until the page table changes (a bank switch, the charger).
 class HostFarSpan {
 public:
+    // The 16-bit build's accesses may skip their check for a wrap; the host's always look.
+    enum class Wrap : bool { checked, none };
+
     HostFarSpan(pc98::Memory& memory, pc98::FarPtr start, std::uint32_t bytes)
         : m_memory(memory), m_start(start), m_host(memory.host_run(start, bytes)) {}
 
     bool direct() const { return m_host != nullptr; }
+    // Inside its segment and in one piece on the host.
+    bool inside() const { return m_host != nullptr; }
+    // The host bytes of a direct span, for a loop that walks them itself; null otherwise.
+    std::uint8_t* host() const { return m_host; }
 
-    std::uint8_t load8(std::uint16_t i) const { return m_host ? m_host[i] : m_memory.read8(m_start + i); }
-    std::uint16_t load16(std::uint16_t i) const {
+    std::uint8_t load8(std::uint32_t i) const { return m_host ? m_host[i] : m_memory.read8(m_start + i); }
+    template <Wrap = Wrap::checked>
+    std::uint16_t load16(std::uint32_t i) const {
         if (m_host) {
             std::uint16_t v;
             std::memcpy(&v, m_host + i, 2);
@@ -48,7 +56,8 @@ public:
         }
         return m_memory.read16(m_start + i);
     }
-    std::uint32_t load32(std::uint16_t i) const {
+    template <Wrap = Wrap::checked>
+    std::uint32_t load32(std::uint32_t i) const {
         if (m_host) {
             std::uint32_t v;
             std::memcpy(&v, m_host + i, 4);
@@ -56,21 +65,23 @@ public:
         }
         return m_memory.read32(m_start + i);
     }
-    void store8(std::uint16_t i, std::uint8_t v) {
+    void store8(std::uint32_t i, std::uint8_t v) {
         if (m_host) {
             m_host[i] = v;
         } else {
             m_memory.write8(m_start + i, v);
         }
     }
-    void store16(std::uint16_t i, std::uint16_t v) {
+    template <Wrap = Wrap::checked>
+    void store16(std::uint32_t i, std::uint16_t v) {
         if (m_host) {
             std::memcpy(m_host + i, &v, 2);
         } else {
             m_memory.write16(m_start + i, v);
         }
     }
-    void store32(std::uint16_t i, std::uint32_t v) {
+    template <Wrap = Wrap::checked>
+    void store32(std::uint32_t i, std::uint32_t v) {
         if (m_host) {
             std::memcpy(m_host + i, &v, 4);
         } else {

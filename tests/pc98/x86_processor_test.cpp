@@ -25,7 +25,7 @@ protected:
         const auto& bytes = m.console().bytes();
         return std::string(bytes.begin(), bytes.end());
     }
-    // HANDLERS.COM installed: its routines on vectors 60h to 66h, 6Ah and 6Bh.
+    // HANDLERS.COM installed: its routines on vectors 60h to 66h and 6Ah to 6Ch.
     void install_handlers() {
         const auto status = m.dos().run_command("HANDLERS");
         ASSERT_TRUE(status.has_value());
@@ -61,6 +61,62 @@ TEST_F(X86Processor, NativeCodeInterruptsIntoX86CodeAndGetsItsFlagsBack) {
     EXPECT_EQ(r.sp, before.sp);
     EXPECT_EQ(r.ss, before.ss);
     EXPECT_EQ(FarPtr::at(r.cs, r.ip), FarPtr::at(before.cs, before.ip));
+}
+
+// INT 60h runs ADD AX, BX (2 bytes), STC and IRET: three instructions, counted only while
+// counting is on, the observer told of each with its address and length.
+TEST_F(X86Processor, CountsTheInstructionsItRunsWhileCountingIsOn) {
+    install_handlers();
+    InstructionCounting* counting = instruction_counting(m);
+    ASSERT_NE(counting, nullptr);
+    EXPECT_FALSE(counting->counting());
+    m.interrupt(0x60);
+    EXPECT_EQ(counting->instructions(), 0u);
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+    counting->start_counting([&](LinearAddress at, std::uint32_t length, bool again) {
+        EXPECT_FALSE(again);
+        seen.emplace_back(at.value, length);
+    });
+    EXPECT_TRUE(counting->counting());
+    m.interrupt(0x60);
+    m.interrupt(0x60);
+    counting->stop_counting();
+    m.interrupt(0x60);
+    EXPECT_EQ(counting->instructions(), 6u);
+    const std::uint32_t entry = m.vector(0x60).linear().value;
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> once = {{entry, 2}, {entry + 2, 1}, {entry + 3, 1}};
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(std::vector(seen.begin(), seen.begin() + 3), once);
+    EXPECT_EQ(std::vector(seen.begin() + 3, seen.end()), once);
+
+    counting->start_counting();
+    EXPECT_EQ(counting->instructions(), 0u);  // from zero again
+    m.interrupt(0x60);
+    EXPECT_EQ(counting->instructions(), 3u);
+}
+
+// INT 6Ch: MOV CX, MOV AL, REP STOSB five times over, IRET: four instructions; the observer
+// sees the repetitions after the first as the same instruction again (the emulator may look
+// at it once more when CX has run out).
+TEST_F(X86Processor, ARepeatedStringInstructionCountsOnce) {
+    install_handlers();
+    InstructionCounting& counting = *instruction_counting(m);
+    int again = 0;
+    counting.start_counting([&](LinearAddress, std::uint32_t, bool repeated) { again += repeated ? 1 : 0; });
+    m.cpu().es = 0x5000;
+    m.cpu().di = 0;
+    m.interrupt(0x6C);
+    counting.stop_counting();
+    EXPECT_EQ(counting.instructions(), 4u);
+    EXPECT_GE(again, 4);
+    EXPECT_EQ(m.memory().read8(FarPtr::at(0x5000, 4)), 0x33);
+    EXPECT_EQ(m.memory().read8(FarPtr::at(0x5000, 5)), 0x00);
+}
+
+TEST(X86ProcessorCounting, AMachineWithoutTheProcessorHasNoCounting) {
+    Machine plain;
+    EXPECT_EQ(instruction_counting(plain), nullptr);
 }
 
 TEST_F(X86Processor, X86CodeInterruptsAndFarCallsIntoNativeRoutines) {

@@ -90,6 +90,32 @@ TEST_F(SortByKey, LastIndexOfZeroOrLessChangesNothing) {
     }
 }
 
+// Arrays that run past the end of their segment continue at its offset 0, as array_element
+// addresses them, whether the sort can walk them directly or not.
+TEST_F(SortByKey, ArraysThatWrapAtTheSegmentsEndSortTheSameWay) {
+    Platform& p = bare.platform();
+    const SortCase& c = sort_cases[3];  // five entries
+    const auto last = static_cast<std::int16_t>(c.keys.size() - 1);
+    const FarPtr keys = FarPtr::at(0x4800, 0xFFF8), companions = FarPtr::at(0x5800, 0xFFFC);
+    for (const std::uint16_t companion_size : {std::uint16_t{4}, std::uint16_t{2}}) {
+        for (std::uint16_t i = 0; i <= last; ++i) {
+            p.poke32(keys + 4u * i, static_cast<std::uint32_t>(c.keys[i]));
+            companion_size == 4 ? p.poke32(companions + 4u * i, static_cast<std::uint8_t>(c.companions[i]))
+                                : p.poke16(companions + 2u * i, static_cast<std::uint8_t>(c.companions[i]));
+        }
+        (companion_size == 4 ? sort_by_key_far : sort_by_key_short)(p, last, keys, companions);
+        std::vector<std::int32_t> sorted_keys;
+        std::string sorted_companions;
+        for (std::uint16_t i = 0; i <= last; ++i) {
+            sorted_keys.push_back(static_cast<std::int32_t>(p.peek32(keys + 4u * i)));
+            sorted_companions +=
+                static_cast<char>(companion_size == 4 ? p.peek32(companions + 4u * i) : p.peek16(companions + 2u * i));
+        }
+        EXPECT_EQ(sorted_keys, c.sorted_keys) << companion_size;
+        EXPECT_EQ(sorted_companions, c.sorted_companions) << companion_size;
+    }
+}
+
 // A last index short of the arrays sorts only that far.
 TEST_F(SortByKey, SortsUpToTheLastIndex) {
     const SortCase c{{1, 2, 3, 9}, "abcd", {}, ""};

@@ -1,5 +1,5 @@
 ; A resident .COM program whose interrupt routines exercise the x86 processor of the machine:
-; it hooks vectors 60h to 66h, 6Ah and 6Bh and stays resident.
+; it hooks vectors 60h to 66h and 6Ah to 6Ch and stays resident.
 bits 16
 cpu 386
 org 0x100
@@ -31,6 +31,9 @@ start:
     int 0x21
     mov ax, 0x256B
     mov dx, thirty_two_bits
+    int 0x21
+    mov ax, 0x256C
+    mov dx, repeated_store
     int 0x21
     mov dx, (end_of_program - start + 0x100 + 15) / 16
     mov ax, 0x3100
@@ -111,6 +114,13 @@ thirty_two_bits:
     mov eax, 0x12345678
     int 0x71
     shr eax, 16
+    iret
+
+; INT 6Ch: five bytes of 33h from ES:DI on, with one REP STOSB.
+repeated_store:
+    mov cx, 5
+    mov al, 0x33
+    rep stosb
     iret
 
 end_of_program:

@@ -1,0 +1,123 @@
+// The torus of torus_scene.hpp on one resident.
+//   native_draw       functions 101 + 50 + 0 on the native resident, flat and textured
+//   native_clear, native_transfer, beside memset of the frame and a plain chunky-to-planar
+//                     loop over the same bytes
+//   program_frame     a frame (101 + 50 + 0 + 100) of LUMO3D.COM on the x86 processor, counting
+//                     its instructions: the counters give them per frame and per function
+// The instruction counts are the same every run; the times are this machine's.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "benchmarks/torus_scene.hpp"
+#include "pc98/x86_processor.hpp"
+
+namespace {
+
+using lumo3d::benchmarks::Build;
+using lumo3d::benchmarks::Surface;
+using lumo3d::benchmarks::TorusScene;
+
+constexpr std::size_t frame_bytes = 64000;
+
+void native_draw(benchmark::State& state, Surface surface) {
+    TorusScene scene(Build::native, surface);
+    for (auto _ : state) {
+        scene.draw();
+    }
+}
+BENCHMARK_CAPTURE(native_draw, flat, Surface::flat)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(native_draw, textured, Surface::textured)->Unit(benchmark::kMicrosecond);
+
+void native_clear(benchmark::State& state) {
+    TorusScene scene(Build::native, Surface::flat);
+    for (auto _ : state) {
+        scene.clear();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));
+}
+BENCHMARK(native_clear)->Unit(benchmark::kMicrosecond);
+
+void clear_baseline(benchmark::State& state) {
+    std::vector<std::uint8_t> frame(frame_bytes, 1);
+    for (auto _ : state) {
+        std::memset(frame.data(), 0, frame.size());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));
+}
+BENCHMARK(clear_baseline)->Unit(benchmark::kMicrosecond);
+
+void native_transfer(benchmark::State& state) {
+    TorusScene scene(Build::native, Surface::flat);
+    scene.draw();
+    for (auto _ : state) {
+        scene.transfer();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));
+}
+BENCHMARK(native_transfer)->Unit(benchmark::kMicrosecond);
+
+// Chunky to planar in a loop the compiler vectorises: four frame bytes, read as one
+// little-endian word, give a plane byte by shifts and masks, for each plane in turn.
+std::uint8_t plane_byte(std::uint32_t bytes, unsigned plane) {
+    const std::uint32_t reversed = __builtin_bswap32(bytes);
+    std::uint32_t pairs = (((reversed >> plane) & 0x01010101u) << 1) | ((reversed >> (plane + 4)) & 0x01010101u);
+    pairs = (pairs | (pairs >> 6)) & 0x000F000Fu;
+    return static_cast<std::uint8_t>(pairs | (pairs >> 12));
+}
+
+void transfer_baseline(benchmark::State& state) {
+    constexpr std::size_t plane_bytes = frame_bytes / 4;
+    std::vector<std::uint32_t> frame(plane_bytes);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    }
+    std::vector<std::uint8_t> planes(4 * plane_bytes);
+    for (auto _ : state) {
+        for (unsigned plane = 0; plane < 4; ++plane) {
+            std::uint8_t* out = planes.data() + plane * plane_bytes;
+            for (std::size_t i = 0; i < plane_bytes; ++i) {
+                out[i] = plane_byte(frame[i], plane);
+            }
+        }
+        benchmark::DoNotOptimize(planes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));
+}
+BENCHMARK(transfer_baseline)->Unit(benchmark::kMicrosecond);
+
+// x86 instructions of LUMO3D.COM for one frame, and for each of its functions.
+void program_frame(benchmark::State& state, Surface surface) {
+    TorusScene scene(Build::program, surface);
+    lumo3d::pc98::InstructionCounting& counting = *lumo3d::pc98::instruction_counting(scene.machine());
+    const auto counted = [&](auto&& step) {
+        counting.start_counting();
+        step();
+        counting.stop_counting();
+        return static_cast<double>(counting.instructions());
+    };
+    double clear = 0, transform = 0, render = 0, transfer = 0;
+    for (auto _ : state) {
+        clear = counted([&] { scene.clear(); });
+        transform = counted([&] { scene.transform(); });
+        render = counted([&] { scene.render(); });
+        transfer = counted([&] { scene.transfer(); });
+    }
+    state.counters["frame"] = clear + transform + render + transfer;
+    state.counters["f101"] = clear;
+    state.counters["f50"] = transform;
+    state.counters["f0"] = render;
+    state.counters["f100"] = transfer;
+    state.counters["f100_per_group"] = transfer / (frame_bytes / 8);
+}
+BENCHMARK_CAPTURE(program_frame, flat, Surface::flat)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(program_frame, textured, Surface::textured)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
