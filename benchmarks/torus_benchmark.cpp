@@ -3,16 +3,21 @@
 //   native_clear, native_transfer, beside memset of the frame and a plain chunky-to-planar
 //                     loop over the same bytes
 //   program_frame     a frame (101 + 50 + 0 + 100) of LUMO3D.COM on the x86 processor, counting
-//                     its instructions: the counters give them per frame and per function
+//                     its instructions: the counters give them per frame and per function, the
+//                     clocks an 80386 would take for the frame (pc98/cycle_estimate.hpp) and the
+//                     frames a second that makes at 16, 20, 25 and 33 MHz
 // The instruction counts are the same every run; the times are this machine's.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "benchmarks/frame_baselines.hpp"
 #include "benchmarks/torus_scene.hpp"
+#include "pc98/cycle_estimate.hpp"
 #include "pc98/x86_processor.hpp"
 
 namespace {
@@ -73,24 +78,40 @@ void transfer_baseline(benchmark::State& state) {
 }
 BENCHMARK(transfer_baseline)->Unit(benchmark::kMicrosecond);
 
-// x86 instructions of LUMO3D.COM for one frame, and for each of its functions.
+// The 386 clock rates the frame rate is estimated at, in MHz.
+constexpr std::array<int, 4> clock_rates = {16, 20, 25, 33};
+
+// x86 instructions of LUMO3D.COM for one frame, and for each of its functions; the frame's
+// estimated 80386 clocks and frames a second.
 void program_frame(benchmark::State& state, Surface surface) {
     TorusScene scene(Build::program, surface);
     lumo3d::pc98::InstructionCounting& counting = *lumo3d::pc98::instruction_counting(scene.machine());
+    lumo3d::pc98::CycleEstimate estimate(scene.machine().memory());
+    double clocks = 0;
     const auto counted = [&](auto&& step) {
-        counting.start_counting();
+        estimate.reset();
+        counting.start_counting(estimate.observer());
         step();
         counting.stop_counting();
+        estimate.finish();
+        clocks += static_cast<double>(estimate.clocks());
         return static_cast<double>(counting.instructions());
     };
     double clear = 0, transform = 0, render = 0, transfer = 0;
     for (auto _ : state) {
+        clocks = 0;
         clear = counted([&] { scene.clear(); });
         transform = counted([&] { scene.transform(); });
         render = counted([&] { scene.render(); });
         transfer = counted([&] { scene.transfer(); });
     }
-    state.counters["frame"] = clear + transform + render + transfer;
+    const double frame = clear + transform + render + transfer;
+    state.counters["frame"] = frame;
+    state.counters["clocks386"] = clocks;
+    state.counters["clocks_per_instruction"] = clocks / frame;
+    for (const int mhz : clock_rates) {
+        state.counters["fps" + std::to_string(mhz) + "MHz"] = mhz * 1e6 / clocks;
+    }
     state.counters["f101"] = clear;
     state.counters["f50"] = transform;
     state.counters["f0"] = render;

@@ -25,6 +25,7 @@ struct RunOptions {
     ConsoleOptions console;
     MachineOptions machine;
     std::string file;
+    bool profile = false;
 };
 
 std::optional<std::string> read_script(const std::string& file) {
@@ -60,7 +61,7 @@ int run_file(const RunOptions& options) {
     }
     const std::string name = options.file == "-" ? standard_input_name : options.file;
     return script::run_script_text(name, *text, options.console.color_mode(), std::cout, std::cerr,
-                                   script::HostFiles::allowed, options.machine);
+                                   script::HostFiles::allowed, options.machine, options.profile);
 }
 
 }  // namespace
@@ -70,6 +71,11 @@ void add_run_command(CLI::App& app, int& exit_code) {
     CLI::App* run = app.add_subcommand("run", "Run the script FILE (- for standard input) on one fresh machine");
     options->console.add_color(*run);
     add_program_folder_option(*run, options->machine);
+    run->add_flag("--profile", options->profile,
+                  "After the run, print to standard error a table of the script's service calls (call FN) as "
+                  "LUMO3D.COM ran them: line, function, x86 instructions and the clocks an 80386 would take "
+                  "(estimated from Intel's timings, no wait states; docs/cycle-estimate.md). Needs --path")
+        ->needs(run->get_option("--path"));
     run->add_option("file", options->file, "The script; - reads it from standard input")->required();
     run->footer(script::language_reference());
     run->callback([options, &exit_code] { exit_code = run_file(*options); });

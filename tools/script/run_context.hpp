@@ -8,6 +8,7 @@
 
 #include "pc98/machine.hpp"
 #include "tools/script/script_output.hpp"
+#include "tools/script/service_profile.hpp"
 
 namespace lumo3d::tools::script {
 
@@ -20,6 +21,7 @@ struct RunContext {
     std::size_t line = 0;
     std::size_t failures = 0;
     HostFiles host_files = HostFiles::allowed;
+    ServiceProfile* profile = nullptr;  // counts each service call when given
 };
 
 // One parsed line, ready to run.

@@ -28,9 +28,10 @@ std::string describe(const pc98::ExitStatus& status) {
 }  // namespace
 
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
-               std::string_view file_name, HostFiles host_files) {
+               std::string_view file_name, HostFiles host_files, ServiceProfile* profile) {
     RunContext context{machine, output};
     context.host_files = host_files;
+    context.profile = profile;
     enum class Progress { not_started, running, completed };
     Progress progress = Progress::not_started;
     std::optional<std::string> ended_early;
@@ -81,7 +82,7 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
 }
 
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
-                    std::ostream& errors, HostFiles host_files, const MachineOptions& machine_options) {
+                    std::ostream& errors, HostFiles host_files, const MachineOptions& machine_options, bool profile) {
     const ParsedScript parsed = parse_script(text);
     if (!parsed.problems.empty()) {
         for (const ParseProblem& problem : parsed.problems) {
@@ -92,7 +93,14 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
     }
     const auto machine = make_fresh_machine(machine_options);
     ScriptOutput output(out, color);
-    return run_script(*machine, parsed.script, output, errors, file_name, host_files);
+    if (!profile) {
+        return run_script(*machine, parsed.script, output, errors, file_name, host_files);
+    }
+    ServiceProfile service_profile(*machine);
+    const int status = run_script(*machine, parsed.script, output, errors, file_name, host_files, &service_profile);
+    service_profile.print(errors);
+    errors.flush();
+    return status;
 }
 
 }  // namespace lumo3d::tools::script
