@@ -55,7 +55,7 @@ build/default/side_by_side_benchmark --benchmark_repetitions="$repetitions" \
 sed -n '/^Side by side/,$p' "$raw" >>"$results"
 
 echo >>"$results"
-echo "LUMO3D.COM per function, one frame (101 + 50 + 0 + 100), x86 instructions:" >>"$results"
+echo "LUMO3D.COM per function, one frame (101 + 50 + 0 + 100): x86 instructions, estimated 80386 clocks and frames a second:" >>"$results"
 build/default/torus_benchmark --benchmark_filter=program_frame --benchmark_color=false \
     --benchmark_counters_tabular=true 2>/dev/null | grep -E '^(Benchmark|program_frame)' >>"$results"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$results"
