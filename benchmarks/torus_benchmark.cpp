@@ -87,7 +87,7 @@ void program_frame(benchmark::State& state, Surface surface) {
     TorusScene scene(Build::program, surface);
     lumo3d::pc98::InstructionCounting& counting = *lumo3d::pc98::instruction_counting(scene.machine());
     lumo3d::pc98::CycleEstimate estimate(scene.machine().memory());
-    double clocks = 0;
+    double clocks = 0, unknown_forms = 0;
     const auto counted = [&](auto&& step) {
         estimate.reset();
         counting.start_counting(estimate.observer());
@@ -95,11 +95,13 @@ void program_frame(benchmark::State& state, Surface surface) {
         counting.stop_counting();
         estimate.finish();
         clocks += static_cast<double>(estimate.clocks());
+        unknown_forms += static_cast<double>(estimate.unknown_forms());
         return static_cast<double>(counting.instructions());
     };
     double clear = 0, transform = 0, render = 0, transfer = 0;
     for (auto _ : state) {
         clocks = 0;
+        unknown_forms = 0;
         clear = counted([&] { scene.clear(); });
         transform = counted([&] { scene.transform(); });
         render = counted([&] { scene.render(); });
@@ -109,6 +111,7 @@ void program_frame(benchmark::State& state, Surface surface) {
     state.counters["frame"] = frame;
     state.counters["clocks386"] = clocks;
     state.counters["clocks_per_instruction"] = clocks / frame;
+    state.counters["unknown_forms"] = unknown_forms;  // instructions the timing table had no line for
     for (const int mhz : clock_rates) {
         state.counters["fps" + std::to_string(mhz) + "MHz"] = mhz * 1e6 / clocks;
     }

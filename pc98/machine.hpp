@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "pc98/address.hpp"
 #include "pc98/console.hpp"
@@ -37,8 +38,9 @@ public:
     // Runs the code at `entry` until it returns through the pushed return address (a call) or
     // ends its program (a jump). False when no code was loaded there.
     virtual bool run(Machine& machine, FarPtr entry, CodeEntry how) = 0;
-    // Code was loaded into [first, first + size): the memory block of a program from a file.
-    virtual void add_code(LinearAddress first, std::uint32_t size) = 0;
+    // Code was loaded into [first, first + size): the memory block of the program `name` from a
+    // file.
+    virtual void add_code(LinearAddress first, std::uint32_t size, const std::string& name) = 0;
     // [first, first + size) went back to DOS and holds no code any more.
     virtual void remove_code(LinearAddress first, std::uint32_t size) = 0;
     virtual bool has_code(LinearAddress at) const = 0;

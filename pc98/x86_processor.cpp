@@ -1,5 +1,6 @@
 #include "pc98/x86_processor.hpp"
 
+#include <capstone/capstone.h>
 #include <unicorn/unicorn.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,15 @@ bool is_contributory(std::uint8_t n) {
     return n == divide_error || (n >= 10 && n <= 13);
 }
 
+// The general registers with their 32-bit halves, which a fresh processor state carries over.
+constexpr std::array<int, 8> wide_register_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                                  UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
+// How much forgetting of translated code (see forget_code) makes the emulator start afresh: a
+// program load counts its memory block in pages, a watch set or lifted one. That is some thirty
+// loads of LUMO3D.COM (whose block is most of conventional memory), whose translations take some
+// 150 KB of the emulator's buffer each time: a few MB at most.
+constexpr std::uint32_t renewal_due = 4096;
+
 // The 16-bit register file in the order of pc98::Registers.
 constexpr std::array<int, 16> register_ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
                                               UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP,
@@ -59,13 +70,13 @@ std::array<std::uint16_t*, 16> register_fields(Registers& r) {
 
 class X86Processor final : public CodeRunner, public InstructionCounting {
 public:
-    explicit X86Processor(Machine& machine);
+    X86Processor(Machine& machine, std::uint64_t instruction_budget);
     ~X86Processor() override;
     X86Processor(const X86Processor&) = delete;
     X86Processor& operator=(const X86Processor&) = delete;
 
     bool run(Machine& machine, FarPtr entry, CodeEntry how) override;
-    void add_code(LinearAddress first, std::uint32_t size) override;
+    void add_code(LinearAddress first, std::uint32_t size, const std::string& name) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
     bool has_code(LinearAddress at) const override { return holds_code(at.value); }
 
@@ -89,6 +100,29 @@ private:
         std::uint32_t machine_base = 0;
     };
     enum class Stop : std::uint8_t { none, interrupt, native_routine, returned };
+    // Loaded code: where it ends and whose it is.
+    struct Code {
+        std::uint32_t end = 0;
+        std::string program;
+    };
+
+    // The outermost run counts the instructions of every run inside it.
+    class Outermost {
+    public:
+        Outermost(X86Processor& p, LinearAddress entry) : m_p(p) {
+            if (m_p.m_depth++ == 0) {
+                m_p.m_spent = 0;
+                m_p.m_out_of_budget = false;
+                m_p.m_entry = entry.value;
+            }
+        }
+        ~Outermost() { --m_p.m_depth; }
+        Outermost(const Outermost&) = delete;
+        Outermost& operator=(const Outermost&) = delete;
+
+    private:
+        X86Processor& m_p;
+    };
 
     class ReturnWatch {
     public:
@@ -108,6 +142,14 @@ private:
     };
 
     void check(uc_err error, const char* what) const;
+    void open_engine();
+    void close_engine();
+    void renew_engine_if_due();
+    void read_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
+    void write_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
+    std::uint32_t block_instructions(std::uint32_t address, std::uint32_t size);
+    [[noreturn]] void out_of_budget() const;
+    const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
     bool holds_code(std::uint32_t address) const;
     void map_page(std::uint32_t page);
@@ -124,6 +166,7 @@ private:
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     static void on_counted(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     void commit_counted();
+    static void on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     static void on_interrupt(uc_engine* uc, std::uint32_t number, void* user);
     static void on_out(uc_engine* uc, std::uint32_t port, int size, std::uint32_t value, void* user);
     static std::uint32_t on_in(uc_engine* uc, std::uint32_t port, int size, void* user);
@@ -139,8 +182,8 @@ private:
     std::set<std::uint32_t> m_stubs;
     std::uint32_t m_stub_generation = 0;
     bool m_stubs_known = false;
-    std::vector<ReturnPoint> m_returns;             // the innermost call last
-    std::map<std::uint32_t, std::uint32_t> m_code;  // loaded code: first address, end
+    std::vector<ReturnPoint> m_returns;    // the innermost call last
+    std::map<std::uint32_t, Code> m_code;  // loaded code by its first address
     std::uint32_t m_interrupt_trap = 0;
 
     // What ended the last run of the emulator.
@@ -150,7 +193,19 @@ private:
     std::uint8_t m_interrupt = 0;
     FarPtr m_interrupt_return;
     std::exception_ptr m_error;
-    uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0;
+    uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0, m_block_hook = 0;
+
+    // The instruction budget of the outermost run and what it has spent.
+    std::uint64_t m_budget;
+    std::uint64_t m_spent = 0;
+    int m_depth = 0;
+    bool m_out_of_budget = false;
+    std::uint32_t m_budget_address = 0;  // the block that would have gone past it
+    std::uint32_t m_entry = 0;           // where the outermost run began
+    csh m_disassembler = 0;
+    std::uint32_t m_forgotten = 0;  // see renew_engine_if_due
+    // Instructions of each block seen (by address and size), forgotten with translated code.
+    std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
 
     // The instruction seen last, counted when the next one begins.
     struct Counted {
@@ -165,33 +220,95 @@ private:
     Observer m_observer;
 };
 
-X86Processor::X86Processor(Machine& machine) : m_machine(machine) {
+X86Processor::X86Processor(Machine& machine, std::uint64_t instruction_budget)
+    : m_machine(machine), m_budget(instruction_budget) {
+    if (cs_open(CS_ARCH_X86, CS_MODE_16, &m_disassembler) != CS_ERR_OK) {
+        throw MachineFault("x86 processor: cannot start the instruction counter");
+    }
+    // An interrupt raised by x86 code continues at this address, where the emulator stops and
+    // the machine takes the interrupt through its vector table.
+    m_interrupt_trap = FarPtr::at(memory_map::system_stub_segment, memory_map::x86_interrupt_trap).linear().value;
+    m_watched.try_emplace(m_interrupt_trap, uc_hook{}, 1);
+    open_engine();
+    machine.memory().set_remap_listener([this](std::uint32_t first, std::uint32_t count) { remapped(first, count); });
+}
+
+X86Processor::~X86Processor() {
+    m_machine.memory().set_remap_listener({});
+    close_engine();
+    cs_close(&m_disassembler);
+}
+
+// The emulator with the machine's pages mapped, the hooks in place (every watched address's
+// too) and the clean state kept.
+void X86Processor::open_engine() {
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &m_uc), "starting the processor");
+    m_mapped.fill(false);
     for (std::uint32_t page = 0; page < processor_pages; ++page) {
         map_page(page);
     }
-    machine.memory().set_remap_listener([this](std::uint32_t first, std::uint32_t count) { remapped(first, count); });
     check(uc_hook_add(m_uc, &m_interrupt_hook, UC_HOOK_INTR, reinterpret_cast<void*>(&on_interrupt), this, 1, 0),
           "hooking interrupts");
     check(uc_hook_add(m_uc, &m_out_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_out), this, 1, 0, UC_X86_INS_OUT),
           "hooking OUT");
     check(uc_hook_add(m_uc, &m_in_hook, UC_HOOK_INSN, reinterpret_cast<void*>(&on_in), this, 1, 0, UC_X86_INS_IN),
           "hooking IN");
-    // An interrupt raised by x86 code continues at this address, where the emulator stops and
-    // the machine takes the interrupt through its vector table.
-    m_interrupt_trap = FarPtr::at(memory_map::system_stub_segment, memory_map::x86_interrupt_trap).linear().value;
-    watch(m_interrupt_trap);
+    check(uc_hook_add(m_uc, &m_block_hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0),
+          "counting instructions");
+    // A renewed emulator goes on counting where the old one was.
+    if (m_count_hook != 0) {
+        check(uc_hook_add(m_uc, &m_count_hook, UC_HOOK_CODE, reinterpret_cast<void*>(&on_counted), this, 1, 0),
+              "counting instructions");
+    }
+    for (auto& [address, hook] : m_watched) {
+        check(uc_hook_add(m_uc, &hook.first, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, address, address),
+              "watching an address");
+    }
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
+    m_block_counts.clear();
+    m_forgotten = 0;
 }
 
-X86Processor::~X86Processor() {
-    if (m_count_hook != 0) {
-        uc_hook_del(m_uc, m_count_hook);
-    }
-    m_machine.memory().set_remap_listener({});
+void X86Processor::close_engine() {
     uc_context_free(m_clean_context);
+    m_clean_context = nullptr;
     uc_close(m_uc);
+    m_uc = nullptr;
+}
+
+// Code the emulator translated stays in its buffer when it is forgotten: a new program in the
+// same place, a watch set or lifted. Over many thousand program loads the buffer would fill, and
+// the emulator's own flush of a full buffer is not safe. So after a while of forgetting, between
+// runs, the emulator starts afresh (everything it keeps is rebuilt here from the machine), with
+// the registers' 32-bit halves carried over, as a clean state does after an exception.
+void X86Processor::renew_engine_if_due() {
+    if (m_forgotten < renewal_due) {
+        return;
+    }
+    std::array<std::uint32_t, wide_register_ids.size()> wide{};
+    read_wide_registers(wide);
+    close_engine();
+    open_engine();
+    write_wide_registers(wide);
+}
+
+void X86Processor::read_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide) {
+    std::array<void*, wide_register_ids.size()> pointers{};
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        pointers[i] = &wide[i];
+    }
+    std::array<int, wide_register_ids.size()> ids = wide_register_ids;
+    check(uc_reg_read_batch(m_uc, ids.data(), pointers.data(), static_cast<int>(ids.size())), "reading the registers");
+}
+
+void X86Processor::write_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide) {
+    std::array<void*, wide_register_ids.size()> pointers{};
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        pointers[i] = &wide[i];
+    }
+    std::array<int, wide_register_ids.size()> ids = wide_register_ids;
+    check(uc_reg_write_batch(m_uc, ids.data(), pointers.data(), static_cast<int>(ids.size())), "loading the registers");
 }
 
 void X86Processor::check(uc_err error, const char* what) const {
@@ -220,6 +337,7 @@ void X86Processor::map_page(std::uint32_t page) {
 }
 
 void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
+    m_block_counts.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t page = (first + i) % machine_pages;
         map_page(page);
@@ -230,37 +348,92 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
 }
 
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
+    m_block_counts.clear();
+    m_forgotten += 1 + size / Memory::page_size;
     check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size), "forgetting translated code");
 }
 
 // New code replaces whatever the emulator translated there before.
-void X86Processor::add_code(LinearAddress first, std::uint32_t size) {
+void X86Processor::add_code(LinearAddress first, std::uint32_t size, const std::string& name) {
     remove_code(first, size);
-    m_code[first.value] = first.value + size;
+    m_code[first.value] = Code{first.value + size, name};
     forget_code(first.value, size);
 }
 
 void X86Processor::remove_code(LinearAddress first, std::uint32_t size) {
     const std::uint32_t end = first.value + size;
-    std::map<std::uint32_t, std::uint32_t> kept;
-    for (const auto& [from, to] : m_code) {
-        if (to <= first.value || from >= end) {
-            kept[from] = to;
+    std::map<std::uint32_t, Code> kept;
+    for (const auto& [from, code] : m_code) {
+        if (code.end <= first.value || from >= end) {
+            kept[from] = code;
             continue;
         }
         if (from < first.value) {
-            kept[from] = first.value;
+            kept[from] = Code{first.value, code.program};
         }
-        if (to > end) {
-            kept[end] = to;
+        if (code.end > end) {
+            kept[end] = code;
         }
     }
     m_code = std::move(kept);
 }
 
 bool X86Processor::holds_code(std::uint32_t address) const {
-    auto it = m_code.upper_bound(address);
-    return it != m_code.begin() && address < std::prev(it)->second;
+    return code_at(address) != nullptr;
+}
+
+// The instructions of the translated block at `address`, `size` bytes long, as they are in
+// memory now; code that rewrites itself in place may count a few off, which a budget allows.
+std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint32_t size) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
+    if (const auto known = m_block_counts.find(key); known != m_block_counts.end()) {
+        return known->second;
+    }
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
+    }
+    cs_insn* instruction = cs_malloc(m_disassembler);
+    const std::uint8_t* code = bytes.data();
+    std::size_t left = bytes.size();
+    std::uint64_t at = address;
+    std::uint32_t count = 0;
+    while (left > 0 && cs_disasm_iter(m_disassembler, &code, &left, &at, instruction)) {
+        ++count;
+    }
+    cs_free(instruction, 1);
+    if (left > 0 || count == 0) {
+        ++count;  // bytes the disassembler does not know: the emulator ran them as one more
+    }
+    constexpr std::size_t most_kept = 1u << 16;
+    if (m_block_counts.size() >= most_kept) {
+        m_block_counts.clear();
+    }
+    m_block_counts.emplace(key, count);
+    return count;
+}
+
+const X86Processor::Code* X86Processor::code_at(std::uint32_t address) const {
+    const auto it = m_code.upper_bound(address);
+    return it != m_code.begin() && address < std::prev(it)->second.end ? &std::prev(it)->second : nullptr;
+}
+
+// The program named is the one whose code ran out, or else the one the outermost run entered
+// (code of a client that a service call reached).
+void X86Processor::out_of_budget() const {
+    const std::uint32_t at = m_budget_address;
+    const Code* code = code_at(at);
+    if (code == nullptr) {
+        code = code_at(m_entry);
+    }
+    const std::string program = code != nullptr ? code->program : "code of no program";
+    // The block's address in the code segment of the moment, where it reaches that far.
+    const std::uint16_t cs = m_machine.cpu().cs;
+    const std::uint32_t offset = at - cs * 16u;
+    const FarPtr where = offset <= 0xFFFF ? FarPtr::at(cs, static_cast<std::uint16_t>(offset))
+                                          : FarPtr::at(static_cast<std::uint16_t>(at >> 4), at & 0xFu);
+    throw MachineFault("x86 processor: the budget of " + std::to_string(m_budget) + " instructions ran out at " +
+                       address_text(where) + " in " + program);
 }
 
 void X86Processor::watch(std::uint32_t address) {
@@ -326,17 +499,10 @@ void X86Processor::store_registers(Registers& r) {
 // instead, the next one would count as a double fault. A saved clean state forgets it; the
 // registers, with their 32-bit halves, are carried over.
 void X86Processor::clear_exception_state() {
-    constexpr std::array<int, 8> wide_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                                             UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP};
-    std::array<std::uint32_t, 8> wide{};
-    std::array<void*, 8> pointers{};
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        pointers[i] = &wide[i];
-    }
-    std::array<int, 8> ids = wide_ids;
-    check(uc_reg_read_batch(m_uc, ids.data(), pointers.data(), 8), "reading the registers");
+    std::array<std::uint32_t, wide_register_ids.size()> wide{};
+    read_wide_registers(wide);
     check(uc_context_restore(m_uc, m_clean_context), "clearing the exception state");
-    check(uc_reg_write_batch(m_uc, ids.data(), pointers.data(), 8), "loading the registers");
+    write_wide_registers(wide);
 }
 
 void X86Processor::stop(Stop why, std::uint64_t address) {
@@ -354,6 +520,10 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     if (&machine != &m_machine || !holds_code(entry.linear().value)) {
         return false;
     }
+    if (m_depth == 0) {
+        renew_engine_if_due();
+    }
+    const Outermost counting(*this, entry.linear());
     watch_stubs();
     Registers& cpu = machine.cpu();
     std::optional<ReturnWatch> return_watch;
@@ -375,6 +545,9 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
             std::rethrow_exception(e);
         }
         store_registers(cpu);
+        if (m_out_of_budget) {
+            out_of_budget();
+        }
         if (m_stop != Stop::none) {
             // The emulator's IP is not brought up to date at a code hook: the hook's address is.
             cpu.ip = static_cast<std::uint16_t>(m_stop_address - cpu.cs * 16u);
@@ -497,6 +670,25 @@ void X86Processor::commit_counted() {
     m_pending.reset();
 }
 
+void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    if (address == self.m_interrupt_trap) {
+        return;  // where the machine takes over an interrupt: none of the program's instructions
+    }
+    try {
+        self.m_spent += self.block_instructions(static_cast<std::uint32_t>(address), size);
+    } catch (...) {
+        self.m_error = std::current_exception();
+        uc_emu_stop(uc);
+        return;
+    }
+    if (self.m_spent > self.m_budget && !self.m_out_of_budget) {
+        self.m_out_of_budget = true;
+        self.m_budget_address = static_cast<std::uint32_t>(address);
+        uc_emu_stop(uc);
+    }
+}
+
 void X86Processor::on_interrupt(uc_engine* uc, std::uint32_t number, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
     std::uint16_t cs = 0, ip = 0;
@@ -579,8 +771,8 @@ void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned
 
 }  // namespace
 
-void install_x86_processor(Machine& machine) {
-    machine.set_code_runner(std::make_unique<X86Processor>(machine));
+void install_x86_processor(Machine& machine, std::uint64_t instruction_budget) {
+    machine.set_code_runner(std::make_unique<X86Processor>(machine, instruction_budget));
 }
 
 InstructionCounting* instruction_counting(Machine& machine) {

@@ -13,6 +13,9 @@
 //     returns through the frame the caller pushed.
 // Native code may call into x86 code only where DOS loaded a program (add_code); a call to any
 // other address without a native routine stays a machine fault, as without the processor.
+// Instructions are counted a translated block at a time (a block hook, with the block's
+// instructions counted once by a disassembler), which costs little next to a hook on every
+// instruction; a run stops at the first block that would take it past its budget.
 // Native bodies run outside the emulator, between its runs, so a DOS function that ends the
 // program unwinds through here as it does through native code.
 
@@ -24,8 +27,18 @@
 
 namespace lumo3d::pc98 {
 
+// The most instructions one program, or one call from native code into x86 code (a service
+// call of the host to LUMO3D.COM), may run, with whatever it calls in turn; running out is a
+// machine fault. 10^8 instructions are some 20 seconds of a 20 MHz 386 at full speed, far
+// longer than any program of this machine runs (it has no keyboard to wait for) and more than
+// 30 times the longest service call the tests make (a textured frame, about 3 million). The
+// emulator runs them in 1 to 15 seconds: a tight loop is fastest, code that keeps rewriting
+// itself (a call into data) slowest; a budget ten times higher would keep a runaway call for
+// minutes.
+inline constexpr std::uint64_t default_instruction_budget = 100'000'000;
+
 // Gives `machine` an x86 processor, which runs code wherever no native routine is.
-void install_x86_processor(Machine& machine);
+void install_x86_processor(Machine& machine, std::uint64_t instruction_budget = default_instruction_budget);
 
 // Counting of the instructions the processor runs, for measurements. It is off until started:
 // while on, a hook sees every instruction, which slows the emulator down several times. Only

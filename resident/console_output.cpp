@@ -8,11 +8,13 @@ namespace lumo3d {
 
 namespace {
 
-// The resident's output buffer, written to DOS whenever it is full and at the end.
+// The resident's output buffer, written to DOS whenever it is full and by flush() at the end.
+// The destructor writes nothing: a DOS call may end in a machine fault, which must not leave
+// a destructor; text still in the buffer when a fault unwinds is dropped with the call.
 class OutputBuffer {
 public:
     explicit OutputBuffer(Platform& p) : m_p(p), m_start(p.resident_data() + resident_field::output) {}
-    ~OutputBuffer() { flush(); }
+    ~OutputBuffer() = default;
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
@@ -46,6 +48,12 @@ public:
         }
         put_unsigned(magnitude, 10);
     }
+    void flush() {
+        if (m_used != 0) {
+            dos_write_stdout(m_p, m_start, m_used);
+            m_used = 0;
+        }
+    }
 
 private:
     void put_byte(std::uint8_t b) {
@@ -54,12 +62,6 @@ private:
         }
         m_p.poke8(m_start + m_used, b);
         ++m_used;
-    }
-    void flush() {
-        if (m_used != 0) {
-            dos_write_stdout(m_p, m_start, m_used);
-            m_used = 0;
-        }
     }
 
     Platform& m_p;
@@ -103,6 +105,7 @@ void print_formatted(Platform& p, const char* format, const FormatArgument* argu
                 break;
         }
     }
+    out.flush();
 }
 
 void set_console_colour(Platform& p, std::int16_t code) {

@@ -4,12 +4,15 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pc98/dos/dos.hpp"
+#include "pc98/machine_fault.hpp"
 #include "tools/console_options.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/printable_text.hpp"
 
 namespace lumo3d::tools {
 
@@ -46,11 +49,21 @@ std::string command_line(const std::vector<std::string>& arguments, const Machin
     return line;
 }
 
+// A machine fault ends the run as it ends a script: the console output so far, then one line.
 int run_dos(const DosOptions& options) {
     auto machine = make_fresh_machine(options.machine);
     pc98::ConsoleRenderer renderer(options.console.color_mode(), options.console.output());
     machine->console().set_listener([&](std::span<const std::uint8_t> bytes) { std::cout << renderer.feed(bytes); });
-    const auto status = machine->dos().run_command(command_line(options.arguments, options.machine));
+    std::optional<pc98::ExitStatus> status;
+    try {
+        status = machine->dos().run_command(command_line(options.arguments, options.machine));
+    } catch (const pc98::MachineFault& fault) {
+        machine->console().set_listener(nullptr);
+        std::cout << renderer.finish() << std::flush;
+        std::cerr << "lumo3d dos: machine fault: " << printable(fault.what()) << std::endl;
+        return 1;
+    }
+    machine->console().set_listener(nullptr);
     std::cout << renderer.finish() << std::flush;
     return status ? status->code : 1;
 }

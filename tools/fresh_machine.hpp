@@ -4,6 +4,7 @@
 // DOS looks a command name up first as FOLDER/NAME.COM, which then runs as a real program.
 // The processor can also be asked for alone, for x86 code the host puts into memory.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,17 +12,19 @@
 #include <CLI/CLI.hpp>
 
 #include "pc98/machine.hpp"
+#include "pc98/x86_processor.hpp"
 
 namespace lumo3d::tools {
 
 struct MachineOptions {
     std::optional<std::filesystem::path> program_folder;
     bool x86_processor = false;
+    std::uint64_t max_instructions = pc98::default_instruction_budget;
 };
 
 std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options = {});
 
-// --path DIR: the program folder.
+// --path DIR: the program folder; --max-instructions N: the x86 processor's instruction budget.
 void add_program_folder_option(CLI::App& app, MachineOptions& options);
 
 }  // namespace lumo3d::tools

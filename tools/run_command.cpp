@@ -2,15 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "pc98/host_file.hpp"
 #include "tools/console_options.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/printable_text.hpp"
 #include "tools/script/reference.hpp"
 #include "tools/script/runner.hpp"
 
@@ -28,39 +28,35 @@ struct RunOptions {
     bool profile = false;
 };
 
-std::optional<std::string> read_script(const std::string& file) {
+// The most a script may hold: far more than any script written by hand or by a tool, and a
+// bound on what an endless input (/dev/zero, a pipe that never ends) can make the run read.
+constexpr std::size_t script_limit = 16 * 1024 * 1024;
+
+std::optional<pc98::HostFileBytes> read_script(const std::string& file) {
     if (file == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return pc98::read_host_stream(std::cin, script_limit);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    try {
-        // A directory opens but fails on the first read, which the library reports by throwing.
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            return std::nullopt;
-        }
-        return text;
-    } catch (const std::ios_base::failure&) {
-        return std::nullopt;
-    }
+    return pc98::read_host_file(file, script_limit);
 }
 
 int run_file(const RunOptions& options) {
     errno = 0;
-    const std::optional<std::string> text = read_script(options.file);
+    const std::optional<pc98::HostFileBytes> text = read_script(options.file);
     if (!text) {
-        std::cerr << "lumo3d run: cannot read " << options.file;
+        std::cerr << "lumo3d run: cannot read " << printable(options.file);
         if (errno != 0) {
             std::cerr << ": " << std::strerror(errno);
         }
         std::cerr << std::endl;
         return script::exit_unparsable;
     }
+    if (text->over_limit) {
+        std::cerr << "lumo3d run: " << printable(options.file) << " holds more than the " << script_limit
+                  << " bytes a script may have" << std::endl;
+        return script::exit_unparsable;
+    }
     const std::string name = options.file == "-" ? standard_input_name : options.file;
-    return script::run_script_text(name, *text, options.console.color_mode(), std::cout, std::cerr,
+    return script::run_script_text(name, text->bytes, options.console.color_mode(), std::cout, std::cerr,
                                    script::HostFiles::allowed, options.machine, options.profile);
 }
 

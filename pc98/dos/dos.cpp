@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "pc98/host_file.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/memory_map.hpp"
 
@@ -101,8 +100,10 @@ std::optional<ExitStatus> Dos::run_command(std::string_view line) {
     const std::optional<std::filesystem::path> file =
         m_program_folder ? find_program_file(*m_program_folder, name) : std::nullopt;
     if (file) {
-        std::ifstream in(*file, std::ios::binary);
-        std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // One byte more than the largest image is enough to refuse a bigger file (or an endless one).
+        const std::optional<HostFileBytes> read = read_host_file(*file, com_largest_image + 1);
+        const std::string& bytes = read ? read->bytes : std::string();
+        const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
         return execute(name, std::string(line.substr(end)),
                        [this, image](Machine& m, const ProgramStart& program) { run_com_image(m, program, image); });
     }
@@ -137,7 +138,7 @@ void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector
     const FarPtr load = FarPtr::at(start.psp, com_start);
     m.memory().write_block(load, image);
     if (CodeRunner* processor = m.code_runner()) {
-        processor->add_code(FarPtr::at(start.psp, 0).linear(), start.block_paragraphs * 16u);
+        processor->add_code(FarPtr::at(start.psp, 0).linear(), start.block_paragraphs * 16u, start.name);
     }
     Registers& r = m.cpu();
     m.memory().write16(FarPtr::at(r.ss, r.sp), 0);

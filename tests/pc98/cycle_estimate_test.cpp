@@ -180,7 +180,7 @@ TEST_F(CycleEstimateOnTheProcessor, ARoutineTakesTheSumOfItsLinesFromTheTable) {
     m.memory().write8(iret, 0xCA);
     m.memory().write8(iret + 1, 0x02);
     m.memory().write8(iret + 2, 0x00);
-    m.code_runner()->add_code(iret.linear(), 3);  // new code: the emulator forgets what it translated
+    m.code_runner()->add_code(iret.linear(), 3, "TIMED");  // new code: the emulator forgets what it translated
     estimate.reset();
     counting.start_counting(estimate.observer());
     run_timed_routine();

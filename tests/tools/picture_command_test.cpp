@@ -21,12 +21,12 @@ TEST(PictureCommand, NamesWhatItPictures) {
               "test.l3d:2: usage: png display|frame FILE (1 argument given)\n");
 }
 
-TEST(PictureCommand, AFileThatCannotBeWrittenFailsTheLineAndTheScriptGoesOn) {
+// As save does: the script ends there, the reason on standard error.
+TEST(PictureCommand, AFileThatCannotBeWrittenEndsTheScript) {
     const RunResult r = run_text("png display /nonexistent-directory/picture.png\nread 2000:0000 u8 1\n");
     EXPECT_EQ(r.exit_code, exit_failure);
-    EXPECT_EQ(r.out.rfind("FAIL line 1: cannot write /nonexistent-directory/picture.png: ", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("\n2000:0000 u8 0\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errors.rfind("test.l3d:1: cannot write /nonexistent-directory/picture.png: ", 0), 0u) << r.errors;
 }
 
 TEST(PictureCommand, AFrameShowsTwoDotsAByteLowNibbleLeftInThePalettesColours) {
@@ -63,12 +63,11 @@ TEST(PictureCommand, AFrameShowsTwoDotsAByteLowNibbleLeftInThePalettesColours) {
 TEST(PictureCommand, AFrameNeedsTheResidentAndItsFrameBuffer) {
     const RunResult not_resident = run_text("png frame never.png\n");
     EXPECT_EQ(not_resident.exit_code, exit_failure);
-    EXPECT_EQ(not_resident.out, "FAIL line 1: no frame buffer: LUMO3D is not resident\n");
+    EXPECT_EQ(not_resident.errors, "test.l3d:1: no frame buffer: LUMO3D is not resident\n");
     EXPECT_FALSE(std::filesystem::exists("never.png"));
     const RunResult no_environment = run_text("dos LUMO3D\npng frame never.png\n");
     EXPECT_EQ(no_environment.exit_code, exit_failure);
-    EXPECT_NE(no_environment.out.find("FAIL line 2: no frame buffer: function 13 has not set one\n"),
-              std::string::npos);
+    EXPECT_EQ(no_environment.errors, "test.l3d:2: no frame buffer: function 13 has not set one\n");
     EXPECT_FALSE(std::filesystem::exists("never.png"));
 }
 

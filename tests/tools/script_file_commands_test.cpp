@@ -61,20 +61,24 @@ TEST_F(ScriptFiles, SaveAndLoadMoveRawBytesBothWays) {
 TEST_F(ScriptFiles, AFileThatCannotBeUsedEndsTheScriptWithTheReason) {
     write_file("big.bin", std::string(65537, 'x'));
     struct Case {
-        std::string script, error;
+        std::string script, error, out = "";
     };
     const Case cases[] = {
         {"load 2000:0000 " + path("missing.bin") + "\nread 2000:0000 u8 1\n",
          "test.l3d:1: cannot read " + path("missing.bin") + ": No such file or directory\n"},
         {"load 2000:0000 " + path("big.bin") + "\n",
-         "test.l3d:1: " + path("big.bin") + " holds 65537 bytes, more than the 65536 of a segment\n"},
+         "test.l3d:1: " + path("big.bin") + " holds more than the 65536 bytes of a segment\n"},
+        // An endless file: no more than one byte past the limit is read.
+        {"load 2000:0000 /dev/zero\n", "test.l3d:1: /dev/zero holds more than the 65536 bytes of a segment\n"},
+        {"ems alloc 1\nems write 1 0 /dev/zero\n",
+         "test.l3d:2: /dev/zero holds more than the 4194304 bytes of expanded memory\n", "ems handle 1\n"},
         {"save 2000:0000 1 " + path("no/such/folder.bin") + "\n",
          "test.l3d:1: cannot write " + path("no/such/folder.bin") + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const RunResult r = run_text(c.script);
         EXPECT_EQ(r.exit_code, exit_failure) << c.script;
-        EXPECT_EQ(r.out, "") << c.script;
+        EXPECT_EQ(r.out, c.out) << c.script;
         EXPECT_EQ(r.errors, c.error);
     }
 }

@@ -55,7 +55,11 @@ void run_ems(RunContext& context, const EmsCommand& command) {
         context.output.line("ems handle " + std::to_string(r.dx));
         return;
     }
-    const std::string bytes = read_host_file(context, command.file);
+    // More than the whole board holds cannot fit any handle: the manager refuses what is read.
+    const pc98::ExpandedMemory& ems = context.machine.expanded_memory();
+    const std::size_t board = std::size_t{ems.state().total_pages} * pc98::ExpandedMemory::page_bytes;
+    const std::string bytes = read_host_file(
+        context, command.file, board, "holds more than the " + std::to_string(board) + " bytes of expanded memory");
     check_status(context.machine.expanded_memory().write_pages(
                      command.handle, command.first_page,
                      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <span>
-#include <vector>
+#include <utility>
 
+#include "pc98/host_file.hpp"
 #include "tools/script/memory_commands.hpp"
 #include "tools/script/numbers.hpp"
 #include "tools/script/run_error.hpp"
@@ -29,24 +30,24 @@ void check_host_files(const RunContext& context, const std::string& file) {
     if (context.host_files == HostFiles::denied) {
         throw RunError("this run may not use the host's files (" + file + ")");
     }
+    // The host's file names end at a NUL: such a name would reach another file than the one named.
+    if (file.find('\0') != std::string::npos) {
+        throw RunError("no file name holds a NUL byte (" + file + ")");
+    }
 }
 
-std::string read_host_file(const RunContext& context, const std::string& file) {
+std::string read_host_file(const RunContext& context, const std::string& file, std::size_t limit,
+                           const std::string& too_big) {
     check_host_files(context, file);
     errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::optional<pc98::HostFileBytes> read = pc98::read_host_file(file, limit);
+    if (!read) {
         throw RunError(reason("read", file));
     }
-    try {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            throw RunError(reason("read", file));
-        }
-        return bytes;
-    } catch (const std::ios_base::failure&) {
-        throw RunError(reason("read", file));  // a directory opens, then fails to read
+    if (read->over_limit) {
+        throw RunError(file + " " + too_big);
     }
+    return std::move(read->bytes);
 }
 
 void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes) {
@@ -63,11 +64,8 @@ LoadCommand parse_load(const Arguments& arguments) {
 }
 
 void run_load(RunContext& context, const LoadCommand& command) {
-    const std::string bytes = read_host_file(context, command.file);
-    if (bytes.size() > max_count) {
-        throw RunError(command.file + " holds " + std::to_string(bytes.size()) +
-                       " bytes, more than the 65536 of a segment");
-    }
+    const std::string bytes =
+        read_host_file(context, command.file, max_count, "holds more than the 65536 bytes of a segment");
     context.machine.memory().write_block(command.at,
                                          std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }

@@ -4,6 +4,7 @@
 // after another from the address on, their offsets wrapping within the segment, so at most a
 // segment's 65536 bytes move at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,11 +30,13 @@ struct SaveCommand {
 SaveCommand parse_save(const Arguments& arguments);
 void run_save(RunContext& context, const SaveCommand& command);
 
-// The whole of a host file, or RunError with the reason; so that a script run that may not
+// A host file of at most `limit` bytes, or RunError with the reason (`too_big` for one that
+// holds more: no more than limit + 1 bytes are read to tell); so that a script run that may not
 // touch the host's files (the fuzzer's) never does, the context says whether it may, and
 // check_host_files throws RunError where it may not.
 void check_host_files(const RunContext& context, const std::string& file);
-std::string read_host_file(const RunContext& context, const std::string& file);
+std::string read_host_file(const RunContext& context, const std::string& file, std::size_t limit,
+                           const std::string& too_big);
 void write_host_file(const RunContext& context, const std::string& file, const std::string& bytes);
 
 }  // namespace lumo3d::tools::script

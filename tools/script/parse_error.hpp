@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/printable_text.hpp"
+
 namespace lumo3d::tools::script {
 
 class ParseError : public std::runtime_error {
 public:
-    explicit ParseError(const std::string& reason) : std::runtime_error(reason) {}
+    // The reason quotes script words as they are; control bytes in them are shown escaped.
+    explicit ParseError(const std::string& reason) : std::runtime_error(printable(reason)) {}
 };
 
 }  // namespace lumo3d::tools::script

@@ -9,6 +9,7 @@
 #include "tools/png_image.hpp"
 #include "tools/script/file_commands.hpp"
 #include "tools/script/parse_error.hpp"
+#include "tools/script/run_error.hpp"
 
 namespace lumo3d::tools::script {
 
@@ -46,8 +47,8 @@ void run_picture(RunContext& context, const PictureCommand& command) {
                                     ? pc98::render_displayed_page(context.machine.display())
                                     : frame_picture(context.machine));
     } catch (const std::runtime_error& error) {
-        ++context.failures;
-        context.output.line("FAIL line " + std::to_string(context.line) + ": " + error.what());
+        // As every file command: a picture that cannot be made ends the script, as a save does.
+        throw RunError(error.what());
     }
 }
 

@@ -16,8 +16,8 @@ struct PictureCommand {
     std::string file;
 };
 PictureCommand parse_picture(const Arguments& arguments);
-// A file that cannot be written, or a frame buffer that does not exist yet, prints "FAIL line
-// L: reason", makes the exit status 1, and the script goes on.
+// A file that cannot be written, or a frame buffer that does not exist yet, ends the script with
+// RunError, as every file command that cannot do its work does.
 void run_picture(RunContext& context, const PictureCommand& command);
 
 }  // namespace lumo3d::tools::script

@@ -85,9 +85,12 @@ std::string language_reference() {
         "Standard output shows the console text of the machine, trace lines and the commands' own lines in the\n"
         "order they happen. Exit status: 0 when every expect held; 1 when one failed, or when a fault, a\n"
         "program exit (a divide error in a service call, int 21h function 4Ch) or a command that could not\n"
-        "do its work (a file it cannot read, a request the expanded-memory manager refuses) ended the\n"
-        "script, with the line named on standard error; 2 when the script does not parse (nothing runs\n"
-        "then). Files are named relative to the current directory.\n";
+        "do its work ended the script, with the line named on standard error; 2 when the script does not\n"
+        "parse (nothing runs then). The file commands (load, save, ems write, png) all end the script when\n"
+        "they cannot do their work: a file that cannot be read or written, one too big (load reads at most\n"
+        "65536 bytes, ems write the handle's pages), no frame buffer to picture, a request the\n"
+        "expanded-memory manager refuses. Files are named relative to the current directory. Control bytes\n"
+        "of the script shown in a message appear escaped (\\x1b).\n";
     return text;
 }
 

@@ -6,11 +6,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/printable_text.hpp"
+
 namespace lumo3d::tools::script {
 
 class RunError : public std::runtime_error {
 public:
-    explicit RunError(const std::string& reason) : std::runtime_error(reason) {}
+    // The reason quotes script words as they are; control bytes in them are shown escaped.
+    explicit RunError(const std::string& reason) : std::runtime_error(printable(reason)) {}
 };
 
 }  // namespace lumo3d::tools::script

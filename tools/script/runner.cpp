@@ -6,6 +6,7 @@
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/printable_text.hpp"
 #include "tools/script/run_error.hpp"
 
 namespace lumo3d::tools::script {
@@ -71,11 +72,11 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
     output.finish();
 
     if (ended_early) {
-        errors << file_name;
+        errors << printable(file_name);
         if (context.line != 0) {
             errors << ':' << context.line;
         }
-        errors << ": " << *ended_early << std::endl;
+        errors << ": " << printable(*ended_early) << std::endl;
         return exit_failure;
     }
     return context.failures == 0 ? exit_success : exit_failure;
@@ -86,7 +87,7 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
     const ParsedScript parsed = parse_script(text);
     if (!parsed.problems.empty()) {
         for (const ParseProblem& problem : parsed.problems) {
-            errors << file_name << ':' << problem.line << ": " << problem.reason << '\n';
+            errors << printable(file_name) << ':' << problem.line << ": " << problem.reason << '\n';
         }
         errors.flush();
         return exit_unparsable;

@@ -1,0 +1,1 @@
+; An empty program: the first instruction fetched is whatever lies past its end.

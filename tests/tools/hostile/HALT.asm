@@ -1,0 +1,3 @@
+; Halts the processor at once.
+    org 100h
+    hlt

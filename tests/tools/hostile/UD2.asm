@@ -1,0 +1,3 @@
+; An invalid opcode (UD2).
+    org 100h
+    ud2
