@@ -3,15 +3,21 @@
 //   native_clear, native_transfer, beside memset of the frame and a plain chunky-to-planar
 //                     loop over the same bytes
 //   program_frame     a frame (101 + 50 + 0 + 100) of LUMO3D.COM on the x86 processor, counting
-//                     its instructions: the counters give them per frame and per function
+//                     its instructions: the counters give them per frame and per function, the
+//                     clocks an 80386 would take for the frame (pc98/cycle_estimate.hpp) and the
+//                     frames a second that makes at 16, 20, 25 and 33 MHz
 // The instruction counts are the same every run; the times are this machine's.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "benchmarks/frame_baselines.hpp"
 #include "benchmarks/torus_scene.hpp"
+#include "pc98/cycle_estimate.hpp"
 #include "pc98/x86_processor.hpp"
 
 namespace {
@@ -20,7 +26,7 @@ using lumo3d::benchmarks::Build;
 using lumo3d::benchmarks::Surface;
 using lumo3d::benchmarks::TorusScene;
 
-constexpr std::size_t frame_bytes = 64000;
+using lumo3d::benchmarks::frame_bytes;
 
 void native_draw(benchmark::State& state, Surface surface) {
     TorusScene scene(Build::native, surface);
@@ -61,54 +67,54 @@ void native_transfer(benchmark::State& state) {
 }
 BENCHMARK(native_transfer)->Unit(benchmark::kMicrosecond);
 
-// Chunky to planar in a loop the compiler vectorises: four frame bytes, read as one
-// little-endian word, give a plane byte by shifts and masks, for each plane in turn.
-std::uint8_t plane_byte(std::uint32_t bytes, unsigned plane) {
-    const std::uint32_t reversed = __builtin_bswap32(bytes);
-    std::uint32_t pairs = (((reversed >> plane) & 0x01010101u) << 1) | ((reversed >> (plane + 4)) & 0x01010101u);
-    pairs = (pairs | (pairs >> 6)) & 0x000F000Fu;
-    return static_cast<std::uint8_t>(pairs | (pairs >> 12));
-}
-
 void transfer_baseline(benchmark::State& state) {
-    constexpr std::size_t plane_bytes = frame_bytes / 4;
-    std::vector<std::uint32_t> frame(plane_bytes);
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        frame[i] = static_cast<std::uint32_t>(i * 2654435761u);
-    }
-    std::vector<std::uint8_t> planes(4 * plane_bytes);
+    lumo3d::benchmarks::ChunkyToPlanar loop;
     for (auto _ : state) {
-        for (unsigned plane = 0; plane < 4; ++plane) {
-            std::uint8_t* out = planes.data() + plane * plane_bytes;
-            for (std::size_t i = 0; i < plane_bytes; ++i) {
-                out[i] = plane_byte(frame[i], plane);
-            }
-        }
-        benchmark::DoNotOptimize(planes.data());
+        loop.run();
+        benchmark::DoNotOptimize(loop.planes.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame_bytes));
 }
 BENCHMARK(transfer_baseline)->Unit(benchmark::kMicrosecond);
 
-// x86 instructions of LUMO3D.COM for one frame, and for each of its functions.
+// The 386 clock rates the frame rate is estimated at, in MHz.
+constexpr std::array<int, 4> clock_rates = {16, 20, 25, 33};
+
+// x86 instructions of LUMO3D.COM for one frame, and for each of its functions; the frame's
+// estimated 80386 clocks and frames a second.
 void program_frame(benchmark::State& state, Surface surface) {
     TorusScene scene(Build::program, surface);
     lumo3d::pc98::InstructionCounting& counting = *lumo3d::pc98::instruction_counting(scene.machine());
+    lumo3d::pc98::CycleEstimate estimate(scene.machine().memory());
+    double clocks = 0, unknown_forms = 0;
     const auto counted = [&](auto&& step) {
-        counting.start_counting();
+        estimate.reset();
+        counting.start_counting(estimate.observer());
         step();
         counting.stop_counting();
+        estimate.finish();
+        clocks += static_cast<double>(estimate.clocks());
+        unknown_forms += static_cast<double>(estimate.unknown_forms());
         return static_cast<double>(counting.instructions());
     };
     double clear = 0, transform = 0, render = 0, transfer = 0;
     for (auto _ : state) {
+        clocks = 0;
+        unknown_forms = 0;
         clear = counted([&] { scene.clear(); });
         transform = counted([&] { scene.transform(); });
         render = counted([&] { scene.render(); });
         transfer = counted([&] { scene.transfer(); });
     }
-    state.counters["frame"] = clear + transform + render + transfer;
+    const double frame = clear + transform + render + transfer;
+    state.counters["frame"] = frame;
+    state.counters["clocks386"] = clocks;
+    state.counters["clocks_per_instruction"] = clocks / frame;
+    state.counters["unknown_forms"] = unknown_forms;  // instructions the timing table had no line for
+    for (const int mhz : clock_rates) {
+        state.counters["fps" + std::to_string(mhz) + "MHz"] = mhz * 1e6 / clocks;
+    }
     state.counters["f101"] = clear;
     state.counters["f50"] = transform;
     state.counters["f0"] = render;

@@ -1,10 +1,11 @@
 #include "benchmarks/torus_scene.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 
+#include "benchmarks/torus_mesh.hpp"
 #include "generated/lumo3d_com_layout.hpp"
 #include "pc98/dos/dos.hpp"
 #include "tools/fresh_machine.hpp"
@@ -14,73 +15,75 @@ namespace lumo3d::benchmarks {
 namespace {
 
 constexpr FarPtr block_memory = FarPtr::at(0x2000, 0x0000);
-constexpr double ring_radius = 120;
-constexpr double tube_radius = 50;
-constexpr std::int16_t texture_side = 64;
 constexpr std::uint8_t flag_textured = 0x08;
+// A model's polygon array lies in one segment.
+constexpr int polygons_per_model = 65536 / 35;
+constexpr std::size_t models_per_node = 3;
 
 std::int16_t rounded(double v) {
     return static_cast<std::int16_t>(std::lround(v));
 }
 
-client::ModelDescription torus(Surface surface, FarPtr texture) {
+// The triangles of ring steps [first, first + count) as one model with its own points; the whole
+// ring keeps the mesh's own numbering.
+client::ModelDescription torus_part(const TorusMesh& mesh, int first, int count, Surface surface, FarPtr texture) {
     // Its polygons drawn far to near.
-    client::ModelDescription model{.radius = static_cast<std::int32_t>(ring_radius + tube_radius) + 1, .depth_sort = 1};
-    std::vector<std::array<double, 3>> points;
-    for (int a = 0; a < TorusScene::steps_around; ++a) {
-        const double around = 2 * std::numbers::pi * a / TorusScene::steps_around;
-        for (int t = 0; t < TorusScene::steps_tube; ++t) {
-            const double tube = 2 * std::numbers::pi * t / TorusScene::steps_tube;
-            const double r = ring_radius + tube_radius * std::cos(tube);
-            points.push_back({r * std::cos(around), tube_radius * std::sin(tube), r * std::sin(around)});
-            model.vertices.push_back({rounded(points.back()[0]), rounded(points.back()[1]), rounded(points.back()[2])});
+    client::ModelDescription model{.radius = 171, .depth_sort = 1};
+    const int rings = count == mesh.steps_around ? count : count + 1;
+    for (int r = 0; r < rings; ++r) {
+        for (int t = 0; t < mesh.steps_tube; ++t) {
+            const auto& point =
+                mesh.points[static_cast<std::size_t>(((first + r) % mesh.steps_around) * mesh.steps_tube + t)];
+            model.vertices.push_back({rounded(point[0]), rounded(point[1]), rounded(point[2])});
         }
     }
-    const auto index = [](int a, int t) {
-        return static_cast<std::int16_t>((a % TorusScene::steps_around) * TorusScene::steps_tube +
-                                         t % TorusScene::steps_tube);
+    const auto local = [&](int point) {
+        const int ring = (point / mesh.steps_tube - first + mesh.steps_around) % mesh.steps_around;
+        return static_cast<std::int16_t>(ring * mesh.steps_tube + point % mesh.steps_tube);
     };
-    for (int a = 0; a < TorusScene::steps_around; ++a) {
-        for (int t = 0; t < TorusScene::steps_tube; ++t) {
-            const std::int16_t quad[4] = {index(a, t), index(a + 1, t), index(a + 1, t + 1), index(a, t + 1)};
-            for (const auto& corners : {std::array{0, 1, 2}, std::array{0, 2, 3}}) {
-                // Both dots of a frame byte in the colour.
-                client::PolygonDescription polygon{.colour = static_cast<std::int8_t>(0x11 * (1 + (a + t) % 15))};
-                std::array<double, 3> centre{};
-                for (const int c : corners) {
-                    polygon.vertex_numbers.push_back(quad[c]);
-                    for (int k = 0; k < 3; ++k) {
-                        centre[k] += points[static_cast<std::size_t>(quad[c])][static_cast<std::size_t>(k)] / 3;
-                    }
-                }
-                // The normal points into the tube, as a closed solid's must.
-                const double around = 2 * std::numbers::pi * (a + 0.5) / TorusScene::steps_around;
-                const std::array<double, 3> axis{ring_radius * std::cos(around), 0, ring_radius * std::sin(around)};
-                std::array<double, 3> in{axis[0] - centre[0], axis[1] - centre[1], axis[2] - centre[2]};
-                const double length = std::sqrt(in[0] * in[0] + in[1] * in[1] + in[2] * in[2]);
-                polygon.reference_point = {rounded(centre[0]), rounded(centre[1]), rounded(centre[2])};
-                polygon.normal = {rounded(1024 * in[0] / length), rounded(1024 * in[1] / length),
-                                  rounded(1024 * in[2] / length)};
-                if (surface == Surface::textured) {
-                    polygon.flags = flag_textured;
-                    polygon.texture = texture;
-                    const std::uint8_t far_side = texture_side - 1;
-                    const std::array<client::TexCoord, 4> square = {
-                        client::TexCoord{0, 0}, {far_side, 0}, {far_side, far_side}, {0, far_side}};
-                    for (const int c : corners) {
-                        polygon.texcoords.push_back(square[static_cast<std::size_t>(c)]);
-                    }
-                }
-                model.polygons.push_back(polygon);
+    for (const TorusTriangle& triangle : mesh.triangles) {
+        if (triangle.around < first || triangle.around >= first + count) {
+            continue;
+        }
+        client::PolygonDescription polygon{.colour = static_cast<std::int8_t>(triangle.colour)};
+        for (const int point : triangle.points) {
+            polygon.vertex_numbers.push_back(local(point));
+        }
+        polygon.reference_point = {rounded(triangle.centre[0]), rounded(triangle.centre[1]),
+                                   rounded(triangle.centre[2])};
+        // The normal points into the tube, as a closed solid's must.
+        polygon.normal = {rounded(1024 * triangle.inward[0]), rounded(1024 * triangle.inward[1]),
+                          rounded(1024 * triangle.inward[2])};
+        if (surface == Surface::textured) {
+            polygon.flags = flag_textured;
+            polygon.texture = texture;
+            const std::uint8_t far_side = texture_side - 1;
+            const std::array<client::TexCoord, 4> square = {
+                client::TexCoord{0, 0}, {far_side, 0}, {far_side, far_side}, {0, far_side}};
+            for (const int c : triangle.square_corners) {
+                polygon.texcoords.push_back(square[static_cast<std::size_t>(c)]);
             }
         }
+        model.polygons.push_back(polygon);
     }
     return model;
 }
 
 }  // namespace
 
-TorusScene::TorusScene(Build build, Surface surface) {
+TorusScene::TorusScene(Build build, Surface surface, int fineness) {
+    const TorusMesh mesh = torus_mesh(fineness);
+    const int per_step = 2 * mesh.steps_tube;
+    // Equal parts of whole ring steps, as few as the segment allows.
+    int parts = (static_cast<int>(mesh.triangles.size()) + polygons_per_model - 1) / polygons_per_model;
+    int steps_per_part = (mesh.steps_around + parts - 1) / parts;
+    while (steps_per_part * per_step > polygons_per_model) {
+        ++parts;
+        steps_per_part = (mesh.steps_around + parts - 1) / parts;
+    }
+    const int rings_per_part = steps_per_part == mesh.steps_around ? steps_per_part : steps_per_part + 1;
+    m_triangles = static_cast<int>(mesh.triangles.size());
+
     // The native resident's machine has no x86 processor: its every remapping of pages (the
     // expanded-memory frame, per textured polygon) would remap the processor's too.
     tools::MachineOptions options{.program_folder = std::nullopt, .x86_processor = false};
@@ -95,7 +98,9 @@ TorusScene::TorusScene(Build build, Surface surface) {
     m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
     m_records = std::make_unique<client::RecordBuilder>(m_machine->memory(),
                                                         [this](std::uint32_t bytes) { return allocate(bytes); });
-    const client::BuiltEnvironment environment = m_records->add_environment({512, 1024, 16});
+    const client::BuiltEnvironment environment =
+        m_records->add_environment({static_cast<std::uint16_t>(std::max(512, rings_per_part * mesh.steps_tube)),
+                                    static_cast<std::uint16_t>(std::max(1024, steps_per_part * per_step)), 16});
     m_frame_buffer = environment.frame_buffer;
     pc98::Memory& memory = m_machine->memory();
     pc98::Registers& cpu = m_machine->cpu();
@@ -123,13 +128,24 @@ TorusScene::TorusScene(Build build, Surface surface) {
     m_client->call(14);
     m_client->set_projection(256, 0);
     m_client->set_depth_limits(10, 100000);
-    const FarPtr model = m_records->add_model(torus(surface, descriptor));
-    // Tilted by 60 degrees about X, 300 in front of the camera.
-    const client::BuiltScene scene = m_records->add_scene(client::SceneDescription{
-        .roots = {client::NodeDescription{.local_position = {0, 0, 300},
-                                          .local_rotation = {{1024, 0, 0, 0, 512, -887, 0, 887, 512}},
-                                          .models = {model}}}});
+    std::vector<FarPtr> models;
+    for (int first = 0; first < mesh.steps_around; first += steps_per_part) {
+        const int count = std::min(steps_per_part, mesh.steps_around - first);
+        models.push_back(m_records->add_model(torus_part(mesh, first, count, surface, descriptor)));
+    }
+    m_models = static_cast<int>(models.size());
+    // Tilted by 60 degrees about X, 300 in front of the camera; three models a node.
+    client::SceneDescription description;
+    for (std::size_t m = 0; m < models.size(); m += models_per_node) {
+        const auto end = models.begin() + static_cast<std::ptrdiff_t>(std::min(models.size(), m + models_per_node));
+        description.roots.push_back(
+            client::NodeDescription{.local_position = {0, 0, 300},
+                                    .local_rotation = {{1024, 0, 0, 0, 512, -887, 0, 887, 512}},
+                                    .models = {models.begin() + static_cast<std::ptrdiff_t>(m), end}});
+    }
+    const client::BuiltScene scene = m_records->add_scene(description);
     m_scene = scene.at;
+    m_client_bytes = m_next_free - first_free;
 }
 
 FarPtr TorusScene::allocate(std::uint32_t bytes) {

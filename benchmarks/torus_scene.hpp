@@ -1,5 +1,6 @@
 #pragma once
-// A torus of 576 triangles (24 steps around, 12 around the tube) in front of the camera, on one
+// A torus of 576 triangles (24 steps around, 12 around the tube; fineness k multiplies both, and
+// the mesh is split into models of at most 1872 polygons, three a node) in front of the camera, on one
 // machine with one build of the resident installed: the native resident, or LUMO3D.COM on the
 // machine's x86 processor. A frame is functions 101 (clear), 50 (transform), 0 (render) and 100
 // (transfer), with every polygon flat or every polygon textured from expanded memory.
@@ -18,11 +19,12 @@ enum class Surface : std::uint8_t { flat, textured };
 
 class TorusScene {
 public:
-    static constexpr int steps_around = 24;
-    static constexpr int steps_tube = 12;
-    static constexpr int triangles = 2 * steps_around * steps_tube;
+    TorusScene(Build build, Surface surface, int fineness = 1);
 
-    TorusScene(Build build, Surface surface);
+    int triangles() const { return m_triangles; }
+    int models() const { return m_models; }
+    // Client memory the records, work buffers and frame take.
+    std::uint32_t client_bytes() const { return m_client_bytes; }
 
     void clear() { m_client->call(101); }
     void transform() { m_client->transform_scene_camera(m_scene); }
@@ -49,7 +51,11 @@ private:
     std::unique_ptr<pc98::Machine> m_machine;
     std::unique_ptr<client::ServiceClient> m_client;
     std::unique_ptr<client::RecordBuilder> m_records;
-    std::uint32_t m_next_free = 0x20100;
+    static constexpr std::uint32_t first_free = 0x20100;
+    std::uint32_t m_next_free = first_free;
+    std::uint32_t m_client_bytes = 0;
+    int m_triangles = 0;
+    int m_models = 0;
     FarPtr m_scene;
     FarPtr m_frame_buffer;
 };

@@ -3,10 +3,12 @@
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
+# liballegro4-dev and gnuplot-nox serve the side-by-side benchmark and its plot only.
 apt-get install -y -qq --no-install-recommends \
     build-essential g++ cmake ninja-build pkg-config clang-format-14 \
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
-    libpng-dev libunicorn-dev libcapstone-dev libgif-dev libtomlplusplus-dev libtinyobjloader-dev \
+    libpng-dev libunicorn-dev libcapstone-dev libgif-dev libtomlplusplus-dev libtinyobjloader-dev libzydis-dev \
+    liballegro4-dev gnuplot-nox \
     nasm gcc-multilib g++-multilib libc6-dev-i386 \
     libc-bin \
     dosbox mtools

@@ -28,6 +28,7 @@ struct RunOptions {
     ConsoleOptions console;
     MachineOptions machine;
     std::string file;
+    bool profile = false;
 };
 
 // The most a script may hold: far more than any script written by hand or by a tool, and a
@@ -63,7 +64,8 @@ int run_file(const RunOptions& options) {
     const std::filesystem::path folder =
         from_stdin ? std::filesystem::path{} : std::filesystem::path(options.file).parent_path();
     return script::run_script_text(name, text->bytes, options.console.color_mode(), std::cout, std::cerr,
-                                   script::HostFiles::allowed, options.machine, folder);
+                                   script::HostFiles::allowed, options.machine, folder,
+                                   options.profile);
 }
 
 }  // namespace
@@ -74,6 +76,11 @@ void add_run_command(CLI::App& app, int& exit_code) {
     options->console.add_color(*run);
     add_program_folder_option(*run, options->machine);
     add_expanded_memory_option(*run, options->machine);
+    run->add_flag("--profile", options->profile,
+                  "After the run, print to standard error a table of the script's service calls (call FN) as "
+                  "LUMO3D.COM ran them: line, function, x86 instructions and the clocks an 80386 would take "
+                  "(estimated from Intel's timings, no wait states; docs/cycle-estimate.md). Needs --path")
+        ->needs(run->get_option("--path"));
     run->add_option("file", options->file, "The script; - reads it from standard input")->required();
     run->footer(script::language_reference());
     run->callback([options, &exit_code] { exit_code = run_file(*options); });

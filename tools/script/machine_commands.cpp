@@ -67,6 +67,11 @@ void run_call(RunContext& context, const CallCommand& command) {
     r.ax = command.function;
     r.bx = command.block.segment;
     r.cx = command.block.offset;
+    if (context.profile != nullptr) {
+        context.profile->measure(context.line, command.function,
+                                 [&context] { context.machine.interrupt(service_interrupt); });
+        return;
+    }
     context.machine.interrupt(service_interrupt);
 }
 

@@ -11,6 +11,7 @@
 
 #include "pc98/machine.hpp"
 #include "tools/script/script_output.hpp"
+#include "tools/script/service_profile.hpp"
 
 namespace lumo3d::tools::script {
 
@@ -28,6 +29,7 @@ struct RunContext {
     // Where a relative file name of the script is taken from: the script's own folder (empty:
     // the current one, as for standard input).
     std::filesystem::path folder;
+    ServiceProfile* profile = nullptr;  // counts each service call when given
 
     void warn(std::string_view text) const { errors << file_name << ':' << line << ": warning: " << text << '\n'; }
 };

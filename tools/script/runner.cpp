@@ -29,13 +29,15 @@ std::string describe(const pc98::ExitStatus& status) {
 }  // namespace
 
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
-               std::string_view file_name, HostFiles host_files, const std::filesystem::path& folder) {
+               std::string_view file_name, HostFiles host_files, const std::filesystem::path& folder,
+               ServiceProfile* profile) {
     RunContext context{.machine = machine,
                        .output = output,
                        .errors = errors,
                        .file_name = file_name,
                        .host_files = host_files,
-                       .folder = folder};
+                       .folder = folder,
+                       .profile = profile};
     enum class Progress { not_started, running, completed };
     Progress progress = Progress::not_started;
     std::optional<std::string> ended_early;
@@ -87,7 +89,7 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
 
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
                     std::ostream& errors, HostFiles host_files, const MachineOptions& machine_options,
-                    const std::filesystem::path& folder) {
+                    const std::filesystem::path& folder, bool profile) {
     const ParsedScript parsed = parse_script(text);
     if (!parsed.problems.empty()) {
         for (const ParseProblem& problem : parsed.problems) {
@@ -98,7 +100,15 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
     }
     const auto machine = make_fresh_machine(machine_options);
     ScriptOutput output(out, color);
-    return run_script(*machine, parsed.script, output, errors, file_name, host_files, folder);
+    if (!profile) {
+        return run_script(*machine, parsed.script, output, errors, file_name, host_files, folder);
+    }
+    ServiceProfile service_profile(*machine);
+    const int status = run_script(*machine, parsed.script, output, errors, file_name, host_files, folder,
+                                  &service_profile);
+    service_profile.print(errors);
+    errors.flush();
+    return status;
 }
 
 }  // namespace lumo3d::tools::script

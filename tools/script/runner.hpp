@@ -17,6 +17,7 @@
 #include "tools/fresh_machine.hpp"
 #include "tools/script/parser.hpp"
 #include "tools/script/script_output.hpp"
+#include "tools/script/service_profile.hpp"
 
 namespace lumo3d::tools::script {
 
@@ -26,15 +27,19 @@ inline constexpr int exit_unparsable = 2;  // the script does not parse, or cann
 
 // Runs `script` on `machine`, writing to `output`. Returns exit_success when every expect held,
 // exit_failure when one did not or the script was ended early.
+// With `profile`, each `call` is counted there.
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
                std::string_view file_name, HostFiles host_files = HostFiles::allowed,
-               const std::filesystem::path& folder = {});
+               const std::filesystem::path& folder = {},
+               ServiceProfile* profile = nullptr);
 
 // Parses `text` and, when it parses, runs it on a fresh machine made with `machine`. A script
 // that does not parse is reported line by line ("FILE:LINE: reason") and returns
-// exit_unparsable before anything runs.
+// exit_unparsable before anything runs. With `profile` (the machine must have the x86
+// processor), the table of the service calls goes to `errors` once the script has ended.
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
                     std::ostream& errors, HostFiles host_files = HostFiles::allowed, const MachineOptions& machine = {},
-                    const std::filesystem::path& folder = {});
+                    const std::filesystem::path& folder = {},
+                    bool profile = false);
 
 }  // namespace lumo3d::tools::script
