@@ -64,8 +64,7 @@ int run_file(const RunOptions& options) {
     const std::filesystem::path folder =
         from_stdin ? std::filesystem::path{} : std::filesystem::path(options.file).parent_path();
     return script::run_script_text(name, text->bytes, options.console.color_mode(), std::cout, std::cerr,
-                                   script::HostFiles::allowed, options.machine, folder,
-                                   options.profile);
+                                   script::HostFiles::allowed, options.machine, folder, options.profile);
 }
 
 }  // namespace

@@ -131,8 +131,9 @@ TEST(ScriptParser, EveryBadLineIsReportedWithItsNumberAndNothingIsKept) {
     EXPECT_TRUE(parsed.script.lines.empty());
     ASSERT_EQ(parsed.problems.size(), 4u);
     EXPECT_EQ(parsed.problems[0].line, 2u);
-    EXPECT_EQ(parsed.problems[0].reason,
-              "unknown command 'frobnicate' (commands: dos key write read expect fill call int trace png load save ems)");
+    EXPECT_EQ(
+        parsed.problems[0].reason,
+        "unknown command 'frobnicate' (commands: dos key write read expect fill call int trace png load save ems)");
     EXPECT_EQ(parsed.problems[1].line, 4u);
     EXPECT_EQ(parsed.problems[1].reason, "usage: read ADDR TYPE N (2 arguments given)");
     EXPECT_EQ(parsed.problems[2].line, 5u);

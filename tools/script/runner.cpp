@@ -104,8 +104,8 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
         return run_script(*machine, parsed.script, output, errors, file_name, host_files, folder);
     }
     ServiceProfile service_profile(*machine);
-    const int status = run_script(*machine, parsed.script, output, errors, file_name, host_files, folder,
-                                  &service_profile);
+    const int status =
+        run_script(*machine, parsed.script, output, errors, file_name, host_files, folder, &service_profile);
     service_profile.print(errors);
     errors.flush();
     return status;

@@ -30,8 +30,7 @@ inline constexpr int exit_unparsable = 2;  // the script does not parse, or cann
 // With `profile`, each `call` is counted there.
 int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& output, std::ostream& errors,
                std::string_view file_name, HostFiles host_files = HostFiles::allowed,
-               const std::filesystem::path& folder = {},
-               ServiceProfile* profile = nullptr);
+               const std::filesystem::path& folder = {}, ServiceProfile* profile = nullptr);
 
 // Parses `text` and, when it parses, runs it on a fresh machine made with `machine`. A script
 // that does not parse is reported line by line ("FILE:LINE: reason") and returns
@@ -39,7 +38,6 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
 // processor), the table of the service calls goes to `errors` once the script has ended.
 int run_script_text(std::string_view file_name, std::string_view text, pc98::ColorMode color, std::ostream& out,
                     std::ostream& errors, HostFiles host_files = HostFiles::allowed, const MachineOptions& machine = {},
-                    const std::filesystem::path& folder = {},
-                    bool profile = false);
+                    const std::filesystem::path& folder = {}, bool profile = false);
 
 }  // namespace lumo3d::tools::script
