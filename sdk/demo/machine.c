@@ -1,18 +1,9 @@
 #include "machine.h"
+#include "../lumotest/dos.h"
 
-typedef struct Registers {
-    lumo3d_u16 ax, bx, cx, dx;
-} Registers;
-
+/* INT 21h: 0, or the DOS error code the call left in AX. */
 static lumo3d_u16 dos_file_call(Registers* r) {
-    lumo3d_u8 carry;
-    __asm__ __volatile__(
-        "int $0x21\n\t"
-        "setc %4"
-        : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=m"(carry)
-        :
-        : "memory", "cc");
-    return carry ? r->ax : 0;
+    return dos_call(r) ? r->ax : 0;
 }
 
 lumo3d_u16 file_open(const char* name, lumo3d_u16* handle) {

@@ -1,11 +1,6 @@
 #include "dos.h"
 
-typedef struct Registers {
-    lumo3d_u16 ax, bx, cx, dx;
-} Registers;
-
-/* INT 21h; returns the carry flag. */
-static int dos_call(Registers* r) {
+int dos_call(Registers* r) {
     lumo3d_u8 carry;
     __asm__ __volatile__(
         "int $0x21\n\t"

@@ -4,6 +4,14 @@
 
 #include "lumo3d.h"
 
+/* The registers a DOS or expanded-memory call takes and leaves. */
+typedef struct Registers {
+    lumo3d_u16 ax, bx, cx, dx;
+} Registers;
+
+/* INT 21h with the registers of r, which it leaves there; returns the carry flag. */
+int dos_call(Registers* r);
+
 /* Standard output (handle 1, so that redirection works). */
 void put_text(const char* text);
 void put_number(lumo3d_s32 value);
