@@ -1,6 +1,6 @@
 #include "pc98/x86_processor.hpp"
 
-#include <capstone/capstone.h>
+#include <Zydis/Zydis.h>
 #include <unicorn/unicorn.h>
 
 #include <array>
@@ -207,8 +207,8 @@ private:
     bool m_out_of_budget = false;
     std::uint32_t m_budget_address = 0;  // the block that would have gone past it
     std::uint32_t m_entry = 0;           // where the outermost run began
-    csh m_disassembler = 0;
-    std::uint32_t m_forgotten = 0;  // see renew_engine_if_due
+    ZydisDecoder m_decoder{};            // lengths of the instructions of a block, for the budget
+    std::uint32_t m_forgotten = 0;       // see renew_engine_if_due
     // Instructions of each block seen (by address and size), forgotten with translated code.
     std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
 
@@ -228,7 +228,7 @@ private:
 
 X86Processor::X86Processor(Machine& machine, std::uint64_t instruction_budget)
     : m_machine(machine), m_budget(instruction_budget) {
-    if (cs_open(CS_ARCH_X86, CS_MODE_16, &m_disassembler) != CS_ERR_OK) {
+    if (!ZYAN_SUCCESS(ZydisDecoderInit(&m_decoder, ZYDIS_MACHINE_MODE_REAL_16, ZYDIS_STACK_WIDTH_16))) {
         throw MachineFault("x86 processor: cannot start the instruction counter");
     }
     // An interrupt raised by x86 code continues at this address, where the emulator stops and
@@ -242,7 +242,6 @@ X86Processor::X86Processor(Machine& machine, std::uint64_t instruction_budget)
 X86Processor::~X86Processor() {
     m_machine.memory().set_remap_listener({});
     close_engine();
-    cs_close(&m_disassembler);
 }
 
 // The emulator with the machine's pages mapped, the hooks in place (every watched address's
@@ -432,15 +431,15 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     for (std::uint32_t i = 0; i < size; ++i) {
         bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
     }
-    cs_insn* instruction = cs_malloc(m_disassembler);
-    const std::uint8_t* code = bytes.data();
-    std::size_t left = bytes.size();
-    std::uint64_t at = address;
+    std::size_t at = 0;
     std::uint32_t count = 0;
-    while (left > 0 && cs_disasm_iter(m_disassembler, &code, &left, &at, instruction)) {
+    ZydisDecodedInstruction instruction;
+    while (at < bytes.size() && ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&m_decoder, nullptr, bytes.data() + at,
+                                                                           bytes.size() - at, &instruction))) {
+        at += instruction.length;
         ++count;
     }
-    cs_free(instruction, 1);
+    const std::size_t left = bytes.size() - at;
     if (left > 0 || count == 0) {
         ++count;  // bytes the disassembler does not know: the emulator ran them as one more
     }
