@@ -68,7 +68,8 @@ struct PlanePatterns {
 constexpr bool patterns_are_plane_bytes(const std::uint32_t (&f)[4]) {
     const PlanePatterns patterns = plane_patterns(f);
     for (unsigned plane = 0; plane < 4; ++plane) {
-        const std::uint32_t expected = plane_byte(f[0], plane) | plane_byte(f[1], plane) << 8 |
+        const std::uint32_t expected = static_cast<std::uint32_t>(plane_byte(f[0], plane)) |
+                                       static_cast<std::uint32_t>(plane_byte(f[1], plane)) << 8 |
                                        static_cast<std::uint32_t>(plane_byte(f[2], plane)) << 16 |
                                        static_cast<std::uint32_t>(plane_byte(f[3], plane)) << 24;
         if (patterns.p[plane] != expected) {
