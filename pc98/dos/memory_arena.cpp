@@ -22,6 +22,13 @@ MemoryArena::Header MemoryArena::read(std::uint16_t at) const {
                   m_memory.read16(FarPtr::at(at, 3))};
 }
 
+std::optional<MemoryArena::Header> MemoryArena::after(const Header& h) const {
+    if (h.end() > 0xFFFFu) {
+        return std::nullopt;
+    }
+    return read(static_cast<std::uint16_t>(h.end()));
+}
+
 void MemoryArena::write(const Header& h) {
     m_memory.write8(FarPtr::at(h.at, 0), h.signature);
     m_memory.write16(FarPtr::at(h.at, 1), h.owner);
@@ -30,14 +37,16 @@ void MemoryArena::write(const Header& h) {
 
 bool MemoryArena::merge_free_after(Header& h) {
     while (!h.last()) {
-        const Header next = read(h.next());
-        if (!valid(next)) {
+        const std::optional<Header> found = after(h);
+        if (!found || !valid(*found) || found->end() > 0xFFFFu) {
             return false;
         }
+        const Header& next = *found;
         if (next.owner != 0) {
             break;
         }
-        h.size = seg_add(h.size, 1u + next.size);
+        // The merged block ends where `next` ends, below the top of memory: no wrap.
+        h.size = static_cast<std::uint16_t>(next.end() - h.at - 1u);
         h.signature = next.signature;
     }
     write(h);
@@ -55,10 +64,11 @@ void MemoryArena::split(Header& h, std::uint16_t paragraphs) {
 
 ArenaResult MemoryArena::allocate(std::uint16_t paragraphs, std::uint16_t owner) {
     std::uint16_t largest = 0;
-    for (Header h = read(m_first);; h = read(h.next())) {
-        if (!valid(h)) {
+    for (std::optional<Header> walk = read(m_first);; walk = after(*walk)) {
+        if (!walk || !valid(*walk)) {
             return {dos_error::arena_trashed, 0, 0};
         }
+        Header& h = *walk;
         if (h.owner == 0) {
             if (!merge_free_after(h)) {
                 return {dos_error::arena_trashed, 0, 0};
@@ -80,10 +90,11 @@ ArenaResult MemoryArena::allocate(std::uint16_t paragraphs, std::uint16_t owner)
 ArenaResult MemoryArena::allocate_largest(std::uint16_t owner) {
     std::uint16_t largest = 0;
     bool any = false;
-    for (Header h = read(m_first);; h = read(h.next())) {
-        if (!valid(h)) {
+    for (std::optional<Header> walk = read(m_first);; walk = after(*walk)) {
+        if (!walk || !valid(*walk)) {
             return {dos_error::arena_trashed, 0, 0};
         }
+        Header& h = *walk;
         if (h.owner == 0) {
             if (!merge_free_after(h)) {
                 return {dos_error::arena_trashed, 0, 0};
@@ -108,10 +119,11 @@ std::uint16_t MemoryArena::free(std::uint16_t segment) {
     if (!valid(read(at))) {
         return dos_error::invalid_block;
     }
-    for (Header h = read(m_first);; h = read(h.next())) {
-        if (!valid(h)) {
+    for (std::optional<Header> walk = read(m_first);; walk = after(*walk)) {
+        if (!walk || !valid(*walk)) {
             return dos_error::arena_trashed;
         }
+        Header& h = *walk;
         if (h.at == at) {
             h.owner = 0;
             write(h);
@@ -128,10 +140,11 @@ ArenaResult MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs)
     if (!valid(read(at))) {
         return {dos_error::invalid_block, 0, 0};
     }
-    for (Header h = read(m_first);; h = read(h.next())) {
-        if (!valid(h)) {
+    for (std::optional<Header> walk = read(m_first);; walk = after(*walk)) {
+        if (!walk || !valid(*walk)) {
             return {dos_error::arena_trashed, 0, 0};
         }
+        Header& h = *walk;
         if (h.at == at) {
             const std::uint16_t original = h.size;
             if (paragraphs > h.size && !merge_free_after(h)) {
@@ -162,7 +175,8 @@ void MemoryArena::set_owner(std::uint16_t segment, std::uint16_t owner) {
 
 void MemoryArena::free_owned_by(std::uint16_t owner,
                                 const std::function<void(std::uint16_t, std::uint16_t)>& released) {
-    for (Header h = read(m_first); valid(h); h = read(h.next())) {
+    for (std::optional<Header> walk = read(m_first); walk && valid(*walk); walk = after(*walk)) {
+        Header& h = *walk;
         if (h.owner == owner) {
             released(seg_add(h.at, 1), h.size);
             h.owner = 0;

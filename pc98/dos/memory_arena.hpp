@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "pc98/dos/dos_errors.hpp"
 #include "pc98/memory.hpp"
@@ -42,10 +43,14 @@ private:
         std::uint16_t owner = 0;
         std::uint16_t size = 0;
         bool last() const { return signature == 'Z'; }
-        std::uint16_t next() const { return static_cast<std::uint16_t>(at + 1 + size); }
+        std::uint32_t end() const { return std::uint32_t{at} + 1u + size; }  // segment after the block
     };
 
     Header read(std::uint16_t at) const;
+    // The header after `h`; none when `h` would run past the top of memory, as in a chain whose
+    // sizes were overwritten. Each header then lies above the one before it, so every walk of
+    // the chain ends, whatever a program wrote into it.
+    std::optional<Header> after(const Header& h) const;
     void write(const Header& h);
     bool valid(const Header& h) const { return h.signature == 'M' || h.signature == 'Z'; }
     // Joins free blocks that follow `h`; false when the chain is broken.

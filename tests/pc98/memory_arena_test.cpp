@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lumo3d::pc98 {
 namespace {
 
@@ -85,6 +87,34 @@ TEST_F(Arena, EndingAProgramFreesEveryBlockItOwns) {
     arena.free_owned_by(7, [&](std::uint16_t segment, std::uint16_t) { released.push_back(segment); });
     EXPECT_EQ(released, (std::vector<std::uint16_t>{a.segment, c.segment}));
     EXPECT_EQ(memory.read16(FarPtr::at(static_cast<std::uint16_t>(a.segment - 1), 1)), 0);
+}
+
+// Sizes a program overwrote so that a block runs past the top of memory: walking on would wrap
+// round to a header already passed, and every walk must end with error 7 instead.
+TEST_F(Arena, AChainThatWrapsRoundIsBrokenNotEndless) {
+    const ArenaResult a = arena.allocate(0x10, 7);
+    const ArenaResult b = arena.allocate(0x10, 7);
+    const std::uint16_t header = static_cast<std::uint16_t>(b.segment - 1);
+    // The block ends exactly at 10000h + the first header: the next header read would be the first.
+    memory.write16(FarPtr::at(header, 3), static_cast<std::uint16_t>(0x10000 + first - header - 1));
+    EXPECT_EQ(arena.allocate(0x800, 1).error, dos_error::arena_trashed);
+    EXPECT_EQ(arena.allocate_largest(1).error, dos_error::arena_trashed);
+    // A header no walk reaches: looking for it must stop at the break.
+    memory.write8(FarPtr::at(0x1E00, 0), 'M');
+    EXPECT_EQ(arena.free(0x1E01), dos_error::arena_trashed);
+    EXPECT_EQ(arena.resize(0x1E01, 4).error, dos_error::arena_trashed);
+    std::vector<std::uint16_t> released;
+    arena.free_owned_by(7, [&](std::uint16_t segment, std::uint16_t) { released.push_back(segment); });
+    EXPECT_EQ(released, (std::vector<std::uint16_t>{a.segment, b.segment}));
+}
+
+// A free block whose size, merged with the free block after it, would pass FFFFh paragraphs.
+TEST_F(Arena, MergingFreeBlocksNeverWrapsASize) {
+    const ArenaResult a = arena.allocate(0x10, 7);
+    ASSERT_EQ(arena.free(a.segment), 0);
+    const std::uint16_t rest = static_cast<std::uint16_t>(a.segment + 0x10);
+    memory.write16(FarPtr::at(rest, 3), 0xFFF0);  // the free 'Z' block after it now ends past FFFFh
+    EXPECT_EQ(arena.allocate(0x20, 1).error, dos_error::arena_trashed);
 }
 
 }  // namespace
