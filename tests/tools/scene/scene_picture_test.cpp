@@ -136,6 +136,28 @@ TEST(OutlineMode, DrawsTheEdgesOfTheFilledModelAndNothingElse) {
     }
 }
 
+TEST(OutlineMode, FollowsTheClipWindowAsTheFilledModelDoes) {
+    // A window off the screen's centre moves the drawing origin; the outline must move with the
+    // filled model and be cut where the window cuts it.
+    SceneDescription outlined = read_scene_file(scene_data / "outline.toml");
+    outlined.camera.clip_window = std::array<std::int16_t, 4>{180, 60, 440, 330};
+    SceneDescription filled = outlined;
+    filled.models[1].outline = false;
+    const CompiledScene scene = compile_scene(outlined);
+    const pc98::Rgb yellow = shown(scene, 2);
+    const pc98::RgbImage lines = rendered(outlined, 0), solid = rendered(filled, 0);
+    const Mask edges{lines, yellow}, area{solid, yellow};
+    EXPECT_GT(edges.count(), 100u);
+    for (std::uint32_t y = 0; y < lines.height; ++y) {
+        for (std::uint32_t x = 0; x < lines.width; ++x) {
+            if (edges.at(x, y)) {
+                ASSERT_TRUE(area.near(x, y, 2, 2)) << "an edge dot off the model at " << x << ", " << y;
+                ASSERT_TRUE(x >= 180 && x <= 440 && y >= 60 && y <= 331) << "outside the window at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(CameraKeys, PutTheCameraWhereAStillCameraRendersTheSamePicture) {
     SceneDescription moving = read_scene_file(scene_data / "flat.toml");
     moving.frames = 8;
