@@ -214,7 +214,7 @@ TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {
     ASSERT_EQ(lumo3d("info " + (data / "outline.toml").string() + " >" + (folder / "outline.txt").string()), 0)
         << errors;
     const std::string outline = read_file(folder / "outline.txt");
-    EXPECT_NE(outline.find("outline mode:  1 models drawn as edges"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("outline mode:  2 models drawn as edges"), std::string::npos) << outline;
     EXPECT_NE(outline.find("edges  [edges: 6 polygons, 8 vertices, radius 88, outline]"), std::string::npos) << outline;
     EXPECT_NE(outline.find("solid  [solid: 6 polygons, 8 vertices, radius 88]\n"), std::string::npos) << outline;
     EXPECT_EQ(lumo3d("info " + (folder / "missing.toml").string()), 1);

@@ -25,6 +25,9 @@ inline constexpr int models_per_node = 3;
 inline constexpr int nodes = 65536 / 4;  // the node list buffer, 4 bytes a node
 inline constexpr int textured_vertices = 4;
 inline constexpr int flat_vertices = 10;
+// An OutlineEntry holds five points: four corners and the one more that cutting at the near
+// plane can add. A polygon with more would not be recorded, so outline models keep four.
+inline constexpr int outline_vertices = 4;
 inline constexpr int texture_side = 256;  // texture coordinates are bytes
 inline constexpr int ems_page_bytes = 16384;
 inline constexpr int texture_pages = 4;  // a texture's window: four pages, mapped together

@@ -374,7 +374,10 @@ private:
                 }
             }
         }
-        const std::size_t room = !planar ? 3 : textured ? limit::textured_vertices : limit::flat_vertices;
+        const std::size_t room = !planar     ? 3
+                                 : d.outline ? limit::outline_vertices
+                                 : textured  ? limit::textured_vertices
+                                             : limit::flat_vertices;
         // Texture coordinates: a face's whole tiles are moved back into 0..1, the rest clamped.
         std::array<std::uint8_t, 2> dummy{};
         std::vector<std::array<std::uint8_t, 2>> bytes;

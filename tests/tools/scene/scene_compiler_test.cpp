@@ -221,6 +221,20 @@ TEST_F(Files, GivesEachOutlineModelANodeThatFunctionZeroPassesBy) {
     EXPECT_EQ(boxes.records.polygons[0].colour, 0x33) << "grey, the mean of black and white";
 }
 
+TEST_F(Files, CutsTheFacesOfAnOutlineModelToFourCorners) {
+    // Five points are all an outline entry holds: a hexagon, filled one polygon, becomes a fan
+    // of two quadrilaterals, so that its outline is recorded even when the near plane cuts it.
+    std::filesystem::copy_file(scene_data / "hexagon.obj", folder / "m.obj");
+    const CompiledScene filled = compile(obj_model());
+    ASSERT_EQ(filled.models[0].records.polygons.size(), 1u);
+    EXPECT_EQ(filled.models[0].records.polygons[0].vertex_numbers.size(), 6u);
+    const CompiledScene outlined = compile(obj_model("outline = true\n"));
+    ASSERT_EQ(outlined.models[0].records.polygons.size(), 2u);
+    for (const client::PolygonDescription& p : outlined.models[0].records.polygons) {
+        EXPECT_EQ(p.vertex_numbers.size(), 4u);
+    }
+}
+
 TEST(Animation, InterpolatesKeyFramesInFixedPointAndAddsTheSpin) {
     CompiledNode node;
     node.keys = {KeyFrame{0, {0, 0, 0}, {0, 0, 0}}, KeyFrame{3, {10, -10, 7}, {0, 160, 0}},
