@@ -158,6 +158,38 @@ TEST(OutlineMode, FollowsTheClipWindowAsTheFilledModelDoes) {
     }
 }
 
+TEST(OutlineMode, DrawsAMixedColourByteAsTheFilledModelShowsIt) {
+    // Purple is nearest the mix of red and blue: a frame byte of two entries, one a dot. Edges
+    // must show the same entry at even dots, and the other at odd dots, as the filled faces do.
+    const std::string text =
+        "[camera]\nposition = [0, 0, -300]\n[palette]\ncolours = [\"#000000\", \"#ff0000\", \"#0000ff\"]\n"
+        "[models.m]\nshape = \"cube\"\nsize = 120\ncolour = \"#800080\"\noutline = true\n"
+        "[[node]]\nname = \"n\"\nangles = [25, 30, 0]\nmodels = [\"m\"]\n";
+    const SceneDescription outlined = parse_scene_text(text, scene_data / "mixed.toml");
+    SceneDescription filled = outlined;
+    filled.models[0].outline = false;
+    const CompiledScene scene = compile_scene(outlined);
+    const std::uint8_t byte = static_cast<std::uint8_t>(scene.models[0].records.polygons[0].colour);
+    ASSERT_NE(byte & 0x0F, byte >> 4) << "not a mix";
+    const pc98::RgbImage lines = rendered(outlined, 0), solid = rendered(filled, 0);
+    const pc98::Rgb even = shown(scene, byte & 0x0F), odd = shown(scene, byte >> 4u);
+    std::size_t drawn[2] = {0, 0};
+    for (std::uint32_t y = 0; y < lines.height; ++y) {
+        for (std::uint32_t x = 0; x < lines.width; ++x) {
+            const pc98::Rgb wanted = x % 2 == 0 ? even : odd;
+            if (solid.at(x, y) != shown(scene, 0)) {
+                ASSERT_EQ(solid.at(x, y), wanted) << "a filled dot at " << x << ", " << y;
+            }
+            if (lines.at(x, y) != shown(scene, 0)) {
+                ASSERT_EQ(lines.at(x, y), wanted) << "an edge dot at " << x << ", " << y;
+                ++drawn[x % 2];
+            }
+        }
+    }
+    EXPECT_GT(drawn[0], 100u);
+    EXPECT_GT(drawn[1], 100u);
+}
+
 TEST(CameraKeys, PutTheCameraWhereAStillCameraRendersTheSamePicture) {
     SceneDescription moving = read_scene_file(scene_data / "flat.toml");
     moving.frames = 8;
