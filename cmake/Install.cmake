@@ -3,6 +3,7 @@
 # target_link_libraries(app lumo3d::lumo3d) give it the machine, the resident and the client.
 #   <prefix>/bin/lumo3d
 #   <prefix>/share/lumo3d/LUMO3D.COM           (lumo3d dos --path <prefix>/share/lumo3d LUMO3D)
+#   <prefix>/share/lumo3d/demo/                (the scene, model and textures of lumo3d demo)
 #   <prefix>/include/lumo3d/{pc98,resident,...}/*.hpp, included as "pc98/machine.hpp"
 #   <prefix>/lib/liblumo3d_*.a
 #   <prefix>/lib/cmake/lumo3d/lumo3dConfig.cmake, its version file and exported targets
@@ -34,6 +35,9 @@ target_include_directories(lumo3d_service PUBLIC $<INSTALL_INTERFACE:${LUMO3D_IN
 
 install(TARGETS lumo3d RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/dos/LUMO3D.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lumo3d)
+# What lumo3d demo reads; the installed program finds it from its own folder (tools/CMakeLists.txt).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/lumo3d/demo
+        FILES_MATCHING PATTERN "*.toml" PATTERN "*.obj" PATTERN "*.mtl" PATTERN "*.png")
 install(TARGETS lumo3d_pc98 lumo3d_service lumo3d_client lumo3d_pictures lumo3d_library
         EXPORT lumo3dTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -35,6 +35,13 @@ int show_info(const std::filesystem::path& file) {
         out << "models:        " << s.models.size() << "\n";
         out << "polygons:      " << s.polygon_count() << "\n";
         out << "vertices:      " << s.vertex_count() << "\n";
+        if (s.outline_model_count() > 0) {
+            out << "outline mode:  " << s.outline_model_count()
+                << " models drawn as edges on the display planes after each frame\n";
+        }
+        if (s.camera_keys.size() > 1) {
+            out << "camera:        " << s.camera_keys.size() << " key frames\n";
+        }
         out << "textures:      " << s.textures.size() << " (" << s.ems_pages << " pages of expanded memory)\n";
         out << "client memory: " << machine.memory_use().client_bytes << " bytes of 524288\n";
         out << "palette:      ";
@@ -48,7 +55,8 @@ int show_info(const std::filesystem::path& file) {
             for (const int m : n.models) {
                 const scene::CompiledModel& model = s.models[static_cast<std::size_t>(m)];
                 out << "  [" << model.name << ": " << model.records.polygons.size() << " polygons, "
-                    << model.records.vertices.size() << " vertices, radius " << model.records.radius << "]";
+                    << model.records.vertices.size() << " vertices, radius " << model.records.radius
+                    << (model.outline ? ", outline" : "") << "]";
             }
             out << "\n";
             for (const int c : n.children) {

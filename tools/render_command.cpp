@@ -20,7 +20,8 @@ void add_render_command(CLI::App& app, int& exit_code) {
     render->add_option("--frame", request->frame, "The frame to write as one PNG (default 0)")->type_name("N");
     render->add_option("--fps", request->fps, "Frames a second of a GIF")->default_val(15)->type_name("N");
     render->add_flag("--frame-buffer", request->frame_buffer,
-                     "Write the 320 x 200 frame buffer (640 x 200 dots, as `png frame` does) instead of the monitor");
+                     "Write the 320 x 200 frame buffer (640 x 200 dots, as `png frame` does) instead of the monitor "
+                     "(without the outlines of outline-mode models: they are drawn on the display planes)");
     render->add_flag("-q,--quiet", request->quiet, "No progress bar");
     add_program_folder_option(*render, request->machine);
     render->footer(scene::scene_format_help());

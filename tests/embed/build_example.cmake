@@ -5,12 +5,17 @@
 #         -P build_example.cmake
 #
 # install: cmake --install of BUILD into WORK/prefix, where the example finds the package, and
-# the installed lumo3d command runs the installed LUMO3D.COM; the example is built and run.
+# the installed lumo3d command runs the installed LUMO3D.COM and renders the installed demonstration
+# scene from a folder of its own; the example is built and run.
 # subdirectory: the example adds SOURCE with add_subdirectory; with Ninja it is configured and
 # compiled (the paths are what this way can get wrong), with another generator built and run.
 
 function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT DEFINED run_in)
+        set(run_in "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${run_in}" RESULT_VARIABLE status OUTPUT_VARIABLE out
+                    ERROR_VARIABLE out)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "${what} failed (${status}):\n${out}")
     endif()
@@ -25,13 +30,28 @@ if(WAY STREQUAL "install")
     run("cmake --install" ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}")
     foreach(file bin/lumo3d share/lumo3d/LUMO3D.COM include/lumo3d/pc98/machine.hpp
                  include/lumo3d/client/service_client.hpp lib/cmake/lumo3d/lumo3dConfig.cmake
-                 lib/cmake/lumo3d/lumo3dConfigVersion.cmake)
+                 lib/cmake/lumo3d/lumo3dConfigVersion.cmake share/lumo3d/demo/demo.toml
+                 share/lumo3d/demo/tower.obj share/lumo3d/demo/tower.mtl share/lumo3d/demo/tiles.png)
         if(NOT EXISTS "${prefix}/${file}")
             message(FATAL_ERROR "cmake --install left out ${file}")
         endif()
     endforeach()
     run("the installed lumo3d with the installed LUMO3D.COM" "${prefix}/bin/lumo3d" dos --path
         "${prefix}/share/lumo3d" LUMO3D)
+    # The demo from a folder that holds nothing of lumo3d: it must read the installed scene, which
+    # it names, not the source tree's.
+    set(run_in "${WORK}/elsewhere")
+    file(MAKE_DIRECTORY "${run_in}")
+    run("the installed lumo3d demo" "${prefix}/bin/lumo3d" demo --frame 0 -o demo.png)
+    unset(run_in)
+    string(FIND "${output}" "wrote demo.png from ${prefix}/share/lumo3d/demo/demo.toml" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the installed lumo3d demo did not read the installed scene:\n${output}")
+    endif()
+    file(SIZE "${WORK}/elsewhere/demo.png" size)
+    if(size LESS 1000)
+        message(FATAL_ERROR "the installed lumo3d demo wrote a PNG file of ${size} bytes")
+    endif()
     list(APPEND configure "-DCMAKE_PREFIX_PATH=${prefix}")
 else()
     list(APPEND configure "-DLUMO3D_SOURCE_DIR=${SOURCE}")

@@ -37,6 +37,24 @@ std::uint32_t get32(const std::vector<std::uint8_t>& file, std::size_t at) {
     return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | std::uint32_t{file[at + 3]} << 24;
 }
 
+TEST(AssetFiles, AMovingCameraOrAnOutlineModelIsRefusedNotDropped) {
+    CompiledScene moving = demo_scene();
+    moving.camera_keys.push_back(KeyFrame{10, {0, 0, 0}, {0, 0, 0}});
+    CompiledScene outlined = demo_scene();
+    outlined.models[0].outline = true;
+    const std::pair<const CompiledScene*, const char*> cases[] = {{&moving, "[[camera.key]]"},
+                                                                  {&outlined, "outline = true"}};
+    for (const auto& [scene, what] : cases) {
+        try {
+            convert_scene(*scene);
+            ADD_FAILURE() << "converted a scene with " << what;
+        } catch (const SceneError& error) {
+            EXPECT_NE(std::string(error.what()).find(what), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(demo_scene().camera_keys.size(), 1u) << "a still camera converts";
+}
+
 TEST(AssetFiles, EachFileReadsBackAsItWasWritten) {
     const SceneAssets& assets = demo_assets();
     EXPECT_EQ(decode_model(encode_model(assets.model)), assets.model);

@@ -208,6 +208,15 @@ TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {
     EXPECT_NE(info.find("textures:      1 (4 pages of expanded memory)"), std::string::npos) << info;
     EXPECT_NE(info.find("crate  [crate: 9 polygons"), std::string::npos) << info;
     EXPECT_NE(info.find("client memory: "), std::string::npos) << info;
+    EXPECT_EQ(info.find("outline mode:"), std::string::npos) << info;
+    EXPECT_EQ(info.find(", outline]"), std::string::npos) << info;
+    // Outline-mode models are told, and the node the tool adds for one.
+    ASSERT_EQ(lumo3d("info " + (data / "outline.toml").string() + " >" + (folder / "outline.txt").string()), 0)
+        << errors;
+    const std::string outline = read_file(folder / "outline.txt");
+    EXPECT_NE(outline.find("outline mode:  2 models drawn as edges"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("edges  [edges: 6 polygons, 8 vertices, radius 88, outline]"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("solid  [solid: 6 polygons, 8 vertices, radius 88]\n"), std::string::npos) << outline;
     EXPECT_EQ(lumo3d("info " + (folder / "missing.toml").string()), 1);
 }
 

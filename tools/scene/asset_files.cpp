@@ -195,6 +195,18 @@ SceneAssets convert_scene(const CompiledScene& scene) {
     if (scene.frames < 1 || scene.frames > 0xFFFF || scene.nodes.size() > 0xFFFF) {
         throw SceneError(SourcePlace{scene.file}, "a converted scene has 1 to 65535 frames and at most 65535 nodes");
     }
+    // The files hold one camera placement and the records function 0 draws; nothing would show
+    // a moving camera or an outline-mode model, so such a scene is refused rather than cut short.
+    if (scene.camera_keys.size() > 1) {
+        throw SceneError(SourcePlace{scene.file},
+                         "the asset files hold one camera placement: a scene whose camera "
+                         "moves ([[camera.key]]) cannot be converted");
+    }
+    if (scene.outline_model_count() > 0) {
+        throw SceneError(SourcePlace{scene.file},
+                         "the asset files hold no outline-mode models: a scene with 'outline = true' cannot be "
+                         "converted");
+    }
     const Build first = build_at(scene, first_build_segment);
     const Build second = build_at(scene, second_build_segment);
     const std::uint32_t size = first.end - (std::uint32_t{first_build_segment} << 4);

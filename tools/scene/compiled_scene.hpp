@@ -25,6 +25,9 @@ inline constexpr int models_per_node = 3;
 inline constexpr int nodes = 65536 / 4;  // the node list buffer, 4 bytes a node
 inline constexpr int textured_vertices = 4;
 inline constexpr int flat_vertices = 10;
+// An OutlineEntry holds five points: four corners and the one more that cutting at the near
+// plane can add. A polygon with more would not be recorded, so outline models keep four.
+inline constexpr int outline_vertices = 4;
 inline constexpr int texture_side = 256;  // texture coordinates are bytes
 inline constexpr int ems_page_bytes = 16384;
 inline constexpr int texture_pages = 4;  // a texture's window: four pages, mapped together
@@ -43,6 +46,9 @@ struct CompiledModel {
     std::string name;  // the model's name in the file, with the part number of a split mesh
     client::ModelDescription records;
     std::vector<int> polygon_textures;  // per polygon: index into CompiledScene::textures, -1 = flat
+    // Outline mode: drawn as its visible polygons' edges on the display planes, each polygon's in
+    // its colour byte (for a textured face, the texture's mean colour), never filled.
+    bool outline = false;
 };
 
 struct CompiledNode {
@@ -56,6 +62,9 @@ struct CompiledNode {
     std::vector<KeyFrame> keys;
     Triple spin{};
     bool split_part = false;  // a child the tool added to hold a mesh's further parts
+    // A node of one outline-mode model: function 0 passes it by (its draw_gate is closed), and
+    // the outline pass draws it after the frame is on the display planes.
+    bool outline = false;
 };
 
 struct SceneStatistics {
@@ -72,6 +81,7 @@ struct CompiledScene {
     Triple world_angles{};
     bool painter = true;
     CameraDescription camera;
+    std::vector<KeyFrame> camera_keys;  // the first at frame 0, as a node's
     Palette palette{};
     int palette_used = 0;
     std::vector<CompiledTexture> textures;
@@ -83,6 +93,7 @@ struct CompiledScene {
     std::vector<std::string> warnings;
 
     int polygon_count() const;
+    int outline_model_count() const;
     int vertex_count() const;
 };
 
@@ -90,6 +101,9 @@ struct CompiledScene {
 // the last, the spin added; angles in angle units.
 Triple position_at(const CompiledNode& node, std::int32_t frame);
 Triple angles_at(const CompiledNode& node, std::int32_t frame);
+// The camera at a frame, from its key frames as a node's (it has no spin).
+Triple camera_position_at(const CompiledScene& scene, std::int32_t frame);
+Triple camera_angles_at(const CompiledScene& scene, std::int32_t frame);
 // Whole degrees 0..359 for function 12, rounded to nearest.
 std::int16_t whole_degrees(std::int32_t angle_units);
 

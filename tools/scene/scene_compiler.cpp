@@ -72,11 +72,44 @@ struct PendingTexture {
     DotPicture dots;
 };
 
+// The mean of a texture's opaque dots; `otherwise` when it has none.
+Colour mean_colour(const PendingTexture& t, Colour otherwise) {
+    double sum[3] = {0, 0, 0};
+    double count = 0;
+    for (std::size_t i = 0; i + 3 < t.dots.rgba.size(); i += 4) {
+        if (t.dots.rgba[i + 3] >= 128) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                sum[c] += t.dots.rgba[i + c];
+            }
+            count += 1;
+        }
+    }
+    if (count == 0) {
+        return otherwise;
+    }
+    const auto part = [&](std::size_t c) { return static_cast<std::uint8_t>(std::lround(sum[c] / count)); };
+    return Colour{part(0), part(1), part(2)};
+}
+
 struct LoadedModel {
     const ModelDescription* description = nullptr;
     Mesh mesh;
     std::vector<MaterialUse> materials;
 };
+
+// The keys of a node or of the camera, the first at frame 0: `first` (its own placement) unless
+// a key gives frame 0.
+std::vector<KeyFrame> with_first_key(const KeyFrame& first, const std::vector<KeyFrame>& keys) {
+    std::vector<KeyFrame> all{first};
+    for (const KeyFrame& k : keys) {
+        if (k.frame == 0) {
+            all[0] = k;
+        } else {
+            all.push_back(k);
+        }
+    }
+    return all;
+}
 
 class Compiler {
 public:
@@ -90,6 +123,7 @@ public:
         s.world_angles = m_description.world_angles;
         s.painter = m_description.painter;
         s.camera = m_description.camera;
+        s.camera_keys = with_first_key(KeyFrame{0, s.camera.position, s.camera.angles}, s.camera.keys);
         for (const ModelDescription& m : m_description.models) {
             load_model(m);
         }
@@ -340,7 +374,10 @@ private:
                 }
             }
         }
-        const std::size_t room = !planar ? 3 : textured ? limit::textured_vertices : limit::flat_vertices;
+        const std::size_t room = !planar     ? 3
+                                 : d.outline ? limit::outline_vertices
+                                 : textured  ? limit::textured_vertices
+                                             : limit::flat_vertices;
         // Texture coordinates: a face's whole tiles are moved back into 0..1, the rest clamped.
         std::array<std::uint8_t, 2> dummy{};
         std::vector<std::array<std::uint8_t, 2>> bytes;
@@ -401,14 +438,17 @@ private:
             polygon.reference_point = Vector3{static_cast<std::int16_t>(std::lround(centre.x / count)),
                                               static_cast<std::int16_t>(std::lround(centre.y / count)),
                                               static_cast<std::int16_t>(std::lround(centre.z / count))};
+            const Colour flat = use.colour.value_or(Colour{200, 200, 200});
             if (textured) {
                 polygon.flags = polygon_flag::textured;
                 if (texture->transparent) {
                     polygon.flags |= polygon_flag::transparent;
                 }
-                wanted.push_back(std::nullopt);
+                // An outline has no texels to show: its edges take the texture's mean colour.
+                wanted.push_back(d.outline ? std::optional<Colour>(mean_colour(*texture, flat)) : std::nullopt);
             } else {
-                wanted.push_back(shaded(use.colour.value_or(Colour{200, 200, 200}), polygon.normal, d.shade));
+                // Edges are not lit: an outline keeps the colour unshaded, so that no edge turns black.
+                wanted.push_back(d.outline ? flat : shaded(flat, polygon.normal, d.shade));
             }
             polygons.push_back(std::move(polygon));
             polygon_textures.push_back(textured ? use.texture : -1);
@@ -459,6 +499,7 @@ private:
             }
             model.records.radius = static_cast<std::int32_t>(std::ceil(radius)) + 1;
             model.name = d.name;
+            model.outline = d.outline;
             chunks.push_back(static_cast<int>(m_scene.models.size()));
             m_scene.models.push_back(std::move(model));
         }
@@ -486,23 +527,25 @@ private:
     void build_nodes() {
         std::map<std::string, int> index;
         for (const NodeDescription& n : m_description.nodes) {
-            std::vector<int> models;
+            std::vector<int> models, outlines;
             for (const std::string& name : n.models) {
-                const std::vector<int>& chunks = m_chunks.at(name);
-                models.insert(models.end(), chunks.begin(), chunks.end());
+                for (const int chunk : m_chunks.at(name)) {
+                    (m_scene.models[static_cast<std::size_t>(chunk)].outline ? outlines : models).push_back(chunk);
+                }
             }
             CompiledNode node;
             node.name = n.name;
             node.parent = n.parent ? index.at(*n.parent) : -1;
             node.depth_sort = n.depth_sort;
             node.spin = n.spin;
-            node.keys.push_back(KeyFrame{0, n.position, n.angles});
-            for (const KeyFrame& k : n.keys) {
-                if (k.frame == 0) {
-                    node.keys[0] = k;
-                } else {
-                    node.keys.push_back(k);
-                }
+            node.keys = with_first_key(KeyFrame{0, n.position, n.angles}, n.keys);
+            // The outline pass draws one model a node (the outline list holds the last model a
+            // node draws): a node of one outline model is an outline node itself; other outline
+            // models go to child nodes of their own, at the node's origin.
+            if (models.empty() && outlines.size() == 1) {
+                node.outline = true;
+                models = outlines;
+                outlines.clear();
             }
             const std::size_t own = std::min<std::size_t>(models.size(), limit::models_per_node);
             node.models.assign(models.begin(), models.begin() + static_cast<std::ptrdiff_t>(own));
@@ -520,6 +563,17 @@ private:
                 const std::size_t last = std::min(models.size(), first + limit::models_per_node);
                 part.models.assign(models.begin() + static_cast<std::ptrdiff_t>(first),
                                    models.begin() + static_cast<std::ptrdiff_t>(last));
+                part.centre_offset = bounding_centre(part.models);
+                add_node(std::move(part));
+            }
+            for (std::size_t k = 0; k < outlines.size(); ++k) {
+                CompiledNode part;
+                part.name = n.name + " outline " + std::to_string(k + 1);
+                part.parent = at;
+                part.keys.push_back(KeyFrame{});
+                part.split_part = true;
+                part.outline = true;
+                part.models = {outlines[k]};
                 part.centre_offset = bounding_centre(part.models);
                 add_node(std::move(part));
             }
@@ -623,8 +677,7 @@ Triple interpolate(const Triple& a, const Triple& b, std::int32_t step, std::int
 }
 
 template <typename Field>
-Triple keyed(const CompiledNode& node, std::int32_t frame, Field field) {
-    const std::vector<KeyFrame>& keys = node.keys;
+Triple keyed(const std::vector<KeyFrame>& keys, std::int32_t frame, Field field) {
     for (std::size_t i = 1; i < keys.size(); ++i) {
         if (frame < keys[i].frame) {
             return interpolate(keys[i - 1].*field, keys[i].*field, frame - keys[i - 1].frame,
@@ -644,6 +697,11 @@ int CompiledScene::polygon_count() const {
     return n;
 }
 
+int CompiledScene::outline_model_count() const {
+    return static_cast<int>(
+        std::count_if(models.begin(), models.end(), [](const CompiledModel& m) { return m.outline; }));
+}
+
 int CompiledScene::vertex_count() const {
     int n = 0;
     for (const CompiledModel& m : models) {
@@ -653,15 +711,23 @@ int CompiledScene::vertex_count() const {
 }
 
 Triple position_at(const CompiledNode& node, std::int32_t frame) {
-    return keyed(node, frame, &KeyFrame::position);
+    return keyed(node.keys, frame, &KeyFrame::position);
 }
 
 Triple angles_at(const CompiledNode& node, std::int32_t frame) {
-    Triple a = keyed(node, frame, &KeyFrame::angles);
+    Triple a = keyed(node.keys, frame, &KeyFrame::angles);
     for (std::size_t i = 0; i < 3; ++i) {
         a[i] = static_cast<std::int32_t>(a[i] + static_cast<std::int64_t>(node.spin[i]) * frame);
     }
     return a;
+}
+
+Triple camera_position_at(const CompiledScene& scene, std::int32_t frame) {
+    return keyed(scene.camera_keys, frame, &KeyFrame::position);
+}
+
+Triple camera_angles_at(const CompiledScene& scene, std::int32_t frame) {
+    return keyed(scene.camera_keys, frame, &KeyFrame::angles);
 }
 
 std::int16_t whole_degrees(std::int32_t angle_units) {

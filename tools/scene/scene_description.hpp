@@ -26,6 +26,12 @@ struct Colour {
     bool operator==(const Colour&) const = default;
 };
 
+struct KeyFrame {
+    std::int32_t frame = 0;
+    Triple position{};
+    Triple angles{};  // angle units
+};
+
 struct CameraDescription {
     Triple position{0, 0, 0};
     Triple angles{0, 0, 0};  // angle units
@@ -34,6 +40,7 @@ struct CameraDescription {
     std::int16_t near_distance = 20;
     std::int32_t far_distance = 100000;
     std::optional<std::array<std::int16_t, 4>> clip_window;  // left, top, right, bottom
+    std::vector<KeyFrame> keys;                              // in frame order, as a node's
 };
 
 struct PaletteDescription {
@@ -69,14 +76,9 @@ struct ModelDescription {
     std::optional<double> scale;  // none = fit
     double fit_size = 100;        // with fit: the largest coordinate becomes this many units
     bool depth_sort = true;
+    bool outline = false;       // drawn as the outlines of its visible polygons, not filled
     double shade = 0;           // flat colours lit by a fixed light: 0 none, 1 full
     MaterialOverride material;  // for shapes, and for OBJ materials without colour or texture
-};
-
-struct KeyFrame {
-    std::int32_t frame = 0;
-    Triple position{};
-    Triple angles{};  // angle units
 };
 
 struct NodeDescription {

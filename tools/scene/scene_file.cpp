@@ -213,7 +213,7 @@ public:
             read_scene(table_of(top, *node, "scene"), scene);
         }
         if (const toml::node* node = top.get("camera")) {
-            read_camera(table_of(top, *node, "camera"), scene.camera);
+            read_camera(table_of(top, *node, "camera"), scene.camera, scene.frames);
         }
         if (const toml::node* node = top.get("palette")) {
             read_palette(top, *node, scene.palette);
@@ -270,7 +270,7 @@ private:
         r.finish();
     }
 
-    void read_camera(const toml::table& table, CameraDescription& camera) {
+    void read_camera(const toml::table& table, CameraDescription& camera, std::int32_t frames) {
         TableReader r(table, "[camera]", m_file);
         if (const auto p = r.numbers<3>("position", -position_limit, position_limit)) {
             camera.position = whole_units(*p);
@@ -301,6 +301,7 @@ private:
                 (*camera.clip_window)[i] = static_cast<std::int16_t>((*clip)[i]);
             }
         }
+        camera.keys = read_keys(r, "camera", KeyFrame{0, camera.position, camera.angles}, frames);
         r.finish();
     }
 
@@ -382,6 +383,12 @@ private:
         }
         model.fit_size = r.number("fit_size", 1, 32767).value_or(100);
         model.depth_sort = r.boolean("depth_sort").value_or(true);
+        model.outline = r.boolean("outline").value_or(false);
+        if (model.outline && !model.depth_sort) {
+            // The outline drawer records the outlines of ordered models only.
+            r.fail(*r.get("depth_sort"),
+                   "'depth_sort = false' cannot go with 'outline = true': outlines are recorded far to near");
+        }
         model.shade = r.number("shade", 0, 1).value_or(0);
         model.material = read_material(r);
         r.finish();
@@ -451,40 +458,48 @@ private:
         if (const auto spin = r.numbers<3>("spin", -angle_limit, angle_limit)) {
             node.spin = angle_units(*spin);
         }
-        if (const toml::node* keys = r.get("key")) {
-            const auto* a = keys->as_array();
-            if (a == nullptr || !a->is_array_of_tables()) {
-                r.fail(*keys, "'key' must be an array of tables, each written [[node.key]]");
-            }
-            for (const toml::node& k : *a) {
-                node.keys.push_back(read_key(*k.as_table(), node, scene.frames));
-            }
-        }
+        node.keys = read_keys(r, "node", KeyFrame{0, node.position, node.angles}, scene.frames);
         r.finish();
         return node;
     }
 
-    KeyFrame read_key(const toml::table& table, const NodeDescription& node, std::int32_t frames) {
-        TableReader r(table, "a [[node.key]]", m_file);
+    // The key frames of a node or of the camera ([[OWNER.key]]); `own` is the placement the
+    // first key starts from.
+    std::vector<KeyFrame> read_keys(TableReader& r, const std::string& owner, const KeyFrame& own,
+                                    std::int32_t frames) {
+        std::vector<KeyFrame> keys;
+        if (const toml::node* node = r.get("key")) {
+            const auto* a = node->as_array();
+            if (a == nullptr || !a->is_array_of_tables()) {
+                r.fail(*node, "'key' must be an array of tables, each written [[" + owner + ".key]]");
+            }
+            for (const toml::node& k : *a) {
+                keys.push_back(read_key(*k.as_table(), owner, keys.empty() ? own : keys.back(), !keys.empty(), frames));
+            }
+        }
+        return keys;
+    }
+
+    // `before` gives the position and angles a key does not: the key before it, or the owner's
+    // own placement for the first (`has_before` false).
+    KeyFrame read_key(const toml::table& table, const std::string& owner, const KeyFrame& before, bool has_before,
+                      std::int32_t frames) {
+        TableReader r(table, "a [[" + owner + ".key]]", m_file);
         KeyFrame key;
         const auto frame = r.integer("frame", 0, 100000);
         if (!frame) {
-            r.fail(table, "every [[node.key]] needs a 'frame'");
+            r.fail(table, "every [[" + owner + ".key]] needs a 'frame'");
         }
         if (*frame >= frames) {
             r.fail(*r.get("frame"), "key frame " + std::to_string(*frame) + " lies past the animation's " +
                                         std::to_string(frames) + " frames (frames in [scene])");
         }
         key.frame = static_cast<std::int32_t>(*frame);
-        if (!node.keys.empty() && key.frame <= node.keys.back().frame) {
+        if (has_before && key.frame <= before.frame) {
             r.fail(*r.get("frame"), "key frames must come in increasing frame order");
         }
-        key.position = node.position;
-        key.angles = node.angles;
-        if (!node.keys.empty()) {
-            key.position = node.keys.back().position;
-            key.angles = node.keys.back().angles;
-        }
+        key.position = before.position;
+        key.angles = before.angles;
         if (const auto p = r.numbers<3>("position", -position_limit, position_limit)) {
             key.position = whole_units(*p);
         }
@@ -597,6 +612,7 @@ std::string scene_format_help() {
              world_angles = [x, y, z] (degrees), painter = true (order the whole scene far to near)
   [camera]   position = [x, y, z], angles = [x, y, z] (degrees), scale = 300 (projection),
              eye = 0 (depth offset), near = 20, far = 100000, clip = [left, top, right, bottom]
+  [[camera.key]]  frame = N, position = [x, y, z], angles = [x, y, z] (a moving camera, as node keys)
   [palette]  colours = ["#RRGGBB", ...] (up to 16; colour 0 is the background) or "auto",
              background = "#000000" (with auto), dither = true (Floyd-Steinberg on textures)
   [models.NAME]  obj = "file.obj" (materials: Kd colour, map_Kd PNG texture) or
@@ -604,7 +620,8 @@ std::string scene_format_help() {
              segments, rings, inside = true (faces turned inward: a room);
              scale = N | "fit" (with fit_size = 100), depth_sort = true, colour = "#RRGGBB",
              texture = "file.png", texture_size = [w, h] (texels, at most 256), transparent = false,
-             shade = 0 (flat colours lit from above left: 0 none to 1 full)
+             shade = 0 (flat colours lit from above left: 0 none to 1 full),
+             outline = false (drawn as the edges of its visible polygons, over the picture)
   [[node]]   name, parent = "NAME" (none: a root), position = [x, y, z], angles = [x, y, z],
              centre = [x, y, z] (default: the middle of its models), depth_sort = false,
              models = ["NAME", ...] (at most three), spin = [x, y, z] (degrees a frame)

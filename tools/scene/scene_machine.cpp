@@ -9,6 +9,7 @@
 #include "pc98/memory_map.hpp"
 #include "raster/texture_records.hpp"
 #include "resident/service_environment.hpp"
+#include "scene/outline_list.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_node.hpp"
 #include "tools/frame_picture.hpp"
@@ -83,6 +84,15 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
     m_scratch_matrix = records.camera_matrix;
     m_environment = records.environment;
     memory.write16(m_environment.record + service_environment::texture_handle, handle);
+    // The outline list: one entry for each polygon of the largest outline-mode model.
+    for (const CompiledModel& m : scene.models) {
+        if (m.outline) {
+            m_outline_capacity = std::max(m_outline_capacity, static_cast<std::uint16_t>(m.records.polygons.size()));
+        }
+    }
+    if (m_outline_capacity > 0) {
+        m_outline_list = allocate(outline_list_field::entries + std::uint32_t{OutlineEntry::size} * m_outline_capacity);
+    }
     m_use.client_bytes = m_next_free - first_record;
 
     // The set-up calls, once.
@@ -104,6 +114,9 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
     }
     m_client->set_projection(scene.camera.projection_scale, scene.camera.depth_offset);
     m_client->set_depth_limits(scene.camera.near_distance, scene.camera.far_distance);
+    if (m_outline_capacity > 0) {
+        m_client->set_outline_list(m_outline_list);
+    }
 }
 
 SceneMachine::~SceneMachine() = default;
@@ -133,13 +146,14 @@ void SceneMachine::render_frame(std::int32_t frame) {
     }
     // The view rotation turns world axes into the camera's: the inverse (the transpose) of the
     // rotation that turns the camera by its angles.
-    m_client->make_rotation_matrix(m_scratch_matrix, service_angles(m_scene.camera.angles));
+    m_client->make_rotation_matrix(m_scratch_matrix, service_angles(camera_angles_at(m_scene, frame)));
     Matrix3 camera;
     for (std::uint16_t i = 0; i < 9; ++i) {
         camera.m[i] = static_cast<std::int16_t>(memory.read16(m_scratch_matrix + 2u * i));
     }
     m_records->write_matrix3(m_scene_record + scene_field::view_rotation, transposed(camera));
-    m_records->write_long_vector3(m_scene_record + scene_field::camera_position, long_vector(m_scene.camera.position));
+    m_records->write_long_vector3(m_scene_record + scene_field::camera_position,
+                                  long_vector(camera_position_at(m_scene, frame)));
     m_client->make_rotation_matrix(m_scene_record + scene_field::world_rotation, service_angles(m_scene.world_angles));
     if (m_scene.transform == TransformForm::two_stage) {
         m_client->transform_scene_two_stage(m_scene_record);
@@ -149,6 +163,71 @@ void SceneMachine::render_frame(std::int32_t frame) {
     m_client->call(ServiceFunction::clear_frame);
     m_client->render_scene(m_scene_record);
     m_client->call(ServiceFunction::transfer_frame);
+    if (m_outline_capacity > 0) {
+        draw_outlines();
+    }
+}
+
+// Outlines are drawn on the display planes after the frame is there, over the picture. Their
+// points are drawing coordinates, as the flat filler's are, and function 33 maps them through the
+// same clip window: each corner lands on the dot where the filled polygon's corner would be.
+void SceneMachine::draw_outlines() {
+    pc98::Memory& memory = m_machine->memory();
+    m_client->set_drawing_mode(1);
+    for (std::size_t i = 0; i < m_scene.nodes.size(); ++i) {
+        const CompiledNode& node = m_scene.nodes[i];
+        if (!node.outline) {
+            continue;
+        }
+        const CompiledModel& model = m_scene.models[static_cast<std::size_t>(node.models.front())];
+        // A model the depth test drops leaves the list as it was: empty it first.
+        memory.write16(m_outline_list + outline_list_field::last_entry, 0xFFFF);
+        m_client->draw_node(m_node_records[i]);
+        const auto last = static_cast<std::int16_t>(memory.read16(m_outline_list + outline_list_field::last_entry));
+        for (std::int32_t e = 0; e <= last && e < m_outline_capacity; ++e) {
+            const pc98::FarPtr entry =
+                m_outline_list + outline_list_field::entries + static_cast<std::uint32_t>(e) * OutlineEntry::size;
+            const auto polygon = static_cast<std::int16_t>(memory.read16(entry + outline_entry_field::polygon_number));
+            const auto last_point = static_cast<std::int16_t>(memory.read16(entry + outline_entry_field::last_point));
+            if (polygon < 0 || static_cast<std::size_t>(polygon) >= model.records.polygons.size() || last_point < 2 ||
+                last_point >= OutlineEntry::point_capacity) {
+                continue;
+            }
+            const auto colour =
+                static_cast<std::uint8_t>(model.records.polygons[static_cast<std::size_t>(polygon)].colour);
+            const auto point = [&](std::int32_t j) {
+                const pc98::FarPtr at =
+                    entry + outline_entry_field::points + static_cast<std::uint32_t>(j) * OutlineEntry::point_size;
+                return std::pair{static_cast<std::int16_t>(memory.read16(at)),
+                                 static_cast<std::int16_t>(memory.read16(at + 2))};
+            };
+            for (std::int32_t j = 0; j <= last_point; ++j) {
+                const auto [x0, y0] = point(j);
+                const auto [x1, y1] = point(j == last_point ? 0 : j + 1);
+                draw_outline_edge(x0, y0, x1, y1, colour);
+            }
+        }
+    }
+    m_client->set_drawing_mode(0);
+}
+
+// Function 33 in the colour of a frame byte: the left dot's colour (low nibble) at even dots and
+// the right dot's (high nibble) at odd ones, as the transfer shows a filled pixel of that byte.
+void SceneMachine::draw_outline_edge(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1,
+                                     std::uint8_t colour_byte) {
+    pc98::Memory& memory = m_machine->memory();
+    const std::int16_t ends[4] = {x0, y0, x1, y1};
+    for (std::uint16_t k = 0; k < 4; ++k) {
+        memory.write16(block_memory + 2u * k, static_cast<std::uint16_t>(ends[k]));
+    }
+    constexpr std::uint8_t even_dots = 0xAA, odd_dots = 0x55;
+    for (std::uint16_t plane = 0; plane < 4; ++plane) {
+        const bool left = ((colour_byte >> plane) & 1) != 0;
+        const bool right = ((colour_byte >> (4 + plane)) & 1) != 0;
+        memory.write16(block_memory + 8u + 2u * plane,
+                       static_cast<std::uint16_t>((left ? even_dots : 0) | (right ? odd_dots : 0)));
+    }
+    m_client->call(ServiceFunction::draw_plane_line_tiled);
 }
 
 pc98::RgbImage SceneMachine::monitor_picture() const {

@@ -6,7 +6,11 @@
 //   once:       functions 13 (environment), 14 (graphics), 18 (palette, each entry), 19 (the
 //               clip window, when the scene gives one), 35 (projection) and 9 (depth range);
 //   each frame: function 12 for every node's and the camera's angles, 52 or 50 (the tree into
-//               view space), 101 (clear), 0 (render) and 100 (to the display planes).
+//               view space), 101 (clear), 0 (render) and 100 (to the display planes);
+//   then, for a scene with outline-mode models: function 10 with mode 1, and for each outline
+//               node (function 0 passes it by) 71, which records its model's outlines in the
+//               OutlineList named once with function 36, and 33 for every edge recorded; at the
+//               end 10 with mode 0 again.
 // Client memory: parameter blocks at 2000:0000, records from 2010:0000 up to 9FFF:FFFF.
 
 #include <cstdint>
@@ -49,6 +53,9 @@ public:
 private:
     pc98::FarPtr allocate(std::uint32_t bytes);
     void place_node(std::size_t node, std::int32_t frame);
+    void draw_outlines();
+    void draw_outline_edge(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1,
+                           std::uint8_t colour_byte);
 
     const CompiledScene& m_scene;
     std::unique_ptr<pc98::Machine> m_machine;
@@ -60,6 +67,8 @@ private:
     pc98::FarPtr m_scene_record;
     pc98::FarPtr m_scratch_matrix;
     std::vector<pc98::FarPtr> m_node_records;  // by node index
+    pc98::FarPtr m_outline_list;               // room for the largest outline model; none without
+    std::uint16_t m_outline_capacity = 0;      // entries
 };
 
 }  // namespace lumo3d::tools::scene

@@ -44,6 +44,8 @@ SceneRecords build_scene_records(const CompiledScene& scene, pc98::Memory& memor
         d.centre_offset = long_vector(n.centre_offset);
         d.view_centre_offset = d.centre_offset;
         d.depth_sort = n.depth_sort ? 1 : 0;
+        // Any pointer but FFFFFFFFh keeps function 0 from drawing the node; the outline pass draws it.
+        d.draw_gate = n.outline ? pc98::FarPtr{} : pc98::FarPtr::none();
         for (const int m : n.models) {
             d.models.push_back(result.models[static_cast<std::size_t>(m)]);
         }

@@ -180,6 +180,61 @@ TEST_F(Files, RefusesAScenePastTheClientMemoryBeforeAnythingRuns) {
     }
 }
 
+TEST_F(Files, GivesEachOutlineModelANodeThatFunctionZeroPassesBy) {
+    // A node of one outline model is an outline node itself; beside filled models an outline
+    // model goes to a child of its own. Edges are unshaded, a textured face's in the texture's
+    // mean colour (checker.png: black and white squares).
+    std::filesystem::copy_file(scene_data / "checker.png", folder / "checker.png");
+    const CompiledScene s = compile(
+        "[palette]\ncolours = [\"#000000\", \"#ff0000\", \"#880000\", \"#808080\", \"#ffffff\"]\n"
+        "[models.lines]\nshape = \"cube\"\ncolour = \"#ff0000\"\nshade = 1\noutline = true\n"
+        "[models.solid]\nshape = \"cube\"\ncolour = \"#ff0000\"\nshade = 1\n"
+        "[models.boxes]\nshape = \"cube\"\ntexture = \"checker.png\"\noutline = true\n"
+        "[[node]]\nname = \"alone\"\nmodels = [\"lines\"]\n"
+        "[[node]]\nname = \"mixed\"\nposition = [0, 0, 300]\nmodels = [\"lines\", \"solid\", \"boxes\"]\n");
+    ASSERT_EQ(s.nodes.size(), 4u);
+    EXPECT_EQ(s.outline_model_count(), 2);
+    EXPECT_TRUE(s.nodes[0].outline);
+    ASSERT_EQ(s.nodes[0].models.size(), 1u);
+    const CompiledModel& lines = s.models[static_cast<std::size_t>(s.nodes[0].models[0])];
+    EXPECT_TRUE(lines.outline);
+    EXPECT_EQ(lines.records.depth_sort, 1);
+    for (const client::PolygonDescription& p : lines.records.polygons) {
+        EXPECT_EQ(p.colour, 0x11) << "unshaded, colour 1 on both dots";
+    }
+    EXPECT_FALSE(s.nodes[1].outline);
+    EXPECT_EQ(s.nodes[1].name, "mixed");
+    ASSERT_EQ(s.nodes[1].models.size(), 1u);
+    const CompiledModel& solid = s.models[static_cast<std::size_t>(s.nodes[1].models[0])];
+    EXPECT_FALSE(solid.outline);
+    EXPECT_NE(solid.records.polygons[0].colour, solid.records.polygons[4].colour) << "filled faces are shaded";
+    EXPECT_EQ(s.nodes[1].children, (std::vector<int>{2, 3}));
+    for (const int c : s.nodes[1].children) {
+        const CompiledNode& child = s.nodes[static_cast<std::size_t>(c)];
+        EXPECT_TRUE(child.outline) << child.name;
+        EXPECT_EQ(position_at(child, 0), (Triple{0, 0, 0})) << "at the node's origin";
+    }
+    EXPECT_EQ(s.nodes[2].name, "mixed outline 1");
+    EXPECT_EQ(s.nodes[3].name, "mixed outline 2");
+    const CompiledModel& boxes = s.models[static_cast<std::size_t>(s.nodes[3].models[0])];
+    EXPECT_EQ(boxes.records.polygons[0].flags & polygon_flag::textured, polygon_flag::textured);
+    EXPECT_EQ(boxes.records.polygons[0].colour, 0x33) << "grey, the mean of black and white";
+}
+
+TEST_F(Files, CutsTheFacesOfAnOutlineModelToFourCorners) {
+    // Five points are all an outline entry holds: a hexagon, filled one polygon, becomes a fan
+    // of two quadrilaterals, so that its outline is recorded even when the near plane cuts it.
+    std::filesystem::copy_file(scene_data / "hexagon.obj", folder / "m.obj");
+    const CompiledScene filled = compile(obj_model());
+    ASSERT_EQ(filled.models[0].records.polygons.size(), 1u);
+    EXPECT_EQ(filled.models[0].records.polygons[0].vertex_numbers.size(), 6u);
+    const CompiledScene outlined = compile(obj_model("outline = true\n"));
+    ASSERT_EQ(outlined.models[0].records.polygons.size(), 2u);
+    for (const client::PolygonDescription& p : outlined.models[0].records.polygons) {
+        EXPECT_EQ(p.vertex_numbers.size(), 4u);
+    }
+}
+
 TEST(Animation, InterpolatesKeyFramesInFixedPointAndAddsTheSpin) {
     CompiledNode node;
     node.keys = {KeyFrame{0, {0, 0, 0}, {0, 0, 0}}, KeyFrame{3, {10, -10, 7}, {0, 160, 0}},

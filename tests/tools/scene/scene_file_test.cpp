@@ -51,6 +51,28 @@ TEST(SceneFile, ReadsColoursAndKeyFrames) {
     EXPECT_EQ(s.nodes[0].keys[1].angles, (Triple{0, 1440, 0}));
 }
 
+TEST(SceneFile, ReadsCameraKeyFramesAsNodeKeys) {
+    const SceneDescription s = parse_scene_text(
+        "[scene]\nframes = 10\n[camera]\nposition = [0, 50, -300]\nangles = [-10, 0, 0]\n"
+        "[[camera.key]]\nframe = 4\nposition = [100, 50, -300]\n[[camera.key]]\nframe = 9\nangles = [0, 45.5, 0]\n" +
+            std::string(one_node),
+        "t.toml");
+    ASSERT_EQ(s.camera.keys.size(), 2u);
+    EXPECT_EQ(s.camera.keys[0].frame, 4);
+    EXPECT_EQ(s.camera.keys[0].position, (Triple{100, 50, -300}));
+    EXPECT_EQ(s.camera.keys[0].angles, (Triple{-160, 0, 0}));       // the camera's own angles
+    EXPECT_EQ(s.camera.keys[1].position, (Triple{100, 50, -300}));  // carried from the key before
+    EXPECT_EQ(s.camera.keys[1].angles, (Triple{0, 728, 0}));
+}
+
+TEST(SceneFile, ReadsTheOutlineFlagOfAModel) {
+    const SceneDescription s =
+        parse_scene_text("[models.e]\nshape = \"cube\"\noutline = true\n" + std::string(one_node), "t.toml");
+    ASSERT_EQ(s.models.size(), 2u);
+    EXPECT_TRUE(s.models[0].outline);
+    EXPECT_FALSE(s.models[1].outline);
+}
+
 struct BadFile {
     const char* what;
     std::string text;
@@ -94,6 +116,22 @@ const BadFile bad_files[] = {
     {"keys out of order",
      "[scene]\nframes = 9\n" + std::string(one_node) + "[[node.key]]\nframe = 5\n[[node.key]]\nframe = 3\n",
      "key frames must come in increasing frame order"},
+    {"camera key past the end", "[[camera.key]]\nframe = 1\n" + std::string(one_node),
+     "t.toml:2:9: key frame 1 lies past"},
+    {"camera keys out of order",
+     "[scene]\nframes = 9\n[[camera.key]]\nframe = 5\n[[camera.key]]\nframe = 5\n" + std::string(one_node),
+     "t.toml:6:9: key frames must come in increasing frame order"},
+    {"camera key without frame", "[[camera.key]]\nposition = [1, 2, 3]\n" + std::string(one_node),
+     "every [[camera.key]] needs a 'frame'"},
+    {"camera key misspelt",
+     "[scene]\nframes = 3\n[[camera.key]]\nframe = 1\nangle = [1, 2, 3]\n" + std::string(one_node),
+     "t.toml:5:1: unknown key 'angle' in a [[camera.key]]"},
+    {"camera key not a table", "[camera]\nkey = 3\n" + std::string(one_node), "written [[camera.key]]"},
+    {"outline not a flag", "[models.e]\nshape = \"cube\"\noutline = 1\n" + std::string(one_node),
+     "t.toml:3:11: 'outline' must be true or false"},
+    {"outline of an unordered model",
+     "[models.e]\nshape = \"cube\"\noutline = true\ndepth_sort = false\n" + std::string(one_node),
+     "t.toml:4:14: 'depth_sort = false' cannot go with 'outline = true'"},
     {"clip window upside down", "[camera]\nclip = [100, 100, 50, 200]\n" + std::string(one_node), "left < right"},
 };
 
