@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -79,6 +80,8 @@ public:
     void add_code(LinearAddress first, std::uint32_t size, const std::string& name) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
     bool has_code(LinearAddress at) const override { return holds_code(at.value); }
+    std::unique_ptr<CodeRunnerState> save() const override;
+    void restore(const CodeRunnerState& state) override;
 
     void start_counting(Observer observer) override;
     void stop_counting() override;
@@ -104,6 +107,20 @@ private:
     struct Code {
         std::uint32_t end = 0;
         std::string program;
+    };
+
+    // The emulator's whole register file (the 32-bit halves, the segment caches, the flags it
+    // keeps), the code loaded and the counting.
+    struct Saved final : CodeRunnerState {
+        uc_context* context = nullptr;
+        std::map<std::uint32_t, Code> code;
+        bool counting = false;
+        std::uint64_t instructions = 0;
+        Observer observer;
+        Saved() = default;
+        Saved(const Saved&) = delete;
+        Saved& operator=(const Saved&) = delete;
+        ~Saved() override { uc_context_free(context); }
     };
 
     // The outermost run counts the instructions of every run inside it.
@@ -151,6 +168,7 @@ private:
     [[noreturn]] void out_of_budget() const;
     const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
+    void forget_code_run_since_restore();
     bool holds_code(std::uint32_t address) const;
     void map_pages(std::uint32_t first, std::uint32_t count);
     void map_run(std::uint32_t first, std::uint32_t count);
@@ -205,10 +223,11 @@ private:
     std::uint64_t m_spent = 0;
     int m_depth = 0;
     bool m_out_of_budget = false;
-    std::uint32_t m_budget_address = 0;  // the block that would have gone past it
-    std::uint32_t m_entry = 0;           // where the outermost run began
-    ZydisDecoder m_decoder{};            // lengths of the instructions of a block, for the budget
-    std::uint32_t m_forgotten = 0;       // see renew_engine_if_due
+    std::uint32_t m_budget_address = 0;         // the block that would have gone past it
+    std::uint32_t m_entry = 0;                  // where the outermost run began
+    ZydisDecoder m_decoder{};                   // lengths of the instructions of a block, for the budget
+    std::uint32_t m_forgotten = 0;              // see renew_engine_if_due
+    std::array<bool, processor_pages> m_ran{};  // pages that ran code since the last restore
     // Instructions of each block seen (by address and size), forgotten with translated code.
     std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
 
@@ -320,6 +339,45 @@ void X86Processor::check(uc_err error, const char* what) const {
     }
 }
 
+std::unique_ptr<CodeRunnerState> X86Processor::save() const {
+    if (m_depth != 0) {
+        throw std::logic_error("the x86 processor's state cannot be kept while it runs");
+    }
+    auto saved = std::make_unique<Saved>();
+    check(uc_context_alloc(m_uc, &saved->context), "keeping the processor state");
+    check(uc_context_save(m_uc, saved->context), "keeping the processor state");
+    saved->code = m_code;
+    saved->counting = m_counting;
+    saved->instructions = m_instructions;
+    saved->observer = m_observer;
+    return saved;
+}
+
+// Code translated since may come from bytes that are not there any more (a page put back, or
+// written by native code, which the emulator does not see): what was translated on every page
+// that ran code since is forgotten. (The emulator's flush of everything would clear its whole
+// buffer, a gigabyte, each time.) Code translated before, on pages that ran nothing since, came
+// from the bytes the pages hold again.
+void X86Processor::restore(const CodeRunnerState& state) {
+    if (m_depth != 0) {
+        throw std::logic_error("the x86 processor cannot be put back while it runs");
+    }
+    const auto& saved = dynamic_cast<const Saved&>(state);
+    check(uc_context_restore(m_uc, saved.context), "putting the processor state back");
+    m_code = saved.code;
+    if (saved.counting) {
+        start_counting(saved.observer);
+    } else {
+        stop_counting();
+    }
+    m_instructions = saved.instructions;
+    forget_code_run_since_restore();
+    m_stubs_known = false;
+    m_interrupt_pending = false;
+    m_stop = Stop::none;
+    m_error = nullptr;
+}
+
 // Maps unmapped pages [first, first + count) as the machine's pages are now, in runs.
 void X86Processor::map_pages(std::uint32_t first, std::uint32_t count) {
     const Memory& memory = m_machine.memory();
@@ -383,6 +441,22 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
     for (const auto& [from, pages] : gone) {
         map_pages(from, pages);
     }
+}
+
+void X86Processor::forget_code_run_since_restore() {
+    for (std::uint32_t page = 0; page < processor_pages;) {
+        if (!m_ran[page]) {
+            ++page;
+            continue;
+        }
+        std::uint32_t end = page + 1;
+        while (end < processor_pages && m_ran[end]) {
+            ++end;
+        }
+        forget_code(page * Memory::page_size, (end - page) * Memory::page_size);
+        page = end;
+    }
+    m_ran.fill(false);
 }
 
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
@@ -659,6 +733,9 @@ void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, 
 
 void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
+    const auto first = static_cast<std::uint32_t>(address);
+    self.m_ran[(first >> Memory::page_shift) % processor_pages] = true;
+    self.m_ran[((first + size - 1) >> Memory::page_shift) % processor_pages] = true;
     if (address == self.m_interrupt_trap) {
         return;  // where the machine takes over an interrupt: none of the program's instructions
     }
