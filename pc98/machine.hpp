@@ -48,8 +48,8 @@ public:
 class CodeRunner {
 public:
     virtual ~CodeRunner() = default;
-    // Its state, kept to be put back (Machine::save and restore), between runs only. After
-    // restore() nothing it translated before is run again: the code's bytes may differ now.
+    // Its state, kept to be put back (Machine::save and restore), between runs only. Code is
+    // never run from a translation of bytes that have changed since, whoever changed them.
     virtual std::unique_ptr<CodeRunnerState> save() const = 0;
     virtual void restore(const CodeRunnerState& state) = 0;
     // Runs the code at `entry` until it returns through the pushed return address (a call) or

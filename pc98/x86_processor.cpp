@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -168,7 +170,8 @@ private:
     [[noreturn]] void out_of_budget() const;
     const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
-    void forget_code_run_since_restore();
+    void note_ran(std::uint32_t page);
+    void forget_changed_code();
     bool holds_code(std::uint32_t address) const;
     void map_pages(std::uint32_t first, std::uint32_t count);
     void map_run(std::uint32_t first, std::uint32_t count);
@@ -223,11 +226,18 @@ private:
     std::uint64_t m_spent = 0;
     int m_depth = 0;
     bool m_out_of_budget = false;
-    std::uint32_t m_budget_address = 0;         // the block that would have gone past it
-    std::uint32_t m_entry = 0;                  // where the outermost run began
-    ZydisDecoder m_decoder{};                   // lengths of the instructions of a block, for the budget
-    std::uint32_t m_forgotten = 0;              // see renew_engine_if_due
-    std::array<bool, processor_pages> m_ran{};  // pages that ran code since the last restore
+    std::uint32_t m_budget_address = 0;  // the block that would have gone past it
+    std::uint32_t m_entry = 0;           // where the outermost run began
+    ZydisDecoder m_decoder{};            // lengths of the instructions of a block, for the budget
+    std::uint32_t m_forgotten = 0;       // see renew_engine_if_due
+    // Pages that ran code, with their bytes as they were then (see forget_changed_code).
+    struct RanPage {
+        bool ran = false;
+        bool device = false;  // its bytes are a device's: not kept
+        std::unique_ptr<std::uint8_t[]> bytes;
+    };
+    std::array<RanPage, processor_pages> m_ran_pages{};
+    std::vector<std::uint32_t> m_ran;  // their numbers
     // Instructions of each block seen (by address and size), forgotten with translated code.
     std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
 
@@ -289,6 +299,10 @@ void X86Processor::open_engine() {
     }
     m_block_counts.clear();
     m_forgotten = 0;
+    for (const std::uint32_t page : m_ran) {
+        m_ran_pages[page].ran = false;  // a new emulator has translated nothing
+    }
+    m_ran.clear();
 }
 
 void X86Processor::close_engine() {
@@ -353,11 +367,8 @@ std::unique_ptr<CodeRunnerState> X86Processor::save() const {
     return saved;
 }
 
-// Code translated since may come from bytes that are not there any more (a page put back, or
-// written by native code, which the emulator does not see): what was translated on every page
-// that ran code since is forgotten. (The emulator's flush of everything would clear its whole
-// buffer, a gigabyte, each time.) Code translated before, on pages that ran nothing since, came
-// from the bytes the pages hold again.
+// The memory put back is native code's writing: the next run forgets the code translated from
+// bytes that changed (forget_changed_code).
 void X86Processor::restore(const CodeRunnerState& state) {
     if (m_depth != 0) {
         throw std::logic_error("the x86 processor cannot be put back while it runs");
@@ -371,7 +382,6 @@ void X86Processor::restore(const CodeRunnerState& state) {
         stop_counting();
     }
     m_instructions = saved.instructions;
-    forget_code_run_since_restore();
     m_stubs_known = false;
     m_interrupt_pending = false;
     m_stop = Stop::none;
@@ -443,20 +453,41 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
     }
 }
 
-void X86Processor::forget_code_run_since_restore() {
-    for (std::uint32_t page = 0; page < processor_pages;) {
-        if (!m_ran[page]) {
-            ++page;
+void X86Processor::note_ran(std::uint32_t page) {
+    RanPage& r = m_ran_pages[page % processor_pages];
+    if (r.ran) {
+        return;
+    }
+    r.ran = true;
+    m_ran.push_back(page % processor_pages);
+    const std::uint8_t* host = m_machine.memory().page(page % machine_pages).host;
+    r.device = host == nullptr;
+    if (host) {
+        if (!r.bytes) {
+            r.bytes = std::make_unique<std::uint8_t[]>(Memory::page_size);
+        }
+        std::memcpy(r.bytes.get(), host, Memory::page_size);
+    }
+}
+
+// The emulator sees the writes of x86 code to code it translated, not those of native code
+// (a routine body, a test, a restore), which write the machine's bytes between runs. So before
+// each run, a page that ran code and holds other bytes than when it began to (or a device's)
+// has its translations forgotten, and is kept anew when it runs code again. Comparing a few
+// pages costs less than translating them again after every change of memory.
+void X86Processor::forget_changed_code() {
+    for (std::size_t i = 0; i < m_ran.size();) {
+        RanPage& r = m_ran_pages[m_ran[i]];
+        const std::uint8_t* host = m_machine.memory().page(m_ran[i] % machine_pages).host;
+        if (!r.device && host && std::memcmp(host, r.bytes.get(), Memory::page_size) == 0) {
+            ++i;
             continue;
         }
-        std::uint32_t end = page + 1;
-        while (end < processor_pages && m_ran[end]) {
-            ++end;
-        }
-        forget_code(page * Memory::page_size, (end - page) * Memory::page_size);
-        page = end;
+        forget_code(m_ran[i] * Memory::page_size, Memory::page_size);
+        r.ran = false;
+        m_ran[i] = m_ran.back();
+        m_ran.pop_back();
     }
-    m_ran.fill(false);
 }
 
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
@@ -650,6 +681,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     for (;;) {
         m_stop = Stop::none;
         const std::uint64_t begin = static_cast<std::uint64_t>(cpu.cs) * 16u + cpu.ip;
+        forget_changed_code();
         const uc_err error = uc_emu_start(m_uc, begin, no_end, 0, 0);
         commit_counted();  // the last instruction of a run that no hook stopped
         if (m_error) {
@@ -734,8 +766,8 @@ void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, 
 void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
     const auto first = static_cast<std::uint32_t>(address);
-    self.m_ran[(first >> Memory::page_shift) % processor_pages] = true;
-    self.m_ran[((first + size - 1) >> Memory::page_shift) % processor_pages] = true;
+    self.note_ran(first >> Memory::page_shift);
+    self.note_ran((first + size - 1) >> Memory::page_shift);
     if (address == self.m_interrupt_trap) {
         return;  // where the machine takes over an interrupt: none of the program's instructions
     }

@@ -115,7 +115,7 @@ TEST(MachineSnapshot, ARestoreAfterChangesEverywhereGivesTheMachineAsBuilt) {
     expect_same_machines(*m, *built);
 }
 
-TEST(MachineSnapshot, CodeRunBeforeARestoreIsNotRunAgainFromItsOldTranslation) {
+TEST(MachineSnapshot, CodeOverwrittenByNativeCodeOrARestoreIsNotRunFromItsOldTranslation) {
     // Native code writes x86 code (MOV AL, n; RETF) that a call runs, then writes back the
     // bytes the page held when it was saved: the page is as saved, the translation is not.
     constexpr FarPtr code = FarPtr::at(0x4000, 0x0100);
@@ -137,6 +137,10 @@ TEST(MachineSnapshot, CodeRunBeforeARestoreIsNotRunAgainFromItsOldTranslation) {
     write_code(*m, 0x00);
     m->restore(*snapshot);
     EXPECT_EQ(run(*m), 0x00);
+
+    // Native code writing over code that ran, without a restore.
+    write_code(*m, 0x04);
+    EXPECT_EQ(run(*m), 0x04);
 
     // Bytes the restore itself puts back run as they are, not as the code that ran there.
     auto other = installed_machine();
