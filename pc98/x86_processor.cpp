@@ -170,6 +170,7 @@ private:
     [[noreturn]] void out_of_budget() const;
     const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
+    void forget_counts(std::uint32_t first_page, std::uint32_t pages);
     void note_ran(std::uint32_t page);
     void forget_changed_code();
     bool holds_code(std::uint32_t address) const;
@@ -239,7 +240,16 @@ private:
     std::array<RanPage, processor_pages> m_ran_pages{};
     std::vector<std::uint32_t> m_ran;  // their numbers
     // Instructions of each block seen (by address and size), forgotten with translated code.
-    std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
+    // Each count holds the epochs of its first and last page then: forgetting a page's counts
+    // moves its epoch on (see forget_counts), which costs less than clearing them all.
+    struct BlockCount {
+        std::uint32_t count = 0;
+        std::uint32_t first_epoch = 0;
+        std::uint32_t last_epoch = 0;
+    };
+    std::unordered_map<std::uint64_t, BlockCount> m_block_counts;
+    std::array<std::uint32_t, processor_pages> m_page_epochs{};
+    std::vector<std::uint8_t> m_block_bytes;
 
     // The instruction seen last, counted when the next one begins.
     struct Counted {
@@ -427,7 +437,13 @@ void X86Processor::map_run(std::uint32_t first, std::uint32_t count) {
 
 // The runs that hold a remapped page are unmapped and mapped again as the pages are now.
 void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
-    m_block_counts.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t page = (first + i) % machine_pages;
+        forget_counts(page, 1);
+        if (page < wrapped_pages) {
+            forget_counts(machine_pages + page, 1);
+        }
+    }
     std::map<std::uint32_t, std::uint32_t> gone;
     const auto take_run_of = [&](std::uint32_t page) {
         auto it = m_runs.upper_bound(page);
@@ -490,8 +506,15 @@ void X86Processor::forget_changed_code() {
     }
 }
 
+void X86Processor::forget_counts(std::uint32_t first_page, std::uint32_t pages) {
+    for (std::uint32_t i = 0; i < pages; ++i) {
+        ++m_page_epochs[(first_page + i) % processor_pages];
+    }
+}
+
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
-    m_block_counts.clear();
+    forget_counts(first >> Memory::page_shift,
+                  ((first & (Memory::page_size - 1)) + size + Memory::page_size - 1) >> Memory::page_shift);
     m_forgotten += 1 + size / Memory::page_size;
     check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size), "forgetting translated code");
 }
@@ -529,10 +552,15 @@ bool X86Processor::holds_code(std::uint32_t address) const {
 // memory now; code that rewrites itself in place may count a few off, which a budget allows.
 std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint32_t size) {
     const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
-    if (const auto known = m_block_counts.find(key); known != m_block_counts.end()) {
-        return known->second;
+    const std::uint32_t first_epoch = m_page_epochs[(address >> Memory::page_shift) % processor_pages];
+    const std::uint32_t last_epoch = m_page_epochs[((address + size - 1) >> Memory::page_shift) % processor_pages];
+    const auto known = m_block_counts.find(key);
+    if (known != m_block_counts.end() && known->second.first_epoch == first_epoch &&
+        known->second.last_epoch == last_epoch) {
+        return known->second.count;
     }
-    std::vector<std::uint8_t> bytes(size);
+    std::vector<std::uint8_t>& bytes = m_block_bytes;  // kept: no allocation for every new block
+    bytes.resize(size);
     for (std::uint32_t i = 0; i < size; ++i) {
         bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
     }
@@ -548,11 +576,15 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     if (left > 0 || count == 0) {
         ++count;  // bytes the disassembler does not know: the emulator ran them as one more
     }
+    if (known != m_block_counts.end()) {
+        known->second = BlockCount{count, first_epoch, last_epoch};
+        return count;
+    }
     constexpr std::size_t most_kept = 1u << 16;
     if (m_block_counts.size() >= most_kept) {
         m_block_counts.clear();
     }
-    m_block_counts.emplace(key, count);
+    m_block_counts.emplace(key, BlockCount{count, first_epoch, last_epoch});
     return count;
 }
 
