@@ -7,6 +7,10 @@
 // bytes in each), the difference is dismissed. So is one where a resident's stack ran out and
 // the other's did not: the native resident walks node trees on its client's stack and
 // LUMO3D.COM on its own, and the two hold different depths (docs/dos-target.md).
+//
+// Each pair of machines is built and installed once per process and reset before each input
+// (ServiceMachine::reset), which plays it as on machines just built; LUMO3D_FUZZ_FRESH=1 builds
+// them anew for every input instead, to compare.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,10 +30,20 @@ namespace {
 using lumo3d::testing::ServiceMachine;
 
 std::vector<std::string> differences_of(ServiceMachine::Partner partner, std::span<const std::uint8_t> input) {
+    static const bool fresh = std::getenv("LUMO3D_FUZZ_FRESH") != nullptr;
+    static std::unique_ptr<ServiceMachine> kept[2];
     std::vector<std::string> differences;
-    ServiceMachine machine(partner, [&](const std::string& d) { differences.push_back(d); });
+    const auto collect = [&](const std::string& d) { differences.push_back(d); };
+    std::unique_ptr<ServiceMachine>& machine = kept[partner == ServiceMachine::Partner::program ? 0 : 1];
+    if (fresh || !machine) {
+        machine = std::make_unique<ServiceMachine>(partner, collect);
+    } else {
+        machine->reset();
+        machine->set_difference_handler(collect);
+    }
     // LUMO3D_FUZZ_LOG=1 shows the calls an input makes, for reading a finding.
-    lumo3d::fuzz::play_call_sequence(machine, input, std::getenv("LUMO3D_FUZZ_LOG") ? &std::cerr : nullptr);
+    lumo3d::fuzz::play_call_sequence(*machine, input, std::getenv("LUMO3D_FUZZ_LOG") ? &std::cerr : nullptr);
+    machine->set_difference_handler([](const std::string&) {});
     return differences;
 }
 

@@ -23,6 +23,8 @@ public:
     }
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
     void set_listener(Listener listener) { m_listener = std::move(listener); }
+    // Back to the bytes bytes() held before (Machine::restore); the listener is not told.
+    void restore(const std::vector<std::uint8_t>& bytes) { m_bytes = bytes; }
 
 private:
     std::vector<std::uint8_t> m_bytes;

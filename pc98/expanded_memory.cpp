@@ -44,6 +44,39 @@ void ExpandedMemory::reset() {
     }
 }
 
+ExpandedMemory::Saved ExpandedMemory::save() const {
+    Saved saved{m_state, m_in_use, {}};
+    for (std::uint16_t page = 0; page < m_state.total_pages; ++page) {
+        if (m_in_use[page] && m_board[page]) {
+            auto bytes = std::make_unique<std::uint8_t[]>(page_bytes);
+            std::memcpy(bytes.get(), m_board[page].get(), page_bytes);
+            saved.held.emplace_back(page, std::move(bytes));
+        }
+    }
+    return saved;
+}
+
+void ExpandedMemory::restore(const Saved& saved) {
+    std::size_t next = 0;
+    for (std::uint16_t page = 0; page < m_state.total_pages; ++page) {
+        if (next < saved.held.size() && saved.held[next].first == page) {
+            const std::uint8_t* bytes = saved.held[next++].second.get();
+            std::uint8_t* own = board_page(page);
+            if (std::memcmp(own, bytes, page_bytes) != 0) {
+                std::memcpy(own, bytes, page_bytes);
+            }
+        }
+        // A page no handle holds shows nowhere, and an allocation clears it first: its bytes
+        // are left as they are.
+    }
+    m_state = saved.state;
+    m_in_use = saved.in_use;
+    for (std::uint8_t p = 0; p < physical_pages; ++p) {
+        const Mapping& m = m_state.frame[p];
+        show(p, m.handle == no_page ? nullptr : board_page(m_state.handles[m.handle].pages[m.logical_page]));
+    }
+}
+
 bool ExpandedMemory::valid_handle(std::uint16_t handle) const {
     return handle < m_state.handles.size() && m_state.handles[handle].allocated;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pc98/memory.hpp"
@@ -101,6 +102,18 @@ public:
     std::uint8_t write_pages(std::uint16_t handle, std::uint16_t first_page, std::span<const std::uint8_t> bytes);
 
     const State& state() const { return m_state; }
+
+    // The handles, the frame and the bytes of the pages held, kept to be put back
+    // (Machine::restore).
+    struct Saved {
+        State state;
+        std::vector<bool> in_use;
+        std::vector<std::pair<std::uint16_t, std::unique_ptr<std::uint8_t[]>>> held;  // board page, bytes
+    };
+    Saved save() const;
+    // Pages held then get their bytes back where they differ, and the frame shows what it showed.
+    void restore(const Saved& saved);
+
     // Board page `index` (0 .. total_pages - 1) while a handle holds it, empty otherwise: for
     // tools and tests that look at what expanded memory holds or carry it to another machine.
     std::span<std::uint8_t> held_page(std::uint16_t index);

@@ -41,6 +41,8 @@ public:
     void type(Key key) { m_state.waiting.push_back(key); }
     void type(const std::vector<Key>& keys) { m_state.waiting.insert(m_state.waiting.end(), keys.begin(), keys.end()); }
     const State& state() const { return m_state; }
+    // Back to a state state() gave (Machine::restore).
+    void restore(const State& state) { m_state = state; }
 
     // INT 18h AH = 00h: AH = key code, AL = character. With no key waiting, the real BIOS waits
     // for ever; this machine stops with a machine fault instead, since no key can come.

@@ -37,10 +37,21 @@ class Machine;
 // as they run when the resident itself is x86 code.
 enum class CodeEntry : std::uint8_t { call, jump, client_call };
 
+// What a processor keeps of its own beyond the machine's memory and registers (its whole
+// register file, the code loaded), as its save() gives it.
+class CodeRunnerState {
+public:
+    virtual ~CodeRunnerState() = default;
+};
+
 // A processor that runs code in the machine's memory: the x86 processor (pc98/x86_processor.hpp).
 class CodeRunner {
 public:
     virtual ~CodeRunner() = default;
+    // Its state, kept to be put back (Machine::save and restore), between runs only. Code is
+    // never run from a translation of bytes that have changed since, whoever changed them.
+    virtual std::unique_ptr<CodeRunnerState> save() const = 0;
+    virtual void restore(const CodeRunnerState& state) = 0;
     // Runs the code at `entry` until it returns through the pushed return address (a call) or
     // ends its program (a jump). False when no code was loaded there.
     virtual bool run(Machine& machine, FarPtr entry, CodeEntry how) = 0;
@@ -55,6 +66,8 @@ public:
 // Whether an expanded-memory manager is installed. Without one, vector 67h is an unused
 // vector like any other, and no "EMMXXXX0" driver name sits at offset 0Ah of its segment.
 enum class ExpandedMemoryPresence : std::uint8_t { installed, absent };
+
+struct MachineSnapshot;  // pc98/machine_snapshot.hpp
 
 // What a machine is built with; the defaults are the usual PC-9801 with expanded memory.
 struct MachineConfig {
@@ -77,6 +90,7 @@ public:
     Console& console() { return m_console; }
     const Console& console() const { return m_console; }
     Dos& dos() { return *m_dos; }
+    const Dos& dos() const { return *m_dos; }
     ExpandedMemory& expanded_memory() { return *m_expanded_memory; }
     Display& display() { return m_display; }
     Keyboard& keyboard() { return m_keyboard; }
@@ -143,6 +157,12 @@ public:
     using TraceListener = std::function<void(const TraceEvent&)>;
     void set_trace_listener(TraceListener listener) { m_trace = std::move(listener); }
     bool tracing() const { return static_cast<bool>(m_trace); }
+
+    // The whole state of the machine now, and the machine put back into a state it saved, as
+    // if it had been built and run again up to that moment (pc98/machine_snapshot.hpp). Both
+    // between runs of code only; a snapshot fits the machine that took it and no other.
+    std::unique_ptr<MachineSnapshot> save() const;
+    void restore(const MachineSnapshot& snapshot);
 
 private:
     void run_routine(FarPtr entry, CodeEntry how = CodeEntry::call);

@@ -19,26 +19,73 @@ Memory::Memory() : m_ram(new std::uint8_t[size]()) {
     map_ram(0, page_count);
 }
 
+// A mapping that leaves every entry as it was tells nobody: a processor would remap for nothing.
 void Memory::map_host(std::uint32_t first_page, std::uint32_t count, std::uint8_t* host) {
+    bool any = false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        m_pages[(first_page + i) & (page_count - 1)] = Page{host + i * page_size, nullptr};
+        any |= set_page((first_page + i) & (page_count - 1), Page{host + i * page_size, nullptr});
     }
-    changed(first_page, count);
+    if (any) {
+        changed(first_page, count);
+    }
 }
 
 void Memory::map_device(std::uint32_t first_page, std::uint32_t count, MemoryDevice& device) {
+    bool any = false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        m_pages[(first_page + i) & (page_count - 1)] = Page{nullptr, &device};
+        any |= set_page((first_page + i) & (page_count - 1), Page{nullptr, &device});
     }
-    changed(first_page, count);
+    if (any) {
+        changed(first_page, count);
+    }
 }
 
 void Memory::map_ram(std::uint32_t first_page, std::uint32_t count) {
+    bool any = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t index = (first_page + i) & (page_count - 1);
-        m_pages[index] = Page{m_ram.get() + index * page_size, nullptr};
+        any |= set_page(index, Page{m_ram.get() + index * page_size, nullptr});
     }
-    changed(first_page, count);
+    if (any) {
+        changed(first_page, count);
+    }
+}
+
+bool Memory::set_page(std::uint32_t index, Page page) {
+    Page& entry = m_pages[index];
+    if (entry.host == page.host && entry.device == page.device) {
+        return false;
+    }
+    entry = page;
+    return true;
+}
+
+Memory::Saved Memory::save() const {
+    Saved saved{std::make_unique<std::uint8_t[]>(size), {}};
+    std::memcpy(saved.ram.get(), m_ram.get(), size);
+    std::copy(std::begin(m_pages), std::end(m_pages), saved.pages.begin());
+    return saved;
+}
+
+void Memory::restore(const Saved& saved) {
+    for (std::uint32_t at = 0; at < size; at += page_size) {
+        if (std::memcmp(m_ram.get() + at, saved.ram.get() + at, page_size) != 0) {
+            std::memcpy(m_ram.get() + at, saved.ram.get() + at, page_size);
+        }
+    }
+    // Entries that differ, told as runs.
+    for (std::uint32_t page = 0; page < page_count;) {
+        if (!set_page(page, saved.pages[page])) {
+            ++page;
+            continue;
+        }
+        std::uint32_t end = page + 1;
+        while (end < page_count && set_page(end, saved.pages[end])) {
+            ++end;
+        }
+        changed(page, end - page);
+        page = end;
+    }
 }
 
 void Memory::changed(std::uint32_t first_page, std::uint32_t count) {

@@ -5,6 +5,7 @@
 // rewrite table entries and copy nothing. Every address is cut to 20 bits before it is used,
 // so no input can reach host memory outside the machine.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -57,6 +58,17 @@ public:
 
     // The RAM behind every page that is not remapped, 1 MiB, at a fixed host address.
     std::uint8_t* ram() { return m_ram.get(); }
+
+    // The RAM's bytes and the page table, kept to be put back (Machine::restore). The table's
+    // host bytes and devices are the machine's own, so a saved state fits its machine only.
+    struct Saved {
+        std::unique_ptr<std::uint8_t[]> ram;
+        std::array<Page, page_count> pages{};
+    };
+    Saved save() const;
+    // Copies back only the pages of RAM that differ, and tells the remap listener of the table
+    // entries that differ.
+    void restore(const Saved& saved);
 
     std::uint8_t read8(LinearAddress a) const {
         const Page& p = m_pages[a.value >> page_shift];
@@ -137,6 +149,8 @@ public:
     }
 
 private:
+    // False when the entry already was `page`.
+    bool set_page(std::uint32_t index, Page page);
     void changed(std::uint32_t first_page, std::uint32_t count);
     std::uint8_t* host_run_of_pages(FarPtr p, std::uint32_t n) const;
 

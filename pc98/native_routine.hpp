@@ -46,6 +46,12 @@ public:
         m_routines.erase(m_routines.lower_bound(first.value), m_routines.lower_bound(first.value + size));
         ++m_generation;
     }
+    // Back to the routines of a copy made before (Machine::restore); the generation moves on, so
+    // that a processor looks at the stubs again.
+    void restore(const NativeRoutines& saved) {
+        m_routines = saved.m_routines;
+        ++m_generation;
+    }
     // Changes whenever a routine comes or goes, so a processor can tell that its list is stale.
     std::uint32_t generation() const { return m_generation; }
     template <typename Visit>

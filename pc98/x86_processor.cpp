@@ -5,11 +5,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -79,6 +82,8 @@ public:
     void add_code(LinearAddress first, std::uint32_t size, const std::string& name) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
     bool has_code(LinearAddress at) const override { return holds_code(at.value); }
+    std::unique_ptr<CodeRunnerState> save() const override;
+    void restore(const CodeRunnerState& state) override;
 
     void start_counting(Observer observer) override;
     void stop_counting() override;
@@ -104,6 +109,20 @@ private:
     struct Code {
         std::uint32_t end = 0;
         std::string program;
+    };
+
+    // The emulator's whole register file (the 32-bit halves, the segment caches, the flags it
+    // keeps), the code loaded and the counting.
+    struct Saved final : CodeRunnerState {
+        uc_context* context = nullptr;
+        std::map<std::uint32_t, Code> code;
+        bool counting = false;
+        std::uint64_t instructions = 0;
+        Observer observer;
+        Saved() = default;
+        Saved(const Saved&) = delete;
+        Saved& operator=(const Saved&) = delete;
+        ~Saved() override { uc_context_free(context); }
     };
 
     // The outermost run counts the instructions of every run inside it.
@@ -151,6 +170,9 @@ private:
     [[noreturn]] void out_of_budget() const;
     const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
+    void forget_counts(std::uint32_t first_page, std::uint32_t pages);
+    void note_ran(std::uint32_t page);
+    void forget_changed_code();
     bool holds_code(std::uint32_t address) const;
     void map_pages(std::uint32_t first, std::uint32_t count);
     void map_run(std::uint32_t first, std::uint32_t count);
@@ -209,8 +231,25 @@ private:
     std::uint32_t m_entry = 0;           // where the outermost run began
     ZydisDecoder m_decoder{};            // lengths of the instructions of a block, for the budget
     std::uint32_t m_forgotten = 0;       // see renew_engine_if_due
+    // Pages that ran code, with their bytes as they were then (see forget_changed_code).
+    struct RanPage {
+        bool ran = false;
+        bool device = false;  // its bytes are a device's: not kept
+        std::unique_ptr<std::uint8_t[]> bytes;
+    };
+    std::array<RanPage, processor_pages> m_ran_pages{};
+    std::vector<std::uint32_t> m_ran;  // their numbers
     // Instructions of each block seen (by address and size), forgotten with translated code.
-    std::unordered_map<std::uint64_t, std::uint32_t> m_block_counts;
+    // Each count holds the epochs of its first and last page then: forgetting a page's counts
+    // moves its epoch on (see forget_counts), which costs less than clearing them all.
+    struct BlockCount {
+        std::uint32_t count = 0;
+        std::uint32_t first_epoch = 0;
+        std::uint32_t last_epoch = 0;
+    };
+    std::unordered_map<std::uint64_t, BlockCount> m_block_counts;
+    std::array<std::uint32_t, processor_pages> m_page_epochs{};
+    std::vector<std::uint8_t> m_block_bytes;
 
     // The instruction seen last, counted when the next one begins.
     struct Counted {
@@ -270,6 +309,10 @@ void X86Processor::open_engine() {
     }
     m_block_counts.clear();
     m_forgotten = 0;
+    for (const std::uint32_t page : m_ran) {
+        m_ran_pages[page].ran = false;  // a new emulator has translated nothing
+    }
+    m_ran.clear();
 }
 
 void X86Processor::close_engine() {
@@ -320,6 +363,41 @@ void X86Processor::check(uc_err error, const char* what) const {
     }
 }
 
+std::unique_ptr<CodeRunnerState> X86Processor::save() const {
+    if (m_depth != 0) {
+        throw std::logic_error("the x86 processor's state cannot be kept while it runs");
+    }
+    auto saved = std::make_unique<Saved>();
+    check(uc_context_alloc(m_uc, &saved->context), "keeping the processor state");
+    check(uc_context_save(m_uc, saved->context), "keeping the processor state");
+    saved->code = m_code;
+    saved->counting = m_counting;
+    saved->instructions = m_instructions;
+    saved->observer = m_observer;
+    return saved;
+}
+
+// The memory put back is native code's writing: the next run forgets the code translated from
+// bytes that changed (forget_changed_code).
+void X86Processor::restore(const CodeRunnerState& state) {
+    if (m_depth != 0) {
+        throw std::logic_error("the x86 processor cannot be put back while it runs");
+    }
+    const auto& saved = dynamic_cast<const Saved&>(state);
+    check(uc_context_restore(m_uc, saved.context), "putting the processor state back");
+    m_code = saved.code;
+    if (saved.counting) {
+        start_counting(saved.observer);
+    } else {
+        stop_counting();
+    }
+    m_instructions = saved.instructions;
+    m_stubs_known = false;
+    m_interrupt_pending = false;
+    m_stop = Stop::none;
+    m_error = nullptr;
+}
+
 // Maps unmapped pages [first, first + count) as the machine's pages are now, in runs.
 void X86Processor::map_pages(std::uint32_t first, std::uint32_t count) {
     const Memory& memory = m_machine.memory();
@@ -359,7 +437,13 @@ void X86Processor::map_run(std::uint32_t first, std::uint32_t count) {
 
 // The runs that hold a remapped page are unmapped and mapped again as the pages are now.
 void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
-    m_block_counts.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t page = (first + i) % machine_pages;
+        forget_counts(page, 1);
+        if (page < wrapped_pages) {
+            forget_counts(machine_pages + page, 1);
+        }
+    }
     std::map<std::uint32_t, std::uint32_t> gone;
     const auto take_run_of = [&](std::uint32_t page) {
         auto it = m_runs.upper_bound(page);
@@ -385,8 +469,52 @@ void X86Processor::remapped(std::uint32_t first, std::uint32_t count) {
     }
 }
 
+void X86Processor::note_ran(std::uint32_t page) {
+    RanPage& r = m_ran_pages[page % processor_pages];
+    if (r.ran) {
+        return;
+    }
+    r.ran = true;
+    m_ran.push_back(page % processor_pages);
+    const std::uint8_t* host = m_machine.memory().page(page % machine_pages).host;
+    r.device = host == nullptr;
+    if (host) {
+        if (!r.bytes) {
+            r.bytes = std::make_unique<std::uint8_t[]>(Memory::page_size);
+        }
+        std::memcpy(r.bytes.get(), host, Memory::page_size);
+    }
+}
+
+// The emulator sees the writes of x86 code to code it translated, not those of native code
+// (a routine body, a test, a restore), which write the machine's bytes between runs. So before
+// each run, a page that ran code and holds other bytes than when it began to (or a device's)
+// has its translations forgotten, and is kept anew when it runs code again. Comparing a few
+// pages costs less than translating them again after every change of memory.
+void X86Processor::forget_changed_code() {
+    for (std::size_t i = 0; i < m_ran.size();) {
+        RanPage& r = m_ran_pages[m_ran[i]];
+        const std::uint8_t* host = m_machine.memory().page(m_ran[i] % machine_pages).host;
+        if (!r.device && host && std::memcmp(host, r.bytes.get(), Memory::page_size) == 0) {
+            ++i;
+            continue;
+        }
+        forget_code(m_ran[i] * Memory::page_size, Memory::page_size);
+        r.ran = false;
+        m_ran[i] = m_ran.back();
+        m_ran.pop_back();
+    }
+}
+
+void X86Processor::forget_counts(std::uint32_t first_page, std::uint32_t pages) {
+    for (std::uint32_t i = 0; i < pages; ++i) {
+        ++m_page_epochs[(first_page + i) % processor_pages];
+    }
+}
+
 void X86Processor::forget_code(std::uint32_t first, std::uint32_t size) {
-    m_block_counts.clear();
+    forget_counts(first >> Memory::page_shift,
+                  ((first & (Memory::page_size - 1)) + size + Memory::page_size - 1) >> Memory::page_shift);
     m_forgotten += 1 + size / Memory::page_size;
     check(uc_ctl_remove_cache(m_uc, first, static_cast<std::uint64_t>(first) + size), "forgetting translated code");
 }
@@ -424,10 +552,15 @@ bool X86Processor::holds_code(std::uint32_t address) const {
 // memory now; code that rewrites itself in place may count a few off, which a budget allows.
 std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint32_t size) {
     const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
-    if (const auto known = m_block_counts.find(key); known != m_block_counts.end()) {
-        return known->second;
+    const std::uint32_t first_epoch = m_page_epochs[(address >> Memory::page_shift) % processor_pages];
+    const std::uint32_t last_epoch = m_page_epochs[((address + size - 1) >> Memory::page_shift) % processor_pages];
+    const auto known = m_block_counts.find(key);
+    if (known != m_block_counts.end() && known->second.first_epoch == first_epoch &&
+        known->second.last_epoch == last_epoch) {
+        return known->second.count;
     }
-    std::vector<std::uint8_t> bytes(size);
+    std::vector<std::uint8_t>& bytes = m_block_bytes;  // kept: no allocation for every new block
+    bytes.resize(size);
     for (std::uint32_t i = 0; i < size; ++i) {
         bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
     }
@@ -443,11 +576,15 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     if (left > 0 || count == 0) {
         ++count;  // bytes the disassembler does not know: the emulator ran them as one more
     }
+    if (known != m_block_counts.end()) {
+        known->second = BlockCount{count, first_epoch, last_epoch};
+        return count;
+    }
     constexpr std::size_t most_kept = 1u << 16;
     if (m_block_counts.size() >= most_kept) {
         m_block_counts.clear();
     }
-    m_block_counts.emplace(key, count);
+    m_block_counts.emplace(key, BlockCount{count, first_epoch, last_epoch});
     return count;
 }
 
@@ -576,6 +713,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     for (;;) {
         m_stop = Stop::none;
         const std::uint64_t begin = static_cast<std::uint64_t>(cpu.cs) * 16u + cpu.ip;
+        forget_changed_code();
         const uc_err error = uc_emu_start(m_uc, begin, no_end, 0, 0);
         commit_counted();  // the last instruction of a run that no hook stopped
         if (m_error) {
@@ -659,6 +797,9 @@ void X86Processor::on_code(uc_engine* uc, std::uint64_t address, std::uint32_t, 
 
 void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
+    const auto first = static_cast<std::uint32_t>(address);
+    self.note_ran(first >> Memory::page_shift);
+    self.note_ran((first + size - 1) >> Memory::page_shift);
     if (address == self.m_interrupt_trap) {
         return;  // where the machine takes over an interrupt: none of the program's instructions
     }

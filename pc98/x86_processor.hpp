@@ -18,6 +18,9 @@
 // Instructions are counted a translated block at a time (a block hook, with the block's
 // instructions counted once by a disassembler), which costs little next to a hook on every
 // instruction; a run stops at the first block that would take it past its budget.
+// The emulator notices x86 code writing over code it translated; native code's writes (a
+// routine body, a test, a machine put back) it does not see, so before each run the pages that
+// ran code are compared with their bytes when they began to, and changed ones translated anew.
 // Native bodies run outside the emulator, between its runs, so a DOS function that ends the
 // program unwinds through here as it does through native code.
 

@@ -35,6 +35,25 @@ public:
         m_gdc.reset();
     }
 
+    // The devices' states and the planes, kept to be put back (Machine::restore).
+    struct Saved {
+        GraphicsMemory::Saved graphics;
+        GraphicCharger::State charger;
+        ModeFlipFlops::State modes;
+        Palette::State palette;
+        GraphicsDisplay::State gdc;
+    };
+    Saved save() const {
+        return Saved{m_graphics.save(), m_charger.state(), m_modes.state(), m_palette.state(), m_gdc.state()};
+    }
+    void restore(const Saved& saved) {
+        m_graphics.restore(saved.graphics);
+        m_charger.restore(saved.charger);
+        m_modes.restore(saved.modes);
+        m_palette.restore(saved.palette);
+        m_gdc.restore(saved.gdc);
+    }
+
     GraphicsMemory& graphics() { return m_graphics; }
     const GraphicsMemory& graphics() const { return m_graphics; }
     GraphicCharger& charger() { return m_charger; }

@@ -58,6 +58,8 @@ public:
     void write8(LinearAddress address, std::uint8_t value) override;
 
     const State& state() const { return m_state; }
+    // Back to a state state() gave (Machine::restore).
+    void restore(const State& state) { m_state = state; }
     bool on() const { return (m_state.mode & charger_mode::on) != 0; }
 
 private:

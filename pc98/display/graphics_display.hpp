@@ -64,6 +64,8 @@ public:
     void set_display_bank(std::uint8_t bank) { m_state.display_bank = bank & 1u; }
 
     const State& state() const { return m_state; }
+    // Back to a state state() gave (Machine::restore).
+    void restore(const State& state) { m_state = state; }
 
 private:
     GraphicsMemory& m_graphics;

@@ -1,6 +1,7 @@
 #include "pc98/display/graphics_memory.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumo3d::pc98 {
 
@@ -29,6 +30,24 @@ void GraphicsMemory::set_charger(MemoryDevice* charger) {
 
 void GraphicsMemory::set_fourth_plane_mapped(bool mapped) {
     m_state.fourth_plane_mapped = mapped;
+    remap();
+}
+
+GraphicsMemory::Saved GraphicsMemory::save() const {
+    constexpr std::uint32_t all = banks * planes * plane_bytes;
+    Saved saved{std::make_unique<std::uint8_t[]>(all), m_state, m_charger};
+    std::memcpy(saved.bytes.get(), m_bytes.get(), all);
+    return saved;
+}
+
+void GraphicsMemory::restore(const Saved& saved) {
+    for (std::uint32_t at = 0; at < banks * planes * plane_bytes; at += plane_bytes) {
+        if (std::memcmp(m_bytes.get() + at, saved.bytes.get() + at, plane_bytes) != 0) {
+            std::memcpy(m_bytes.get() + at, saved.bytes.get() + at, plane_bytes);
+        }
+    }
+    m_state = saved.state;
+    m_charger = saved.charger;
     remap();
 }
 

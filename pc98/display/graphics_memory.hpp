@@ -58,6 +58,16 @@ public:
 
     const State& state() const { return m_state; }
 
+    // The planes' bytes, the state and the charger, kept to be put back (Machine::restore).
+    struct Saved {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        State state;
+        MemoryDevice* charger = nullptr;
+    };
+    Saved save() const;
+    // Copies back only the planes that differ, and maps the windows as they were.
+    void restore(const Saved& saved);
+
 private:
     static std::uint32_t offset_of(std::uint8_t bank, std::uint8_t plane) {
         return ((bank & 1u) * planes + (plane & 3u)) * plane_bytes;

@@ -49,6 +49,8 @@ public:
     bool hide_odd_rasters() const { return flip_flop_1(flip_flop_1_index::hide_odd_rasters); }
     bool sixteen_colours() const { return m_state.sixteen_colours; }
     const State& state() const { return m_state; }
+    // Back to a state state() gave (Machine::restore).
+    void restore(const State& state) { m_state = state; }
 
 private:
     GraphicsMemory& m_graphics;

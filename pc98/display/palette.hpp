@@ -54,6 +54,8 @@ public:
     // low three bits through the digital palette, each gun 0 or 15.
     ColourLevels levels(std::uint8_t code) const;
     const State& state() const { return m_state; }
+    // Back to a state state() gave (Machine::restore).
+    void restore(const State& state) { m_state = state; }
 
 private:
     const ModeFlipFlops& m_modes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <vector>
 
 #include "pc98/host_file.hpp"
@@ -79,6 +80,18 @@ Dos::Dos(Machine& machine, memory_map::DosMemory memory)
     r.cs = r.ds = r.es = r.ss = shell.segment;
     r.sp = static_cast<std::uint16_t>(shell_paragraphs * 16u);
     machine.set_stack_limit({shell.segment, stack_floor});
+}
+
+Dos::Saved Dos::save() const {
+    if (m_files.open_files() != 0) {
+        throw std::logic_error("a machine with open files cannot be kept");
+    }
+    return Saved{m_current_psp};
+}
+
+void Dos::restore(const Saved& saved) {
+    m_files.close_every_file();
+    m_current_psp = saved.current_psp;
 }
 
 void Dos::add_program(const std::string& name, ProgramBody body) {

@@ -99,6 +99,15 @@ public:
     ExitStatus run_host_program(const std::string& name, const std::function<void()>& body);
 
     std::uint16_t current_psp() const { return m_current_psp; }
+    // What DOS keeps outside the machine's memory, kept to be put back (Machine::restore). The
+    // programs, the program folder and the drive are its make-up, not its state, and stay.
+    // Open files cannot be kept (a host file's position is not DOS's to copy): save() throws
+    // std::logic_error while a file is open, and restore() closes every file opened since.
+    struct Saved {
+        std::uint16_t current_psp = 0;
+    };
+    Saved save() const;
+    void restore(const Saved& saved);
     MemoryArena& arena() { return m_arena; }
     // The routine every otherwise unused vector points at: it returns at once.
     FarPtr unused_vector_routine() const { return m_unused_vector; }

@@ -25,6 +25,10 @@ enum class SeekOrigin : std::uint8_t { start = 0, current = 1, end = 2 };
 }  // namespace
 
 DosFiles::~DosFiles() {
+    close_every_file();
+}
+
+void DosFiles::close_every_file() {
     for (std::uint8_t i = first_file_entry; i < system_files; ++i) {
         close_system_entry(i);
     }

@@ -39,6 +39,9 @@ public:
     // A program ends: every file its handles name is closed (a resident program keeps them).
     void close_all(std::uint16_t psp);
     std::size_t open_files() const;
+    // Every file closed, whoever opened it: the machine goes back to a state without open files
+    // (Machine::restore).
+    void close_every_file();
 
 private:
     struct OpenFile {

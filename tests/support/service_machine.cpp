@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +85,20 @@ std::vector<std::uint8_t> client_memory_of(const pc98::Machine& m) {
         m.memory().read_block(FarPtr::at(segment, 0), std::span(bytes).subspan(at, 0x10000));
     }
     return bytes;
+}
+
+// Client memory as the host bytes behind it, when its pages are plain and follow one another
+// (the machine's RAM, which nothing remaps there): compared and carried over without copies.
+// Empty otherwise.
+std::span<std::uint8_t> client_host_bytes(const pc98::Machine& m) {
+    const std::uint32_t first = client_first.linear().value >> pc98::Memory::page_shift;
+    std::uint8_t* const host = m.memory().page(first).host;
+    for (std::uint32_t i = 0; i < client_bytes / pc98::Memory::page_size; ++i) {
+        if (host == nullptr || m.memory().page(first + i).host != host + i * pc98::Memory::page_size) {
+            return {};
+        }
+    }
+    return std::span(host, client_bytes);
 }
 
 void set_client_memory(pc98::Machine& m, std::span<const std::uint8_t> bytes) {
@@ -187,6 +202,27 @@ ServiceMachine::ServiceMachine(std::optional<Partner> partner, DifferenceHandler
         std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
     m_console_start = native().machine->console().bytes().size();
     compare("the installation");
+    for (Resident& r : m_residents) {
+        r.installed = r.machine->save();
+    }
+}
+
+void ServiceMachine::reset() {
+    if (m_call_depth > 0) {
+        throw std::logic_error("a ServiceMachine cannot be reset inside a call");
+    }
+    for (Resident& r : m_residents) {
+        r.machine->restore(*r.installed);
+        r.trace.clear();
+    }
+    m_next_free = 0;
+    m_registers_comparable = true;
+    m_memory_comparable = true;
+    m_routines.clear();
+    m_routine_calls.clear();
+    m_recording = nullptr;
+    m_replayed = 0;
+    m_running = nullptr;
 }
 
 // A machine with the native resident installed above `below` paragraphs that DOS gave away
@@ -207,7 +243,7 @@ ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name
     if (below > 0) {
         fill_block(*machine, machine->dos().arena().allocate(below, below_owner), below);
     }
-    Resident r{name, install(std::move(machine), name), {}, {}, {}, 0};
+    Resident r{name, install(std::move(machine), name), {}, {}, {}, 0, {}};
     if (below > 0) {
         const pc98::ArenaResult above = r.machine->dos().arena().allocate_largest(below_owner);
         fill_block(*r.machine, above, r.machine->dos().arena().size_of(above.segment));
@@ -224,7 +260,7 @@ ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name
 
 ServiceMachine::Resident ServiceMachine::program_resident() {
     Resident program{
-        "LUMO3D.COM", install(tools::make_fresh_machine({dos_program::folder, true}), "LUMO3D.COM"), {}, {}, {}, 0};
+        "LUMO3D.COM", install(tools::make_fresh_machine({dos_program::folder, true}), "LUMO3D.COM"), {}, {}, {}, 0, {}};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
@@ -233,6 +269,10 @@ ServiceMachine::Resident ServiceMachine::program_resident() {
     if (program.routines[0] != program.machine->vector(service_vector)) {
         throw std::runtime_error("LUMO3D.COM's vector 7Ah is not its service entry");
     }
+    // The folder is where DOS found LUMO3D.COM, not a drive A: the native residents' machines
+    // have none, so a client's file call (x86 code of a test or an input) fails alike on both,
+    // and no input creates or reads files in the build folder.
+    program.machine->dos().files().set_drive(nullptr);
     program.psp = program.machine->memory().read16(program.record + resident_field::own_psp);
     return program;
 }
@@ -418,12 +458,24 @@ void ServiceMachine::carry_over() {
         return;
     }
     const Resident& from = native();
-    const std::vector<std::uint8_t> client = client_memory_of(*from.machine);
+    const std::span<const std::uint8_t> from_client = client_host_bytes(*from.machine);
+    const std::vector<std::uint8_t> client =
+        from_client.empty() ? client_memory_of(*from.machine) : std::vector<std::uint8_t>{};
     std::vector<std::uint8_t> record(record_size);
     from.machine->memory().read_block(from.record, record);
     for (std::size_t i = 1; i < m_residents.size(); ++i) {
         Resident& to = m_residents[i];
-        set_client_memory(*to.machine, client);
+        if (const std::span<std::uint8_t> to_client = client_host_bytes(*to.machine);
+            !from_client.empty() && !to_client.empty()) {
+            // Only the pages that differ: most calls change a few.
+            for (std::size_t at = 0; at < client_bytes; at += pc98::Memory::page_size) {
+                if (std::memcmp(to_client.data() + at, from_client.data() + at, pc98::Memory::page_size) != 0) {
+                    std::memcpy(to_client.data() + at, from_client.data() + at, pc98::Memory::page_size);
+                }
+            }
+        } else {
+            set_client_memory(*to.machine, from_client.empty() ? std::span<const std::uint8_t>(client) : from_client);
+        }
         std::vector<std::uint8_t> own = record;
         for (const std::uint16_t field : hook_fields) {
             put_far(own, field, value_for(to, FarPtr::from_u32(get_far(record, field))));
@@ -517,8 +569,12 @@ void ServiceMachine::compare(const std::string& after) const {
                     break;
                 }
             }
-            if (auto d = memory_difference(client_memory_of(*a.machine), client_memory_of(*b.machine),
-                                           client_first.linear())) {
+            const std::span<const std::uint8_t> client_a = client_host_bytes(*a.machine);
+            const std::span<const std::uint8_t> client_b = client_host_bytes(*b.machine);
+            if (auto d = !client_a.empty() && !client_b.empty()
+                             ? memory_difference(client_a, client_b, client_first.linear())
+                             : memory_difference(client_memory_of(*a.machine), client_memory_of(*b.machine),
+                                                 client_first.linear())) {
                 differences.push_back("client memory: " + *d);
             }
             if (auto d = memory_difference(record_bytes_of(a), record_bytes_of(b), pc98::LinearAddress(0))) {
@@ -547,7 +603,8 @@ void ServiceMachine::compare(const std::string& after) const {
             }
             return text;
         };
-        if (auto d = line_difference(lines(a.trace), lines(b.trace))) {
+        // Events that are the same read the same: only traces that differ are written out.
+        if (auto d = a.trace == b.trace ? std::nullopt : line_difference(lines(a.trace), lines(b.trace))) {
             differences.push_back("trace: " + *d);
         }
         const auto& console_a = a.machine->console().bytes();

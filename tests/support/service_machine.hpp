@@ -43,6 +43,7 @@
 #include "fixmath/vector_types.hpp"
 #include "pc98/display/display.hpp"
 #include "pc98/machine.hpp"
+#include "pc98/machine_snapshot.hpp"
 #include "pc98/trace.hpp"
 #include "platform/routine.hpp"
 
@@ -74,6 +75,11 @@ public:
     ServiceMachine(Partner partner, DifferenceHandler handler);
     ~ServiceMachine();
     static void report_as_test_failure(const std::string& difference);
+    // Back to the moment the service was installed, as a ServiceMachine just built is (the same
+    // residents, the same handler), without building and installing anything again: each
+    // machine is put back as it saved itself then (pc98::Machine::restore), and what this class
+    // kept since (routines of the test, the trace, allocations) is dropped. Between calls only.
+    void reset();
     ServiceMachine(const ServiceMachine&) = delete;
     ServiceMachine& operator=(const ServiceMachine&) = delete;
 
@@ -173,7 +179,8 @@ private:
         FarPtr record;
         std::array<FarPtr, platform::routine_count> routines;
         std::vector<pc98::TraceEvent> trace;
-        std::uint16_t psp = 0;  // the resident's own PSP, which its record holds
+        std::uint16_t psp = 0;                             // the resident's own PSP, which its record holds
+        std::unique_ptr<pc98::MachineSnapshot> installed;  // the machine once the service is installed
     };
 
     // Where a routine of the test read or wrote: in the resident's record, on the stack above
