@@ -37,6 +37,8 @@ constexpr std::array<std::uint8_t, 13> marking_filler = {0x55,                  
 constexpr std::uint8_t retf_opcode = 0xCB;
 // Status flags a client may leave set when it calls: the direction flag among them.
 constexpr std::uint16_t random_flags = 0x0CD5;
+// The longest parameter block of any function, in bytes.
+constexpr std::uint32_t largest_block = 16;
 
 class Player {
 public:
@@ -304,7 +306,7 @@ private:
         if (m_in.u8() < 8) {
             function = m_in.u16();
         }
-        const FarPtr block = pointer();
+        const FarPtr block = within_record(pointer());
         if (m_in.flag()) {
             pc98::Registers& r = m_m.registers();
             r.dx = m_in.u16();
@@ -319,6 +321,20 @@ private:
         note("call ", function, " ", text(block), " dx ", r.dx, " si ", r.si, " di ", r.di, " bp ", r.bp, " ds ", r.ds,
              " es ", r.es, " flags ", r.flags);
         m_m.call(function, block);
+    }
+
+    // A block that starts in the resident's record is the same place of each resident's record
+    // (ServiceMachine::call); one that runs past the record's end would also read what follows
+    // each record, which lies differently in the two builds. Such a block is moved back to end
+    // at the record's end.
+    FarPtr within_record(FarPtr block) const {
+        const std::uint32_t record = m_m.resident_data().linear().value;
+        const std::uint32_t at = block.linear().value;
+        constexpr std::uint32_t last_start = sizeof(ResidentData) - largest_block;
+        if (at >= record && at - record > last_start && at - record < sizeof(ResidentData)) {
+            return m_m.resident_data() + last_start;
+        }
+        return block;
     }
 
     // x86 code of the client at client_code: a filler, a bare RETF, or any bytes.

@@ -4,7 +4,9 @@
 // as it stands. A difference is one only if it is not a matter of layout: the same input is
 // played again on two native residents that lie at different places in memory, and when
 // those differ too (a block that points into the resident's own memory, say, reaches other
-// bytes in each), the difference is dismissed. So is one where a resident's stack ran out and
+// bytes in each), the difference is dismissed; and again beside LUMO3D.COM laid out
+// elsewhere, and when that shows no difference (a block that LUMO3D.COM's own bytes fill in
+// one layout and free memory in the other), it is dismissed too. So is one where a resident's stack ran out and
 // the other's did not: the native resident walks node trees on its client's stack and
 // LUMO3D.COM on its own, and the two hold different depths (docs/dos-target.md).
 //
@@ -31,10 +33,10 @@ using lumo3d::testing::ServiceMachine;
 
 std::vector<std::string> differences_of(ServiceMachine::Partner partner, std::span<const std::uint8_t> input) {
     static const bool fresh = std::getenv("LUMO3D_FUZZ_FRESH") != nullptr;
-    static std::unique_ptr<ServiceMachine> kept[2];
+    static std::unique_ptr<ServiceMachine> kept[3];
     std::vector<std::string> differences;
     const auto collect = [&](const std::string& d) { differences.push_back(d); };
-    std::unique_ptr<ServiceMachine>& machine = kept[partner == ServiceMachine::Partner::program ? 0 : 1];
+    std::unique_ptr<ServiceMachine>& machine = kept[static_cast<std::size_t>(partner)];
     if (fresh || !machine) {
         machine = std::make_unique<ServiceMachine>(partner, collect);
     } else {
@@ -55,8 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto by_design = [](const std::string& d) {
         return d.find("stack overflow") != std::string::npos || d.find("halted (HLT)") != std::string::npos;
     };
+    // Layout, from either side: the native resident laid out elsewhere differs too, or
+    // LUMO3D.COM laid out elsewhere does not differ at all.
     if (differences.empty() || std::any_of(differences.begin(), differences.end(), by_design) ||
-        !differences_of(ServiceMachine::Partner::moved_native, input).empty()) {
+        !differences_of(ServiceMachine::Partner::moved_native, input).empty() ||
+        differences_of(ServiceMachine::Partner::moved_program, input).empty()) {
         return 0;
     }
     for (const std::string& d : differences) {

@@ -41,7 +41,7 @@ constexpr std::uint32_t pointed_window = 256;
 // Symbolic far pointers for comparisons: a routine of the resident, a place in its record.
 constexpr std::uint16_t routine_symbol = 0xFFFF;
 constexpr std::uint16_t record_symbol = 0xFFFE;
-// How far the moved native resident lies above the first: past where either the first or
+// How far a moved resident lies above where it would: past where either the native resident or
 // LUMO3D.COM (3517 paragraphs) lies, and an odd number of paragraphs, so that neither its
 // segments nor its offsets agree with the first's; and the owner of the memory around it (a
 // PSP no program has).
@@ -195,7 +195,9 @@ ServiceMachine::ServiceMachine(std::optional<Partner> partner, DifferenceHandler
     if (partner == Partner::moved_native) {
         m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs));
     } else if (partner == Partner::program) {
-        m_residents.push_back(program_resident());
+        m_residents.push_back(program_resident("LUMO3D.COM", 0));
+    } else if (partner == Partner::moved_program) {
+        m_residents.push_back(program_resident("LUMO3D.COM laid out elsewhere", moved_paragraphs));
     }
     m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
     m_records =
@@ -225,29 +227,42 @@ void ServiceMachine::reset() {
     m_running = nullptr;
 }
 
+namespace {
+
+// Bytes unlike anything a resident holds, in a block DOS gave `below_owner`, so that a block the
+// client placed where another copy of a resident (or LUMO3D.COM, which is larger) lies reads
+// something else here.
+void fill_unlike_a_resident(pc98::Machine& m, pc98::ArenaResult block, std::uint16_t paragraphs,
+                            const std::string& name) {
+    if (block.error != 0) {
+        throw std::runtime_error(name + ": DOS had no room for the memory around it");
+    }
+    for (std::uint32_t i = 0; i < paragraphs * 16u; ++i) {
+        m.memory().write8(FarPtr::at(block.segment, 0) + i, static_cast<std::uint8_t>(i * 0x9D + 0x37));
+    }
+}
+
+// Installs `name` in `machine` above `below` paragraphs that DOS gave away before, and fills
+// those and the free memory above it with fill_unlike_a_resident.
+std::unique_ptr<pc98::Machine> install_moved(std::unique_ptr<pc98::Machine> machine, const std::string& name,
+                                             std::uint16_t below) {
+    if (below > 0) {
+        fill_unlike_a_resident(*machine, machine->dos().arena().allocate(below, below_owner), below, name);
+    }
+    machine = install(std::move(machine), name);
+    if (below > 0) {
+        const pc98::ArenaResult above = machine->dos().arena().allocate_largest(below_owner);
+        fill_unlike_a_resident(*machine, above, machine->dos().arena().size_of(above.segment), name);
+    }
+    return machine;
+}
+
+}  // namespace
+
 // A machine with the native resident installed above `below` paragraphs that DOS gave away
 // before, so that its record and its stubs lie elsewhere, and other bytes where they were.
 ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name, std::uint16_t below) {
-    auto machine = tools::make_fresh_machine({std::nullopt, true});
-    // Bytes unlike anything a resident holds, below it and in the free memory above it, so that
-    // a block the client placed where the other copy (or LUMO3D.COM, which is larger) lies
-    // reads something else here.
-    const auto fill_block = [&](pc98::Machine& m, pc98::ArenaResult block, std::uint16_t paragraphs) {
-        if (block.error != 0) {
-            throw std::runtime_error(name + ": DOS had no room for the memory around it");
-        }
-        for (std::uint32_t i = 0; i < paragraphs * 16u; ++i) {
-            m.memory().write8(FarPtr::at(block.segment, 0) + i, static_cast<std::uint8_t>(i * 0x9D + 0x37));
-        }
-    };
-    if (below > 0) {
-        fill_block(*machine, machine->dos().arena().allocate(below, below_owner), below);
-    }
-    Resident r{name, install(std::move(machine), name), {}, {}, {}, 0, {}};
-    if (below > 0) {
-        const pc98::ArenaResult above = r.machine->dos().arena().allocate_largest(below_owner);
-        fill_block(*r.machine, above, r.machine->dos().arena().size_of(above.segment));
-    }
+    Resident r{name, install_moved(tools::make_fresh_machine({std::nullopt, true}), name, below), {}, {}, {}, 0, {}};
     const FarPtr entry = r.machine->vector(service_vector);
     // The native resident's image: a paragraph of routine stubs, then the data segment.
     r.record = FarPtr::at(static_cast<std::uint16_t>(entry.segment + 1), 0);
@@ -258,9 +273,9 @@ ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name
     return r;
 }
 
-ServiceMachine::Resident ServiceMachine::program_resident() {
+ServiceMachine::Resident ServiceMachine::program_resident(const std::string& name, std::uint16_t below) {
     Resident program{
-        "LUMO3D.COM", install(tools::make_fresh_machine({dos_program::folder, true}), "LUMO3D.COM"), {}, {}, {}, 0, {}};
+        name, install_moved(tools::make_fresh_machine({dos_program::folder, true}), name, below), {}, {}, {}, 0, {}};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {

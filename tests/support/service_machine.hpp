@@ -68,7 +68,8 @@ public:
     using DifferenceHandler = std::function<void(const std::string&)>;
     // The machine beside the native resident's: LUMO3D.COM's, or, for telling a difference of
     // layout from a fault, a second native resident that lies elsewhere in memory.
-    enum class Partner : std::uint8_t { program, moved_native };
+    // moved_program is LUMO3D.COM laid out elsewhere.
+    enum class Partner : std::uint8_t { program, moved_native, moved_program };
 
     // The native resident alone, or beside LUMO3D.COM (Residents::both).
     explicit ServiceMachine(Residents residents = residents_under_test());
@@ -224,7 +225,7 @@ private:
     };
 
     static Resident native_resident(const std::string& name, std::uint16_t below);
-    static Resident program_resident();
+    static Resident program_resident(const std::string& name, std::uint16_t below);
     ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler);
     template <typename... Parts>
     void report(const Parts&... parts) const {
