@@ -59,8 +59,21 @@ private:
 
     FarPtr scratch() { return FarPtr::at(0x2000, static_cast<std::uint16_t>(m_in.u16() % scratch_bytes)); }
 
-    // A far pointer to anywhere a parameter block or a record could be meant to lie.
-    FarPtr pointer() {
+    // A far pointer to anywhere a parameter block or a record could be meant to lie, but not
+    // where a block would read the service's own vector: that holds each resident's entry point,
+    // whose bytes differ by where each lies, as the record's place does.
+    FarPtr pointer() { return clear_of_service_vector(any_pointer()); }
+
+    static FarPtr clear_of_service_vector(FarPtr p) {
+        constexpr std::uint32_t vector_at = 4u * client::service_vector;
+        const std::uint32_t at = p.linear().value;
+        if (at + largest_block > vector_at && at < vector_at + 4) {
+            return FarPtr::at(memory_map::vector_table_segment, static_cast<std::uint16_t>(vector_at - largest_block));
+        }
+        return p;
+    }
+
+    FarPtr any_pointer() {
         const std::uint16_t offset = m_in.u16();
         switch (m_in.below(16)) {
             case 0:
