@@ -1,6 +1,7 @@
 #include "fuzz/call_sequence.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <ostream>
 #include <stdexcept>
@@ -340,14 +341,24 @@ private:
     // (ServiceMachine::call); one that runs past the record's end would also read what follows
     // each record, which lies differently in the two builds. Such a block is moved back to end
     // at the record's end.
+    // So is one that would read the hook fields, which hold the addresses of each resident's own
+    // routines: the service would take their code, unlike in the two builds, as data. That one
+    // goes to the record's start.
     FarPtr within_record(FarPtr block) const {
         const std::uint32_t record = m_m.resident_data().linear().value;
         const std::uint32_t at = block.linear().value;
-        constexpr std::uint32_t last_start = sizeof(ResidentData) - largest_block;
-        if (at >= record && at - record > last_start && at - record < sizeof(ResidentData)) {
-            return m_m.resident_data() + last_start;
+        if (at < record || at - record >= sizeof(ResidentData)) {
+            return block;
         }
-        return block;
+        const std::uint32_t offset = at - record;
+        constexpr std::uint32_t hooks_start = resident_field::state + offsetof(ServiceState, polygon_filler);
+        constexpr std::uint32_t hooks_end = resident_field::state + offsetof(ServiceState, object_drawer) + 4;
+        static_assert(offsetof(ServiceState, object_drawer) == offsetof(ServiceState, polygon_filler) + 4);
+        if (offset + largest_block > hooks_start && offset < hooks_end) {
+            return m_m.resident_data();
+        }
+        constexpr std::uint32_t last_start = sizeof(ResidentData) - largest_block;
+        return offset > last_start ? m_m.resident_data() + last_start : block;
     }
 
     // x86 code of the client at client_code: a filler, a bare RETF, or any bytes.
