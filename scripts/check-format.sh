@@ -20,12 +20,17 @@ if [ -d .git ] || [ -f .git ]; then
 else
     files=$(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.hpp' \) -print)
 fi
-unformatted=""
-for file in $files; do
-    if ! "$format" --dry-run --Werror "$file" >/dev/null 2>&1; then
-        unformatted="$unformatted $file"
-    fi
-done
+# A few dozen files to each clang-format run, as many runs at a time as the machine has
+# processors; each file it finds unformatted it names in a "FILE:LINE:COLUMN: error" line.
+failed=""
+report=$(printf '%s\n' $files | xargs -n 32 -P "$(nproc)" "$format" --dry-run --Werror 2>&1 >/dev/null) || failed=yes
+unformatted=$(printf '%s\n' "$report" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/ \1/p' |
+    sort -u | tr -d '\n')
+if [ -z "$unformatted" ] && [ -n "$failed" ]; then
+    echo "check-format: $format failed:" >&2
+    printf '%s\n' "$report" >&2
+    exit 1
+fi
 if [ -n "$unformatted" ]; then
     echo "check-format: these files are not formatted as .clang-format says:" >&2
     for file in $unformatted; do

@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # liballegro4-dev and gnuplot-nox serve the side-by-side benchmark and its plot only.
 apt-get install -y -qq --no-install-recommends \
-    build-essential g++ cmake ninja-build pkg-config clang-format-14 \
+    build-essential g++ cmake ninja-build pkg-config clang-format-14 clang \
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
     libpng-dev libunicorn-dev libgif-dev libtomlplusplus-dev libtinyobjloader-dev libzydis-dev \
     liballegro4-dev gnuplot-nox \
