@@ -1,7 +1,8 @@
 #!/bin/sh
-# Checks the formatting, then builds lumo3d twice, as a release build and with AddressSanitizer
-# and UndefinedBehaviorSanitizer, and runs the tests of each preset (the sanitizer preset leaves
-# the parity suite to the release build), as many at a time as the machine has processors.
+# Checks the formatting, then builds lumo3d twice, as a release build with GCC and with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs the tests of each preset (the
+# sanitizer preset leaves the parity suite to the release build), as many at a time as the
+# machine has processors.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

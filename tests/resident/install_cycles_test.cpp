@@ -20,8 +20,15 @@ namespace {
 
 // AddressSanitizer keeps freed memory aside for a while (its quarantine), so there the resident
 // set grows whatever the code does: the sanitizer build runs the cycles without weighing them.
+// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool resident_set_tells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool resident_set_tells = false;
+#else
+constexpr bool resident_set_tells = true;
+#endif
 #else
 constexpr bool resident_set_tells = true;
 #endif

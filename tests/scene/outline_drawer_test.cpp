@@ -73,8 +73,9 @@ protected:
             Entry entry{static_cast<std::int16_t>(service.read16(at)), {}};
             const auto last_point = static_cast<std::int16_t>(service.read16(at + 2));
             for (std::int16_t j = 0; j <= last_point && j < 5; ++j) {
-                entry.points.push_back({static_cast<std::int16_t>(service.read16(at + 4u + 4u * j)),
-                                        static_cast<std::int16_t>(service.read16(at + 6u + 4u * j))});
+                entry.points.push_back(
+                    {static_cast<std::int16_t>(service.read16(at + 4u + 4u * static_cast<std::uint32_t>(j))),
+                     static_cast<std::int16_t>(service.read16(at + 6u + 4u * static_cast<std::uint32_t>(j)))});
             }
             all.push_back(entry);
         }

@@ -47,14 +47,15 @@ protected:
     std::vector<std::int32_t> node_keys() const {
         std::vector<std::int32_t> keys;
         for (std::int16_t i = 0; i <= last_visible_node(); ++i) {
-            keys.push_back(static_cast<std::int32_t>(service.read32(environment.node_key_buffer + 4u * i)));
+            keys.push_back(static_cast<std::int32_t>(
+                service.read32(environment.node_key_buffer + 4u * static_cast<std::uint32_t>(i))));
         }
         return keys;
     }
     std::vector<FarPtr> node_list() const {
         std::vector<FarPtr> nodes;
         for (std::int16_t i = 0; i <= last_visible_node(); ++i) {
-            nodes.push_back(service.read_far(environment.node_list_buffer + 4u * i));
+            nodes.push_back(service.read_far(environment.node_list_buffer + 4u * static_cast<std::uint32_t>(i)));
         }
         return nodes;
     }

@@ -34,7 +34,8 @@ void put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t v) {
 }
 
 std::uint32_t get32(const std::vector<std::uint8_t>& file, std::size_t at) {
-    return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | std::uint32_t{file[at + 3]} << 24;
+    return std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 | std::uint32_t{file[at + 2]} << 16 |
+           std::uint32_t{file[at + 3]} << 24;
 }
 
 TEST(AssetFiles, AMovingCameraOrAnOutlineModelIsRefusedNotDropped) {
