@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "generated/source_folder.hpp"
 #include "pc98/memory.hpp"
+#include "tools/example_files.hpp"
 #include "tools/scene/scene_loader.hpp"
 #include "tools/scene/scene_records.hpp"
 
@@ -14,7 +14,7 @@ namespace lumo3d::tools::scene {
 namespace {
 
 const CompiledScene& demo_scene() {
-    static const CompiledScene scene = load_scene(std::string(source_folder) + "/examples/demo/demo.toml");
+    static const CompiledScene scene = load_scene(demo_scene_file());
     return scene;
 }
 
