@@ -31,13 +31,18 @@ namespace {
 
 using lumo3d::testing::ServiceMachine;
 
-std::vector<std::string> differences_of(ServiceMachine::Partner partner, std::span<const std::uint8_t> input) {
-    static const bool fresh = std::getenv("LUMO3D_FUZZ_FRESH") != nullptr;
-    static std::unique_ptr<ServiceMachine> kept[3];
+// One pair of machines a partner, built once and reset before each input.
+std::unique_ptr<ServiceMachine> kept_machines[3];
+
+enum class Machines : std::uint8_t { kept, just_built };
+
+std::vector<std::string> differences_of(ServiceMachine::Partner partner, std::span<const std::uint8_t> input,
+                                        Machines machines = Machines::kept) {
+    static const bool always_fresh = std::getenv("LUMO3D_FUZZ_FRESH") != nullptr;
     std::vector<std::string> differences;
     const auto collect = [&](const std::string& d) { differences.push_back(d); };
-    std::unique_ptr<ServiceMachine>& machine = kept[static_cast<std::size_t>(partner)];
-    if (fresh || !machine) {
+    std::unique_ptr<ServiceMachine>& machine = kept_machines[static_cast<std::size_t>(partner)];
+    if (always_fresh || machines == Machines::just_built || !machine) {
         machine = std::make_unique<ServiceMachine>(partner, collect);
     } else {
         machine->reset();
@@ -62,6 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (differences.empty() || std::any_of(differences.begin(), differences.end(), by_design) ||
         !differences_of(ServiceMachine::Partner::moved_native, input).empty() ||
         differences_of(ServiceMachine::Partner::moved_program, input).empty()) {
+        return 0;
+    }
+    // A finding must show on machines just built too: one that shows only after the kept
+    // machines ran other inputs is state their reset left behind, a fault of this fixture, not
+    // of the service. It is said, and the machines are built again.
+    if (differences_of(ServiceMachine::Partner::program, input, Machines::just_built).empty()) {
+        std::fprintf(stderr,
+                     "service_fuzzer: a difference that machines just built do not show (state a reset "
+                     "left behind); the machines are built again\n");
+        for (std::unique_ptr<ServiceMachine>& machine : kept_machines) {
+            machine.reset();
+        }
         return 0;
     }
     for (const std::string& d : differences) {
