@@ -65,9 +65,11 @@ TEST(InstallCycles, ManyCyclesKeepTheHostsMemoryFlat) {
     for (const Case& c : cases) {
         auto machine = tools::make_fresh_machine(c.options);
         machine->console().set_listener(nullptr);
-        install_and_remove(*machine, c.cycles);
+        // Unweighed, a tenth of the cycles finds what the sanitizers look for as well.
+        const int cycles = resident_set_tells ? c.cycles : c.cycles / 10;
+        install_and_remove(*machine, cycles);
         const std::size_t after_first = resident_bytes();
-        install_and_remove(*machine, c.cycles);
+        install_and_remove(*machine, cycles);
         const std::size_t after_second = resident_bytes();
         if (!resident_set_tells) {
             continue;

@@ -115,6 +115,12 @@ class Compiler {
 public:
     explicit Compiler(const SceneDescription& d) : m_description(d) {}
 
+    static constexpr int ems_total_pages = 256;
+
+    static int pages_of(int width, int height) {
+        return (width * height + limit::ems_page_bytes - 1) / limit::ems_page_bytes;
+    }
+
     CompiledScene run() {
         CompiledScene& s = m_scene;
         s.file = m_description.file.string();
@@ -174,6 +180,15 @@ private:
                                            " texels (a texture has at most 256 x 256; set texture_size to choose)");
             }
         }
+        // Its pages follow from its size alone, so a scene past expanded memory is refused here,
+        // before this texture or any other is resampled or quantised.
+        const std::uint16_t first_page = m_next_page;
+        if (first_page + limit::texture_pages > ems_total_pages) {
+            throw SceneError(place, "the textures need " + std::to_string(first_page + limit::texture_pages) +
+                                        " pages of expanded memory and the machine has 256 (4 MB): use fewer "
+                                        "textures or a smaller texture_size");
+        }
+        m_next_page = static_cast<std::uint16_t>(first_page + pages_of(t.width, t.height));
         t.dots = resample(picture, 2 * t.width, t.height);
         m_pending.push_back(std::move(t));
         return static_cast<int>(m_pending.size()) - 1;
@@ -269,10 +284,9 @@ private:
                 c.texels[i] =
                     t.transparent && (left == 0 || right == 0) ? 0 : static_cast<std::uint8_t>(left | (right << 4));
             }
-            const int pages = (static_cast<int>(c.texels.size()) + limit::ems_page_bytes - 1) / limit::ems_page_bytes;
             m_scene.ems_pages =
                 static_cast<std::uint16_t>(std::max<int>(m_scene.ems_pages, page + limit::texture_pages));
-            page = static_cast<std::uint16_t>(page + pages);
+            page = static_cast<std::uint16_t>(page + pages_of(t.width, t.height));
             m_scene.textures.push_back(std::move(c));
         }
     }
@@ -650,19 +664,13 @@ private:
                     "' split into several models (at most 1872 polygons and 5461 vertices each)");
             }
         }
-        constexpr int ems_total_pages = 256;
-        if (m_scene.ems_pages > ems_total_pages) {
-            throw SceneError(SourcePlace{m_scene.file},
-                             "the textures need " + std::to_string(m_scene.ems_pages) +
-                                 " pages of expanded memory and the machine has 256 (4 MB): use fewer textures or "
-                                 "a smaller texture_size");
-        }
     }
 
     const SceneDescription& m_description;
     CompiledScene m_scene;
     std::vector<LoadedModel> m_loaded;
     std::vector<PendingTexture> m_pending;
+    std::uint16_t m_next_page = 0;  // the first page of the next texture
     // The colour each flat polygon should show, by model, until the palette is known.
     std::map<int, std::vector<std::optional<Colour>>> m_wanted;
     std::map<std::string, std::vector<int>> m_chunks;
