@@ -12,13 +12,8 @@
 #include <vector>
 
 #include "generated/lumo3d_version.hpp"
-#include "tools/convert_command.hpp"
-#include "tools/demo_command.hpp"
-#include "tools/dos_command.hpp"
-#include "tools/info_command.hpp"
+#include "tools/command_options.hpp"
 #include "tools/printable_text.hpp"
-#include "tools/render_command.hpp"
-#include "tools/run_command.hpp"
 
 namespace lumo3d::tools {
 

@@ -1,25 +1,11 @@
 #include "tools/console_options.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
 
 namespace lumo3d::tools {
-
-void ConsoleOptions::add_color(CLI::App& app) {
-    app.add_option("--color", color,
-                   "Colour the console text: auto (when standard output is a terminal, unless NO_COLOR is set or "
-                   "TERM=dumb), always, never")
-        ->check(CLI::IsMember({"auto", "always", "never"}))
-        ->default_val("auto");
-}
-
-void ConsoleOptions::add_raw(CLI::App& app) {
-    app.add_flag("--raw", raw, "Write the exact bytes of the console (code page 932 and escape sequences)");
-}
 
 namespace {
 

@@ -19,12 +19,6 @@ namespace lumo3d::tools {
 
 namespace {
 
-struct ConvertOptions {
-    std::optional<std::filesystem::path> scene;
-    std::optional<std::filesystem::path> output;
-    std::optional<std::filesystem::path> check;
-};
-
 std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -80,6 +74,8 @@ int check_assets(const std::filesystem::path& folder) {
     }
 }
 
+}  // namespace
+
 int convert(const ConvertOptions& options) {
     if (options.check) {
         return check_assets(*options.check);
@@ -99,27 +95,6 @@ int convert(const ConvertOptions& options) {
         std::cerr << "lumo3d convert: " << error.what() << std::endl;
         return 1;
     }
-}
-
-}  // namespace
-
-void add_convert_command(CLI::App& app, int& exit_code) {
-    auto options = std::make_shared<ConvertOptions>();
-    CLI::App* command = app.add_subcommand(
-        "convert",
-        std::string("Write the scene of the scene file SCENE as the files a PC-9801 program loads without a parser, "
-                    "into the folder DIR: ") +
-            scene::model_file_name + " (the records as they lie in memory, with the far pointers to relocate), " +
-            scene::texture_file_name + " (16 KB pages of expanded memory) and " + scene::palette_file_name +
-            " (the palette); docs/asset-format.md describes them");
-    command->add_option("scene", options->scene, "The scene file (TOML)");
-    command->add_option("-o,--output", options->output, "The folder to write the files into")->type_name("DIR");
-    command
-        ->add_option("--check", options->check,
-                     "Read the files in DIR back instead, and tell what they hold or why they are refused")
-        ->type_name("DIR")
-        ->excludes(command->get_option("-o"));
-    command->callback([options, &exit_code] { exit_code = convert(*options); });
 }
 
 }  // namespace lumo3d::tools

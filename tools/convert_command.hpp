@@ -3,10 +3,18 @@
 // loads (tools/scene/asset_files.hpp, docs/asset-format.md); lumo3d convert --check DIR reads
 // them back and tells what they hold, or why a program must refuse them.
 
-#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <optional>
 
 namespace lumo3d::tools {
 
-void add_convert_command(CLI::App& app, int& exit_code);
+struct ConvertOptions {
+    std::optional<std::filesystem::path> scene;
+    std::optional<std::filesystem::path> output;
+    std::optional<std::filesystem::path> check;
+};
+
+// 0; 1 after a message for bad input; 2 without SCENE and DIR.
+int convert(const ConvertOptions& options);
 
 }  // namespace lumo3d::tools

@@ -1,7 +1,5 @@
 #include "tools/dos_command.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -21,14 +19,6 @@
 namespace lumo3d::tools {
 
 namespace {
-
-struct DosOptions {
-    ConsoleOptions console;
-    MachineOptions machine;
-    std::vector<std::string> arguments;
-    std::vector<std::string> commands;
-    std::vector<pc98::Key> keys;
-};
 
 // The command line: LUMO3D with the arguments, unless the first argument is itself the name of
 // a program of the machine (LUMO3D, or NAME for a NAME.COM of the program folder), which then
@@ -54,6 +44,8 @@ std::string command_line(const std::vector<std::string>& arguments, const Machin
     }
     return line;
 }
+
+}  // namespace
 
 // The lines run one after another on the one machine, as at its prompt, whatever each one's
 // exit code; the exit status is the last line's, as a shell's is (1 for a line DOS does not
@@ -85,44 +77,6 @@ int run_dos(const DosOptions& options) {
     machine->console().set_listener(nullptr);
     std::cout << renderer.finish() << std::flush;
     return exit_code;
-}
-
-}  // namespace
-
-void add_dos_command(CLI::App& app, int& exit_code) {
-    auto options = std::make_shared<DosOptions>();
-    CLI::App* dos = app.add_subcommand("dos",
-                                       "Run LUMO3D with ARGS on a fresh machine: no argument installs the "
-                                       "resident service, any argument removes it. ARGS may also start with "
-                                       "the program's name: lumo3d dos LUMO3D R. Several command lines run "
-                                       "on one machine with -c: lumo3d dos -c LUMO3D -c \"LUMO3D R\"");
-    options->console.add_color(*dos);
-    options->console.add_raw(*dos);
-    add_program_folder_option(*dos, options->machine);
-    add_expanded_memory_option(*dos, options->machine);
-    CLI::Option* arguments =
-        dos->add_option("args", options->arguments, "Arguments for LUMO3D, or a command line that names the program");
-    dos->add_option("-c,--command", options->commands,
-                    "Run LINE at the machine's DOS prompt instead of ARGS; given again, the lines run one after "
-                    "another on the same machine, and the exit status is the last one's: -c LUMO3D -c \"DEMO 3\"")
-        ->type_name("LINE")
-        ->allow_extra_args(false)
-        ->excludes(arguments);
-    dos->add_option_function<std::string>(
-           "--keys",
-           [options](const std::string& text) {
-               auto keys = pc98::keys_for_text(text);
-               if (auto* error = std::get_if<std::string>(&keys)) {
-                   throw CLI::ValidationError("--keys", *error);
-               }
-               const auto& typed = std::get<std::vector<pc98::Key>>(keys);
-               options->keys.insert(options->keys.end(), typed.begin(), typed.end());
-           },
-           "Type the keys of TEXT ahead, for programs that read the keyboard BIOS (INT 18h functions 00h and 01h): "
-           "printable characters as on the PC-9801 keyboard, \\r or \\n RETURN, \\e ESC, \\t TAB, \\b BS, "
-           "\\\\ the backslash")
-        ->type_name("TEXT");
-    dos->callback([options, &exit_code] { exit_code = run_dos(*options); });
 }
 
 }  // namespace lumo3d::tools

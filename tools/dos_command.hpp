@@ -3,13 +3,24 @@
 // exits with its exit code. lumo3d dos -c LINE [-c LINE]...: runs each LINE in turn on the one
 // machine (install, then remove), exiting with the last one's code.
 
-// The command line library only where options are added (its header is heavy to compile).
-namespace CLI {
-class App;
-}
+#include <string>
+#include <vector>
+
+#include "pc98/keyboard.hpp"
+#include "tools/console_options.hpp"
+#include "tools/fresh_machine.hpp"
 
 namespace lumo3d::tools {
 
-void add_dos_command(CLI::App& app, int& exit_code);
+struct DosOptions {
+    ConsoleOptions console;
+    MachineOptions machine;
+    std::vector<std::string> arguments;
+    std::vector<std::string> commands;
+    std::vector<pc98::Key> keys;
+};
+
+// The exit status of the last line run, or 1 after a machine fault.
+int run_dos(const DosOptions& options);
 
 }  // namespace lumo3d::tools

@@ -1,7 +1,5 @@
 #include "tools/fresh_machine.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <string>
 
 #include "pc98/dos/dos.hpp"
@@ -25,33 +23,6 @@ std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options)
         machine->dos().set_drive(*options.program_folder);
     }
     return machine;
-}
-
-void add_program_folder_option(CLI::App& app, MachineOptions& options) {
-    app.add_option_function<std::string>(
-           "--path", [&options](const std::string& folder) { options.program_folder = folder; },
-           "Look a command name up first as DIR/NAME.COM and run it as a real program on the machine's x86 "
-           "processor (LUMO3D then is LUMO3D.COM from DIR); DIR is also the drive A: of the DOS file functions, "
-           "and nothing outside it")
-        ->type_name("DIR")
-        ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
-    app.add_option("--max-instructions", options.max_instructions,
-                   "With --path: the most x86 instructions one program, or one service call of the script, may "
-                   "run before the machine stops it with a fault (default " +
-                       std::to_string(pc98::default_instruction_budget) +
-                       ", some 20 seconds of a real 386; counted a straight run of code at a time)")
-        ->type_name("N")
-        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62).description(""));
-}
-
-}  // namespace lumo3d::tools
-
-namespace lumo3d::tools {
-
-void add_expanded_memory_option(CLI::App& app, MachineOptions& options) {
-    app.add_flag_callback(
-        "--no-ems", [&options] { options.expanded_memory = pc98::ExpandedMemoryPresence::absent; },
-        "A machine without expanded memory: no manager behind INT 67h, as a PC-9801 without an EMS board");
 }
 
 }  // namespace lumo3d::tools

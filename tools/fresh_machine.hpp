@@ -13,10 +13,6 @@
 #include "pc98/machine.hpp"
 #include "pc98/x86_processor.hpp"
 
-namespace CLI {
-class App;
-}
-
 namespace lumo3d::tools {
 
 struct MachineOptions {
@@ -29,10 +25,5 @@ struct MachineOptions {
 };
 
 std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options = {});
-
-// --path DIR: the program folder; --max-instructions N: the x86 processor's instruction budget.
-void add_program_folder_option(CLI::App& app, MachineOptions& options);
-// --no-ems: a machine without an expanded-memory manager.
-void add_expanded_memory_option(CLI::App& app, MachineOptions& options);
 
 }  // namespace lumo3d::tools

@@ -1,7 +1,5 @@
 #include "tools/info_command.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -22,6 +20,8 @@ std::string hex_level(const scene::PaletteEntry& e) {
     std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
     return text;
 }
+
+}  // namespace
 
 int show_info(const std::filesystem::path& file) {
     try {
@@ -81,17 +81,6 @@ int show_info(const std::filesystem::path& file) {
         std::cerr << "lumo3d info: " << error.what() << std::endl;
         return 1;
     }
-}
-
-}  // namespace
-
-void add_info_command(CLI::App& app, int& exit_code) {
-    auto file = std::make_shared<std::string>();
-    CLI::App* info = app.add_subcommand("info",
-                                        "Tell what the scene file SCENE becomes: nodes, models, polygons, "
-                                        "vertices, texture pages, client memory, the palette, warnings");
-    info->add_option("scene", *file, "The scene file (TOML)")->required();
-    info->callback([file, &exit_code] { exit_code = show_info(*file); });
 }
 
 }  // namespace lumo3d::tools

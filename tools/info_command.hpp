@@ -1,12 +1,11 @@
 #pragma once
 // lumo3d info SCENE: what a scene file becomes for the service.
 
-namespace CLI {
-class App;
-}
+#include <filesystem>
 
 namespace lumo3d::tools {
 
-void add_info_command(CLI::App& app, int& exit_code);
+// Prints it to standard output: 0, or 1 after a message for a scene that cannot be loaded.
+int show_info(const std::filesystem::path& file);
 
 }  // namespace lumo3d::tools

@@ -1,7 +1,5 @@
 #include "tools/run_command.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +12,6 @@
 #include "tools/console_options.hpp"
 #include "tools/fresh_machine.hpp"
 #include "tools/printable_text.hpp"
-#include "tools/script/reference.hpp"
 #include "tools/script/runner.hpp"
 
 namespace lumo3d::tools {
@@ -23,13 +20,6 @@ namespace {
 
 // What messages call the script read from standard input.
 constexpr const char* standard_input_name = "<stdin>";
-
-struct RunOptions {
-    ConsoleOptions console;
-    MachineOptions machine;
-    std::string file;
-    bool profile = false;
-};
 
 // The most a script may hold: far more than any script written by hand or by a tool, and a
 // bound on what an endless input (/dev/zero, a pipe that never ends) can make the run read.
@@ -41,6 +31,8 @@ std::optional<pc98::HostFileBytes> read_script(const std::string& file) {
     }
     return pc98::read_host_file(file, script_limit);
 }
+
+}  // namespace
 
 int run_file(const RunOptions& options) {
     errno = 0;
@@ -65,24 +57,6 @@ int run_file(const RunOptions& options) {
         from_stdin ? std::filesystem::path{} : std::filesystem::path(options.file).parent_path();
     return script::run_script_text(name, text->bytes, options.console.color_mode(), std::cout, std::cerr,
                                    script::HostFiles::allowed, options.machine, folder, options.profile);
-}
-
-}  // namespace
-
-void add_run_command(CLI::App& app, int& exit_code) {
-    auto options = std::make_shared<RunOptions>();
-    CLI::App* run = app.add_subcommand("run", "Run the script FILE (- for standard input) on one fresh machine");
-    options->console.add_color(*run);
-    add_program_folder_option(*run, options->machine);
-    add_expanded_memory_option(*run, options->machine);
-    run->add_flag("--profile", options->profile,
-                  "After the run, print to standard error a table of the script's service calls (call FN) as "
-                  "LUMO3D.COM ran them: line, function, x86 instructions and the clocks an 80386 would take "
-                  "(estimated from Intel's timings, no wait states; docs/cycle-estimate.md). Needs --path")
-        ->needs(run->get_option("--path"));
-    run->add_option("file", options->file, "The script; - reads it from standard input")->required();
-    run->footer(script::language_reference());
-    run->callback([options, &exit_code] { exit_code = run_file(*options); });
 }
 
 }  // namespace lumo3d::tools
