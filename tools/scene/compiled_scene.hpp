@@ -31,6 +31,12 @@ inline constexpr int outline_vertices = 4;
 inline constexpr int texture_side = 256;  // texture coordinates are bytes
 inline constexpr int ems_page_bytes = 16384;
 inline constexpr int texture_pages = 4;  // a texture's window: four pages, mapped together
+inline constexpr int ems_pages = 256;    // the machine's expanded memory: 4 MB
+
+// The pages a texture of `width` x `height` texels fills.
+constexpr int pages_of_texture(int width, int height) {
+    return (width * height + ems_page_bytes - 1) / ems_page_bytes;
+}
 }  // namespace limit
 
 struct CompiledTexture {

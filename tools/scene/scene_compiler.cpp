@@ -115,12 +115,6 @@ class Compiler {
 public:
     explicit Compiler(const SceneDescription& d) : m_description(d) {}
 
-    static constexpr int ems_total_pages = 256;
-
-    static int pages_of(int width, int height) {
-        return (width * height + limit::ems_page_bytes - 1) / limit::ems_page_bytes;
-    }
-
     CompiledScene run() {
         CompiledScene& s = m_scene;
         s.file = m_description.file.string();
@@ -183,12 +177,12 @@ private:
         // Its pages follow from its size alone, so a scene past expanded memory is refused here,
         // before this texture or any other is resampled or quantised.
         const std::uint16_t first_page = m_next_page;
-        if (first_page + limit::texture_pages > ems_total_pages) {
+        if (first_page + limit::texture_pages > limit::ems_pages) {
             throw SceneError(place, "the textures need " + std::to_string(first_page + limit::texture_pages) +
                                         " pages of expanded memory and the machine has 256 (4 MB): use fewer "
                                         "textures or a smaller texture_size");
         }
-        m_next_page = static_cast<std::uint16_t>(first_page + pages_of(t.width, t.height));
+        m_next_page = static_cast<std::uint16_t>(first_page + limit::pages_of_texture(t.width, t.height));
         t.dots = resample(picture, 2 * t.width, t.height);
         m_pending.push_back(std::move(t));
         return static_cast<int>(m_pending.size()) - 1;
@@ -286,7 +280,7 @@ private:
             }
             m_scene.ems_pages =
                 static_cast<std::uint16_t>(std::max<int>(m_scene.ems_pages, page + limit::texture_pages));
-            page = static_cast<std::uint16_t>(page + pages_of(t.width, t.height));
+            page = static_cast<std::uint16_t>(page + limit::pages_of_texture(t.width, t.height));
             m_scene.textures.push_back(std::move(c));
         }
     }
