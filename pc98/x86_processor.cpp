@@ -59,6 +59,12 @@ constexpr std::array<int, 8> wide_register_ids = {UC_X86_REG_EAX, UC_X86_REG_EBX
 // loads of LUMO3D.COM (whose block is most of conventional memory), whose translations take some
 // 150 KB of the emulator's buffer each time: a few MB at most.
 constexpr std::uint32_t renewal_due = 4096;
+// How much translating makes the emulator start afresh, even in the middle of a run: code that
+// keeps rewriting its own block is translated again and again, and fills the buffer within one
+// run (some 700,000 blocks of a few instructions did, in 15 million instructions). A tenth of
+// that, in blocks or in bytes of x86 code, keeps well clear of it.
+constexpr std::uint32_t translations_due = 1u << 16;
+constexpr std::uint32_t translated_bytes_due = 1u << 20;
 
 // The 16-bit register file in the order of pc98::Registers.
 constexpr std::array<int, 16> register_ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
@@ -104,7 +110,7 @@ private:
         X86Processor* processor = nullptr;
         std::uint32_t machine_base = 0;
     };
-    enum class Stop : std::uint8_t { none, interrupt, native_routine, returned };
+    enum class Stop : std::uint8_t { none, interrupt, native_routine, returned, renewal };
     // Loaded code: where it ends and whose it is.
     struct Code {
         std::uint32_t end = 0;
@@ -164,6 +170,7 @@ private:
     void open_engine();
     void close_engine();
     void renew_engine_if_due();
+    void renew_engine();
     void read_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
     void write_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
     std::uint32_t block_instructions(std::uint32_t address, std::uint32_t size);
@@ -188,6 +195,7 @@ private:
 
     static void on_code(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     static void on_block(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
+    static void on_translated(uc_engine* uc, uc_tb* block, uc_tb* previous, void* user);
     static void on_counted(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* user);
     void commit_counted();
     void add_count_hook();
@@ -220,7 +228,7 @@ private:
     std::uint8_t m_interrupt = 0;
     FarPtr m_interrupt_return;
     std::exception_ptr m_error;
-    uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0, m_block_hook = 0;
+    uc_hook m_interrupt_hook = 0, m_out_hook = 0, m_in_hook = 0, m_block_hook = 0, m_translate_hook = 0;
 
     // The instruction budget of the outermost run and what it has spent.
     std::uint64_t m_budget;
@@ -231,6 +239,8 @@ private:
     std::uint32_t m_entry = 0;           // where the outermost run began
     ZydisDecoder m_decoder{};            // lengths of the instructions of a block, for the budget
     std::uint32_t m_forgotten = 0;       // see renew_engine_if_due
+    std::uint32_t m_translated = 0;      // blocks translated by this emulator, and their bytes
+    std::uint32_t m_translated_bytes = 0;
     // Pages that ran code, with their bytes as they were then (see forget_changed_code).
     struct RanPage {
         bool ran = false;
@@ -298,6 +308,9 @@ void X86Processor::open_engine() {
           "hooking IN");
     check(uc_hook_add(m_uc, &m_block_hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&on_block), this, 1, 0),
           "counting instructions");
+    check(uc_hook_add(m_uc, &m_translate_hook, UC_HOOK_EDGE_GENERATED, reinterpret_cast<void*>(&on_translated), this, 1,
+                      0),
+          "counting translations");
     for (auto& [address, hook] : m_watched) {
         check(uc_hook_add(m_uc, &hook.first, UC_HOOK_CODE, reinterpret_cast<void*>(&on_code), this, address, address),
               "watching an address");
@@ -309,6 +322,8 @@ void X86Processor::open_engine() {
     }
     m_block_counts.clear();
     m_forgotten = 0;
+    m_translated = 0;
+    m_translated_bytes = 0;
     for (const std::uint32_t page : m_ran) {
         m_ran_pages[page].ran = false;  // a new emulator has translated nothing
     }
@@ -324,14 +339,19 @@ void X86Processor::close_engine() {
 }
 
 // Code the emulator translated stays in its buffer when it is forgotten: a new program in the
-// same place, a watch set or lifted. Over many thousand program loads the buffer would fill, and
-// the emulator's own flush of a full buffer is not safe. So after a while of forgetting, between
-// runs, the emulator starts afresh (everything it keeps is rebuilt here from the machine), with
-// the registers' 32-bit halves carried over, as a clean state does after an exception.
+// same place, a watch set or lifted, code rewritten by itself. Over many thousand program loads,
+// or one long run of self-modifying code, the buffer would fill, and the emulator's own flush of
+// a full buffer is not safe (it crashes the host). So after a while of forgetting, between runs,
+// or of translating, whenever it stops (see on_translated), the emulator starts afresh.
 void X86Processor::renew_engine_if_due() {
-    if (m_forgotten < renewal_due) {
-        return;
+    if (m_forgotten >= renewal_due || m_translated >= translations_due || m_translated_bytes >= translated_bytes_due) {
+        renew_engine();
     }
+}
+
+// Everything the emulator keeps is rebuilt from the machine, with the registers' 32-bit halves
+// carried over, as a clean state does after an exception.
+void X86Processor::renew_engine() {
     std::array<std::uint32_t, wide_register_ids.size()> wide{};
     read_wide_registers(wide);
     close_engine();
@@ -714,6 +734,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
         m_stop = Stop::none;
         const std::uint64_t begin = static_cast<std::uint64_t>(cpu.cs) * 16u + cpu.ip;
         forget_changed_code();
+        ++m_translated;  // the first block of a run is translated without an edge to count
         const uc_err error = uc_emu_start(m_uc, begin, no_end, 0, 0);
         commit_counted();  // the last instruction of a run that no hook stopped
         if (m_error) {
@@ -740,6 +761,9 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
                 break;
             case Stop::native_routine:
                 machine.enter_native_routine(at);
+                break;
+            case Stop::renewal:
+                renew_engine();
                 break;
             case Stop::none: {
                 const FarPtr before = at + 0xFFFFu;
@@ -814,6 +838,19 @@ void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t 
         self.m_out_of_budget = true;
         self.m_budget_address = static_cast<std::uint32_t>(address);
         uc_emu_stop(uc);
+    }
+}
+
+// A block is about to be translated for the first time since the emulator started, or since it
+// forgot the last translation. Past the renewal's due, the emulator stops before the block runs
+// and starts afresh there; not at the interrupt trap, whose stop is due first.
+void X86Processor::on_translated(uc_engine*, uc_tb* block, uc_tb*, void* user) {
+    auto& self = *static_cast<X86Processor*>(user);
+    ++self.m_translated;
+    self.m_translated_bytes += block->size;
+    const bool due = self.m_translated >= translations_due || self.m_translated_bytes >= translated_bytes_due;
+    if (due && self.m_stop == Stop::none && !self.m_interrupt_pending) {
+        self.stop(Stop::renewal, block->pc);
     }
 }
 

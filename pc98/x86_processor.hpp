@@ -37,9 +37,9 @@ namespace lumo3d::pc98 {
 // machine fault. 10^8 instructions are some 20 seconds of a 20 MHz 386 at full speed, far
 // longer than any program of this machine runs (it has no keyboard to wait for) and more than
 // 30 times the longest service call the tests make (a textured frame, about 3 million). The
-// emulator runs them in 1 to 15 seconds: a tight loop is fastest, code that keeps rewriting
-// itself (a call into data) slowest; a budget ten times higher would keep a runaway call for
-// minutes.
+// emulator runs them in 1 to 15 seconds, a tight loop fastest; code that rewrites the block it
+// runs in every round (a call into data can) is translated anew each time, and takes some
+// three minutes. A budget ten times higher would keep a runaway call for many minutes.
 inline constexpr std::uint64_t default_instruction_budget = 100'000'000;
 
 // Gives `machine` an x86 processor, which runs code wherever no native routine is.

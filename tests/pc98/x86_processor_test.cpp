@@ -197,6 +197,23 @@ TEST_F(X86Processor, HaltIsAMachineFaultThatNamesTheAddress) {
     }
 }
 
+// Code that rewrites the block it runs in is translated anew every round: some 700,000
+// translations used to fill the emulator's buffer and crash the host inside the emulator. 20
+// million instructions of REWRITES.COM make over a million.
+TEST(X86ProcessorBudget, CodeThatRewritesItselfRunsOutOfItsBudgetNotOfTranslations) {
+    constexpr std::uint64_t budget = 20'000'000;
+    Machine m;
+    install_x86_processor(m, budget);
+    m.dos().set_program_folder(x86_program_folder);
+    try {
+        m.dos().run_command("REWRITES");
+        FAIL() << "the program ended";
+    } catch (const MachineFault& fault) {
+        EXPECT_EQ(std::string(fault.what()).find("x86 processor: the budget of 20000000 instructions ran out at "), 0u)
+            << fault.what();
+    }
+}
+
 // Page 50h is a device until an output to port 90h maps host bytes there: the processor's
 // next write, in the same routine, lands in those bytes.
 struct RecordingPage final : MemoryDevice {
