@@ -31,6 +31,11 @@ namespace {
 
 using lumo3d::testing::ServiceMachine;
 
+// A tenth of the default budget: still three times the longest call the tests make (some
+// 3 million instructions), and an input whose call runs wild in code that rewrites itself ends
+// at it in some 20 seconds instead of three minutes.
+constexpr std::uint64_t fuzz_instruction_budget = 10'000'000;
+
 // One pair of machines a partner, built once and reset before each input.
 std::unique_ptr<ServiceMachine> kept_machines[3];
 
@@ -43,7 +48,7 @@ std::vector<std::string> differences_of(ServiceMachine::Partner partner, std::sp
     const auto collect = [&](const std::string& d) { differences.push_back(d); };
     std::unique_ptr<ServiceMachine>& machine = kept_machines[static_cast<std::size_t>(partner)];
     if (always_fresh || machines == Machines::just_built || !machine) {
-        machine = std::make_unique<ServiceMachine>(partner, collect);
+        machine = std::make_unique<ServiceMachine>(partner, collect, fuzz_instruction_budget);
     } else {
         machine->reset();
         machine->set_difference_handler(collect);

@@ -184,20 +184,22 @@ Residents residents_under_test() {
 
 ServiceMachine::ServiceMachine(Residents residents)
     : ServiceMachine(residents == Residents::both ? std::optional<Partner>(Partner::program) : std::nullopt,
-                     report_as_test_failure) {}
+                     report_as_test_failure, pc98::default_instruction_budget) {}
 
-ServiceMachine::ServiceMachine(Partner partner, DifferenceHandler handler)
-    : ServiceMachine(std::optional<Partner>(partner), std::move(handler)) {}
+ServiceMachine::ServiceMachine(Partner partner, DifferenceHandler handler, std::uint64_t instruction_budget)
+    : ServiceMachine(std::optional<Partner>(partner), std::move(handler), instruction_budget) {}
 
-ServiceMachine::ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler)
+ServiceMachine::ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler,
+                               std::uint64_t instruction_budget)
     : m_report(std::move(handler)) {
-    m_residents.push_back(native_resident("the native resident", 0));
+    const std::uint64_t budget = instruction_budget;
+    m_residents.push_back(native_resident("the native resident", 0, budget));
     if (partner == Partner::moved_native) {
-        m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs));
+        m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs, budget));
     } else if (partner == Partner::program) {
-        m_residents.push_back(program_resident("LUMO3D.COM", 0));
+        m_residents.push_back(program_resident("LUMO3D.COM", 0, budget));
     } else if (partner == Partner::moved_program) {
-        m_residents.push_back(program_resident("LUMO3D.COM laid out elsewhere", moved_paragraphs));
+        m_residents.push_back(program_resident("LUMO3D.COM laid out elsewhere", moved_paragraphs, budget));
     }
     m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
     m_records =
@@ -261,8 +263,10 @@ std::unique_ptr<pc98::Machine> install_moved(std::unique_ptr<pc98::Machine> mach
 
 // A machine with the native resident installed above `below` paragraphs that DOS gave away
 // before, so that its record and its stubs lie elsewhere, and other bytes where they were.
-ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name, std::uint16_t below) {
-    Resident r{name, install_moved(tools::make_fresh_machine({std::nullopt, true}), name, below), {}, {}, {}, 0, {}};
+ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name, std::uint16_t below,
+                                                         std::uint64_t budget) {
+    Resident r{name, install_moved(tools::make_fresh_machine({std::nullopt, true, budget}), name, below), {}, {}, {}, 0,
+               {}};
     const FarPtr entry = r.machine->vector(service_vector);
     // The native resident's image: a paragraph of routine stubs, then the data segment.
     r.record = FarPtr::at(static_cast<std::uint16_t>(entry.segment + 1), 0);
@@ -273,9 +277,11 @@ ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name
     return r;
 }
 
-ServiceMachine::Resident ServiceMachine::program_resident(const std::string& name, std::uint16_t below) {
+ServiceMachine::Resident ServiceMachine::program_resident(const std::string& name, std::uint16_t below,
+                                                          std::uint64_t budget) {
     Resident program{
-        name, install_moved(tools::make_fresh_machine({dos_program::folder, true}), name, below), {}, {}, {}, 0, {}};
+        name, install_moved(tools::make_fresh_machine({dos_program::folder, true, budget}), name, below), {}, {}, {}, 0,
+        {}};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {

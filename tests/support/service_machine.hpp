@@ -45,6 +45,7 @@
 #include "pc98/machine.hpp"
 #include "pc98/machine_snapshot.hpp"
 #include "pc98/trace.hpp"
+#include "pc98/x86_processor.hpp"
 #include "platform/routine.hpp"
 
 namespace lumo3d::testing {
@@ -73,7 +74,9 @@ public:
 
     // The native resident alone, or beside LUMO3D.COM (Residents::both).
     explicit ServiceMachine(Residents residents = residents_under_test());
-    ServiceMachine(Partner partner, DifferenceHandler handler);
+    // Both machines' x86 processors get `instruction_budget` (see pc98/x86_processor.hpp).
+    ServiceMachine(Partner partner, DifferenceHandler handler,
+                   std::uint64_t instruction_budget = pc98::default_instruction_budget);
     ~ServiceMachine();
     static void report_as_test_failure(const std::string& difference);
     // Back to the moment the service was installed, as a ServiceMachine just built is (the same
@@ -224,9 +227,9 @@ private:
         ServiceMachine& m_service;
     };
 
-    static Resident native_resident(const std::string& name, std::uint16_t below);
-    static Resident program_resident(const std::string& name, std::uint16_t below);
-    ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler);
+    static Resident native_resident(const std::string& name, std::uint16_t below, std::uint64_t budget);
+    static Resident program_resident(const std::string& name, std::uint16_t below, std::uint64_t budget);
+    ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler, std::uint64_t instruction_budget);
     template <typename... Parts>
     void report(const Parts&... parts) const {
         std::ostringstream line;
