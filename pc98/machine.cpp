@@ -182,6 +182,15 @@ std::uint16_t Machine::pop16() {
 
 void Machine::reserve_stack(std::uint16_t bytes, const char* cause) {
     check_stack(bytes, cause);
+    if (m_budget_depth > 0 && ++m_frames > m_frame_budget) {
+        std::string message = "the budget of " + std::to_string(m_frame_budget) +
+                              " native stack frames in one call ran out at " +
+                              address_text(FarPtr::at(m_cpu.ss, m_cpu.sp));
+        if (cause) {
+            message += std::string(" (") + cause + ")";
+        }
+        throw MachineFault(message);
+    }
     m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - bytes);
 }
 

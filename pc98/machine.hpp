@@ -143,6 +143,32 @@ public:
     void set_stack_limit(StackLimit limit) { m_stack_limit = limit; }
     StackLimit stack_limit() const { return m_stack_limit; }
 
+    // The most frames native code may reserve in one budgeted span (a service call of the
+    // native resident, see FrameBudget); running out is a machine fault. A walk of a node tree
+    // takes a frame a node, and a tree of garbage whose nodes share their children is walked
+    // once for each path: up to 32768 to the power of its depth, which would never end. A
+    // million frames take the native resident a fraction of a second; a real scene has some
+    // hundreds of nodes.
+    static constexpr std::uint64_t default_frame_budget = 1'000'000;
+    void set_frame_budget(std::uint64_t frames) { m_frame_budget = frames; }
+    // While one lives, reserve_stack counts against the budget; the outermost one starts the
+    // count afresh, so that a call nested in another (a filler that calls the service) adds to
+    // its caller's.
+    class FrameBudget {
+    public:
+        explicit FrameBudget(Machine& m) : m_machine(m) {
+            if (m_machine.m_budget_depth++ == 0) {
+                m_machine.m_frames = 0;
+            }
+        }
+        ~FrameBudget() { --m_machine.m_budget_depth; }
+        FrameBudget(const FrameBudget&) = delete;
+        FrameBudget& operator=(const FrameBudget&) = delete;
+
+    private:
+        Machine& m_machine;
+    };
+
     // The processor that runs code at addresses without a native routine; none by default.
     void set_code_runner(std::unique_ptr<CodeRunner> runner) { m_code_runner = std::move(runner); }
     CodeRunner* code_runner() { return m_code_runner.get(); }
@@ -176,6 +202,9 @@ private:
     Keyboard m_keyboard;
     NativeRoutines m_routines;
     StackLimit m_stack_limit;
+    std::uint64_t m_frame_budget = default_frame_budget;
+    std::uint64_t m_frames = 0;  // reserved in the current budgeted span
+    int m_budget_depth = 0;
     std::uint16_t m_next_system_stub = 0;
     std::unique_ptr<CodeRunner> m_code_runner;
     TraceListener m_trace;

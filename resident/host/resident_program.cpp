@@ -54,6 +54,7 @@ pc98::NativeRoutine filler_routine(const char* name, FillerBody body, const Serv
 // Interrupt 7Ah: the caller's registers go on the caller's stack, DS becomes the resident's
 // data segment, a frame is opened and interrupts are enabled for the operation.
 void enter_service(pc98::Machine& m, const ServiceHome& home) {
+    const pc98::Machine::FrameBudget budget(m);
     pc98::Registers& r = m.cpu();
     const FarPtr block = FarPtr::at(r.bx, r.cx);
     for (const std::uint16_t v : {r.ax, r.bx, r.cx, r.dx, r.es, r.ds, r.si, r.di, r.bp}) {

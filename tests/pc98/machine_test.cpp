@@ -96,6 +96,42 @@ TEST_F(MachineTest, TheStackRunsOutAtItsFloorWithAFault) {
     EXPECT_THROW(m.push16(0), MachineFault);
 }
 
+// Frames count against the budget only while a FrameBudget lives; a nested one goes on with
+// its caller's count, the next outermost one starts afresh.
+TEST_F(MachineTest, NativeFramesRunOutOfTheirBudgetInOneCall) {
+    m.cpu().ss = 0x3000;
+    m.cpu().sp = 0xF000;
+    m.set_frame_budget(3);
+    const auto reserve = [&] {
+        m.reserve_stack(2, "a walk");
+        m.release_stack(2);
+    };
+    for (int i = 0; i < 10; ++i) {
+        reserve();  // no budget outside a budgeted span
+    }
+    {
+        const Machine::FrameBudget call(m);
+        reserve();
+        reserve();
+        {
+            const Machine::FrameBudget nested(m);
+            reserve();
+            try {
+                reserve();
+                FAIL() << "a fourth frame fitted a budget of three";
+            } catch (const MachineFault& fault) {
+                EXPECT_STREQ(fault.what(),
+                             "the budget of 3 native stack frames in one call ran out at 3000:F000 (a walk)");
+            }
+        }
+    }
+    const Machine::FrameBudget next(m);
+    reserve();
+    reserve();
+    reserve();
+    EXPECT_THROW(reserve(), MachineFault);
+}
+
 // SP = 0 is the top of a whole segment, as after a .COM program's RET to its PSP.
 TEST_F(MachineTest, AStackPointerOfZeroIsTheTopOfTheSegment) {
     m.cpu().ss = 0x4000;

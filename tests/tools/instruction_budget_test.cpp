@@ -1,5 +1,6 @@
 // The x86 processor's instruction budget: each program and each service call of a script has
 // its own, and running out is a machine fault that names the budget, the address and the program.
+// The native resident's service calls have a budget of stack frames instead.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,43 @@ TEST(InstructionBudget, AServiceCallIntoDataRunsOutOfItsBudgetInTheResident) {
         "test\\.l3d:7: machine fault: x86 processor: the budget of 2000000 instructions ran out at "
         "[0-9A-F]{4}:[0-9A-F]{4} in LUMO3D\n");
     EXPECT_TRUE(std::regex_match(r.errors, message)) << r.errors;
+}
+
+// A root whose thousand children are all node B, whose thousand are all C, whose thousand are
+// all the leaf D: function 0 would walk a thousand million nodes, some minutes of the native
+// resident, which stops at a million instead.
+TEST(InstructionBudget, ANativeWalkOfEveryPathOfASharedTreeRunsOutOfItsFrames) {
+    std::string text =
+        "dos LUMO3D\n"
+        "fill 2000:0000 2000h 0\n"
+        "write 2000:0000 far 2000:0800 2000:0900 2000:0A00 2000:1000 2000:1300 0:0 0:0 2000:0400 2000:0440 "
+        "2000:0B00 2000:0C00\n"
+        "write 2000:002E far 3000:0000 C000:0000\n"
+        "write 2000:0040 far 2000:0000\n"
+        "call 13 2000:0040\n"
+        "write 2000:0130 i16 0\n"
+        "write 2000:0132 far 3000:0000\n";
+    // Each node without models (FFFFFFFFh), so only its children are visited.
+    for (const char* node : {"3000", "4000", "5000", "6000"}) {
+        text += std::string("fill ") + node + ":0000 80h 0FFh\n";
+    }
+    for (const auto& [node, child] : {std::pair{"3000", "4000"}, {"4000", "5000"}, {"5000", "6000"}}) {
+        text += std::string("write ") + node + ":007E i16 999\n";
+        std::string children = std::string("write ") + node + ":0080 far";
+        for (int i = 0; i < 1000; ++i) {
+            children += std::string(" ") + child + ":0000";
+        }
+        text += children + "\n";
+    }
+    text += "write 2000:0040 far 2000:0100\ncall 0 2000:0040\n";
+
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int code = run_script_text("test.l3d", text, pc98::ColorMode::never, out, errors, HostFiles::denied, {});
+    EXPECT_EQ(code, exit_failure);
+    EXPECT_EQ(errors.str(),
+              "test.l3d:20: machine fault: the budget of 1000000 native stack frames in one call ran out at "
+              "0324:1F96 (the node tree is too deep or has a cycle)\n");
 }
 
 }  // namespace
