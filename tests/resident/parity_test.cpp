@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generated/lumo3d_com_layout.hpp"
 #include "pc98/dos/dos.hpp"
 #include "resident/service_functions.hpp"
 #include "tests/support/service_machine.hpp"
@@ -52,6 +53,25 @@ void stray_bios_write(ServiceMachine& service) {
     m.add_routine(m.vector(0x18),
                   {"BIOS with a stray write", pc98::ReturnBy::iret, pc98::RoutineRole::system_service,
                    [](pc98::Machine& machine) { machine.memory().write8(pc98::FarPtr::at(0x3000, 0x0005), 0x77); }});
+}
+
+// A block that points into LUMO3D.COM's data past its record (here its stack) lets the service
+// write over what the native resident keeps out of reach: the difference says so, and the
+// fuzzer takes it as one by design.
+TEST(Parity, ADifferenceInACallWhoseBlockReachesLumo3dsOwnDataSaysSo) {
+    const std::vector<std::string> failures = failures_of([] {
+        ServiceMachine service(testing::Residents::both);
+        stray_bios_write(service);
+        const std::uint16_t psp = service.program_machine().vector(0x7A).segment;
+        const pc98::FarPtr own_stack =
+            pc98::FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), dos_program::stack_floor);
+        service.write_far(ServiceMachine::block_memory + 4u, own_stack);
+        service.call(start_graphics, ServiceMachine::block_memory);
+    });
+    EXPECT_EQ(failures,
+              (std::vector<std::string>{"LUMO3D.COM differs from the native resident after call 14: client memory: 1 "
+                                        "bytes, the first at 30005h: 00 against 77 (a pointer of the block reaches "
+                                        "LUMO3D.COM's own memory)"}));
 }
 
 TEST(Parity, ADifferenceInClientMemoryFailsTheCallThatLeftIt) {

@@ -265,8 +265,9 @@ std::unique_ptr<pc98::Machine> install_moved(std::unique_ptr<pc98::Machine> mach
 // before, so that its record and its stubs lie elsewhere, and other bytes where they were.
 ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name, std::uint16_t below,
                                                          std::uint64_t budget) {
-    Resident r{name, install_moved(tools::make_fresh_machine({std::nullopt, true, budget}), name, below), {}, {}, {}, 0,
-               {}};
+    Resident r{
+        name, install_moved(tools::make_fresh_machine({std::nullopt, true, budget}), name, below), {}, {}, {}, 0, {},
+        false};
     const FarPtr entry = r.machine->vector(service_vector);
     // The native resident's image: a paragraph of routine stubs, then the data segment.
     r.record = FarPtr::at(static_cast<std::uint16_t>(entry.segment + 1), 0);
@@ -279,9 +280,10 @@ ServiceMachine::Resident ServiceMachine::native_resident(const std::string& name
 
 ServiceMachine::Resident ServiceMachine::program_resident(const std::string& name, std::uint16_t below,
                                                           std::uint64_t budget) {
-    Resident program{
-        name, install_moved(tools::make_fresh_machine({dos_program::folder, true, budget}), name, below), {}, {}, {}, 0,
-        {}};
+    Resident program{name, install_moved(tools::make_fresh_machine({dos_program::folder, true, budget}), name, below),
+                     {},   {},
+                     {},   0,
+                     {},   true};
     const std::uint16_t psp = program.machine->vector(service_vector).segment;
     program.record = FarPtr::at(static_cast<std::uint16_t>(psp + dos_program::data_paragraph), 0);
     for (std::uint8_t i = 0; i < platform::routine_count; ++i) {
@@ -652,8 +654,28 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
         client::raise_service_interrupt(*m_running->machine, function, block);
         return;
     }
-    run_everywhere("call " + std::to_string(function),
-                   [&](Resident& r) { client::raise_service_interrupt(*r.machine, function, value_for(r, block)); });
+    m_block_note.clear();  // a call that threw left its own
+    run_everywhere("call " + std::to_string(function), [&](Resident& r) {
+        if (r.program && m_block_note.empty()) {
+            m_block_note = block_note(r, value_for(r, block));  // the block as carried over
+        }
+        client::raise_service_interrupt(*r.machine, function, value_for(r, block));
+    });
+    m_block_note.clear();
+}
+
+// The far pointers a block can hold lie in its first 32 bytes, four bytes apart. What lies
+// past LUMO3D.COM's record in its data segment (its variables, its stack) is its own.
+std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
+    const std::uint32_t first = r.record.linear().value + record_size;
+    const std::uint32_t end = r.psp * 16u + dos_program::image_paragraphs * 16u;
+    for (std::uint16_t at = 0; at < 32; at += 4) {
+        const std::uint32_t p = r.machine->memory().read_far(block + at).linear().value;
+        if (p >= first && p < end) {
+            return " (a pointer of the block reaches " + r.name + "'s own memory)";
+        }
+    }
+    return "";
 }
 
 pc98::Registers ServiceMachine::call_expanded_memory(std::uint16_t ax, std::uint16_t bx, std::uint16_t dx) {

@@ -185,6 +185,7 @@ private:
         std::vector<pc98::TraceEvent> trace;
         std::uint16_t psp = 0;                             // the resident's own PSP, which its record holds
         std::unique_ptr<pc98::MachineSnapshot> installed;  // the machine once the service is installed
+        bool program = false;                              // LUMO3D.COM, not the native resident
     };
 
     // Where a routine of the test read or wrote: in the resident's record, on the stack above
@@ -233,9 +234,15 @@ private:
     template <typename... Parts>
     void report(const Parts&... parts) const {
         std::ostringstream line;
-        (line << ... << parts);
+        (line << ... << parts) << m_block_note;
         m_report(line.str());
     }
+
+    // A block whose far pointers reach LUMO3D.COM's data past its record (its variables, its
+    // stack, which the native resident keeps elsewhere): the service writes its results over
+    // them in one resident only, so a difference in such a call is by design, and says so.
+    std::string block_note(const Resident& r, FarPtr block) const;
+    std::string m_block_note;  // for the call running now
 
     Resident& native() { return m_residents.front(); }
     const Resident& native() const { return m_residents.front(); }
