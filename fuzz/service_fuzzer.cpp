@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> differences = differences_of(ServiceMachine::Partner::program, input);
     const auto by_design = [](const std::string& d) {
         return d.find("stack overflow") != std::string::npos || d.find("halted (HLT)") != std::string::npos ||
-               d.find("budget of") != std::string::npos || d.find("'s own memory)") != std::string::npos;
+               d.find("budget of") != std::string::npos ||
+               d.find("'s own memory)") != std::string::npos;  // see ServiceMachine::block_note
     };
     // Layout, from either side: the native resident laid out elsewhere differs too, or
     // LUMO3D.COM laid out elsewhere does not differ at all.

@@ -664,14 +664,21 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
     m_block_note.clear();
 }
 
-// The far pointers a block can hold lie in its first 32 bytes, four bytes apart. What lies
-// past LUMO3D.COM's record in its data segment (its variables, its stack) is its own.
+// LUMO3D.COM's own memory is its image but for its record: its code, its variables, its stack.
+// A block there is read from bytes that the native resident's image holds otherwise; the far
+// pointers a block can hold lie in its first 32 bytes, four bytes apart.
 std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
-    const std::uint32_t first = r.record.linear().value + record_size;
-    const std::uint32_t end = r.psp * 16u + dos_program::image_paragraphs * 16u;
+    const std::uint32_t record = r.record.linear().value;
+    const std::uint32_t first = r.psp * 16u;
+    const std::uint32_t end = first + dos_program::image_paragraphs * 16u;
+    const auto own = [&](std::uint32_t p) {
+        return p >= first && p < end && (p < record || p >= record + record_size);
+    };
+    if (own(block.linear().value)) {
+        return " (the block lies in " + r.name + "'s own memory)";
+    }
     for (std::uint16_t at = 0; at < 32; at += 4) {
-        const std::uint32_t p = r.machine->memory().read_far(block + at).linear().value;
-        if (p >= first && p < end) {
+        if (own(r.machine->memory().read_far(block + at).linear().value)) {
             return " (a pointer of the block reaches " + r.name + "'s own memory)";
         }
     }

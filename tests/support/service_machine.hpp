@@ -238,9 +238,10 @@ private:
         m_report(line.str());
     }
 
-    // A block whose far pointers reach LUMO3D.COM's data past its record (its variables, its
-    // stack, which the native resident keeps elsewhere): the service writes its results over
-    // them in one resident only, so a difference in such a call is by design, and says so.
+    // A block in LUMO3D.COM's memory outside its record (its code, variables, stack), or whose
+    // far pointers reach there: the service reads its parameters from, or writes its results
+    // over, what the native resident keeps elsewhere, so a difference in such a call is by
+    // design, and says so.
     std::string block_note(const Resident& r, FarPtr block) const;
     std::string m_block_note;  // for the call running now
 
