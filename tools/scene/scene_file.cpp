@@ -11,6 +11,8 @@
 
 #include <toml++/toml.h>
 
+#include "tools/hex_digit.hpp"
+
 namespace lumo3d::tools::scene {
 
 namespace {
@@ -163,27 +165,14 @@ Triple angle_units(const std::array<double, 3>& v) {
     return t;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<Colour> parse_colour_text(std::string_view text) {
     if (text.size() != 7 || text[0] != '#') {
         return std::nullopt;
     }
     std::uint8_t parts[3];
     for (int i = 0; i < 3; ++i) {
-        const int high = hex_digit(text[static_cast<std::size_t>(1 + 2 * i)]);
-        const int low = hex_digit(text[static_cast<std::size_t>(2 + 2 * i)]);
+        const int high = hex_digit_value(text[static_cast<std::size_t>(1 + 2 * i)]);
+        const int low = hex_digit_value(text[static_cast<std::size_t>(2 + 2 * i)]);
         if (high < 0 || low < 0) {
             return std::nullopt;
         }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/hex_digit.hpp"
 #include "tools/script/parse_error.hpp"
 
 namespace lumo3d::tools::script {
@@ -10,19 +11,6 @@ namespace {
 
 bool is_decimal_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_digit_value(char c) {
-    if (is_decimal_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 std::string quoted(std::string_view word) {

@@ -1,0 +1,20 @@
+#pragma once
+// The value of one hex digit, as script numbers and scene colours ("#RRGGBB") write them.
+
+namespace lumo3d::tools {
+
+// 0 to 15 for 0-9, a-f and A-F; -1 for any other character.
+constexpr int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace lumo3d::tools
