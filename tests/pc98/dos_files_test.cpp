@@ -11,6 +11,7 @@
 
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine.hpp"
+#include "tests/pc98/dos_call.hpp"
 
 namespace lumo3d::pc98 {
 namespace {
@@ -50,17 +51,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_top); }
 
-    Registers dos(std::uint16_t ax, Registers r = {}) {
-        Registers& cpu = m.cpu();
-        r.ss = cpu.ss;
-        r.sp = cpu.sp;
-        r.cs = cpu.cs;
-        r.flags = cpu.flags;
-        r.ax = static_cast<std::uint16_t>(ax);
-        cpu = r;
-        m.interrupt(0x21);
-        return cpu;
-    }
+    Registers dos(std::uint16_t ax, Registers r = {}) { return call_dos(m, ax, r); }
     Registers open_name(const std::string& name, std::uint8_t function, std::uint8_t mode = 0) {
         m.memory().write_block(name_at,
                                std::span(reinterpret_cast<const std::uint8_t*>(name.c_str()), name.size() + 1));

@@ -3,23 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "pc98/machine.hpp"
+#include "tests/pc98/dos_call.hpp"
 
 namespace lumo3d::pc98 {
 namespace {
 
 class DosTest : public ::testing::Test {
 protected:
-    Registers dos(std::uint16_t ax, Registers r = {}) {
-        Registers& cpu = m.cpu();
-        r.ss = cpu.ss;
-        r.sp = cpu.sp;
-        r.cs = cpu.cs;
-        r.flags = cpu.flags;
-        r.ax = ax;
-        cpu = r;
-        m.interrupt(0x21);
-        return cpu;
-    }
+    Registers dos(std::uint16_t ax, Registers r = {}) { return call_dos(m, ax, r); }
     std::string console() const {
         const auto& bytes = m.console().bytes();
         return std::string(bytes.begin(), bytes.end());
