@@ -1,6 +1,7 @@
 #include "pc98/x86_processor.hpp"
 
 #include <Zydis/Zydis.h>
+#include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
 #include <array>
@@ -65,6 +66,20 @@ constexpr std::uint32_t renewal_due = 4096;
 // that, in blocks or in bytes of x86 code, keeps well clear of it.
 constexpr std::uint32_t translations_due = 1u << 16;
 constexpr std::uint32_t translated_bytes_due = 1u << 20;
+
+// The emulator maps a translation buffer of 1 GB when it starts, and ends the whole process
+// with a message of its own when it cannot. So before it starts, the same room (and some for
+// what it maps besides) is asked for, and given back: when there is none, the fault is ours.
+constexpr std::size_t emulator_address_space = std::size_t{1} << 30 | std::size_t{1} << 26;
+
+void check_room_for_the_emulator() {
+    void* room =
+        mmap(nullptr, emulator_address_space, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) {
+        throw MachineFault("x86 processor: not enough memory to start the emulator (it needs 1 GB of address space)");
+    }
+    munmap(room, emulator_address_space);
+}
 
 // The 16-bit register file in the order of pc98::Registers.
 constexpr std::array<int, 16> register_ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
@@ -296,6 +311,7 @@ X86Processor::~X86Processor() {
 // The emulator with the machine's pages mapped, the hooks in place (every watched address's
 // too) and the clean state kept.
 void X86Processor::open_engine() {
+    check_room_for_the_emulator();
     check(uc_open(UC_ARCH_X86, UC_MODE_16, &m_uc), "starting the processor");
     m_runs.clear();
     map_pages(0, machine_pages);
