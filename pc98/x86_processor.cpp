@@ -81,6 +81,36 @@ void check_room_for_the_emulator() {
     munmap(room, emulator_address_space);
 }
 
+// FF /3 and FF /5 with a register operand (FF D8 to DF, FF E8 to EF: a far call or jump through
+// a register) are invalid opcodes, which the emulator does not raise but aborts the host on
+// while it translates them. So wherever those two bytes lie, the instruction that may begin
+// there, or at one of up to 14 prefixes before it, is an exit of the emulator: it stops before
+// translating it, and the machine faults as for any invalid opcode.
+bool is_untranslatable(std::uint8_t first, std::uint8_t second) {
+    return first == 0xFF && ((second & 0xF8) == 0xD8 || (second & 0xF8) == 0xE8);
+}
+
+bool is_prefix(std::uint8_t b) {
+    switch (b) {
+        case 0x26:
+        case 0x2E:
+        case 0x36:
+        case 0x3E:
+        case 0x64:
+        case 0x65:
+        case 0x66:
+        case 0x67:
+        case 0xF0:
+        case 0xF2:
+        case 0xF3:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr int most_prefixes = 14;
+
 // The 16-bit register file in the order of pc98::Registers.
 constexpr std::array<int, 16> register_ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
                                               UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP,
@@ -195,6 +225,8 @@ private:
     void forget_counts(std::uint32_t first_page, std::uint32_t pages);
     void note_ran(std::uint32_t page);
     void forget_changed_code();
+    void find_untranslatable();
+    bool is_untranslatable_at(std::uint32_t address) const { return m_exits.contains(address); }
     bool holds_code(std::uint32_t address) const;
     void map_pages(std::uint32_t first, std::uint32_t count);
     void map_run(std::uint32_t first, std::uint32_t count);
@@ -264,6 +296,8 @@ private:
     };
     std::array<RanPage, processor_pages> m_ran_pages{};
     std::vector<std::uint32_t> m_ran;  // their numbers
+    std::set<std::uint64_t> m_exits;   // where the emulator stops (see is_untranslatable)
+    std::vector<std::uint64_t> m_exit_list;
     // Instructions of each block seen (by address and size), forgotten with translated code.
     // Each count holds the epochs of its first and last page then: forgetting a page's counts
     // moves its epoch on (see forget_counts), which costs less than clearing them all.
@@ -333,6 +367,9 @@ void X86Processor::open_engine() {
     }
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
+    check(uc_ctl_exits_enable(m_uc), "stopping at invalid opcodes");
+    m_exits.clear();
+    find_untranslatable();
     if (m_counting) {
         add_count_hook();
     }
@@ -542,6 +579,51 @@ void X86Processor::forget_changed_code() {
     }
 }
 
+// Every place where an untranslatable instruction may begin, in the machine's memory as it is
+// now (and in the first 64 KB again above 1 MB), made the emulator's exits.
+void X86Processor::find_untranslatable() {
+    const Memory& memory = m_machine.memory();
+    std::set<std::uint64_t> exits;
+    const auto byte_at = [&](std::uint32_t a) -> std::uint8_t {
+        const Memory::Page& page = memory.page((a >> Memory::page_shift) % machine_pages);
+        return page.host ? page.host[a & (Memory::page_size - 1)] : std::uint8_t{0};
+    };
+    for (std::uint32_t number = 0; number < machine_pages; ++number) {
+        const std::uint8_t* host = memory.page(number).host;
+        if (host == nullptr) {
+            continue;
+        }
+        const std::uint32_t base = number * Memory::page_size;
+        for (const std::uint8_t* at = host; (at = static_cast<const std::uint8_t*>(std::memchr(
+                                                 at, 0xFF, Memory::page_size - static_cast<std::size_t>(at - host))));
+             ++at) {
+            const std::uint32_t a = base + static_cast<std::uint32_t>(at - host);
+            if (!is_untranslatable(0xFF, byte_at(a + 1))) {
+                continue;
+            }
+            for (int back = 0; back <= most_prefixes && a >= static_cast<std::uint32_t>(back); ++back) {
+                const std::uint32_t start = a - static_cast<std::uint32_t>(back);
+                if (back > 0 && !is_prefix(byte_at(start))) {
+                    break;
+                }
+                exits.insert(start);
+                if (start < wrapped_pages * Memory::page_size) {
+                    exits.insert(start + machine_pages * Memory::page_size);
+                }
+            }
+            if (at + 1 == host + Memory::page_size) {
+                break;
+            }
+        }
+    }
+    if (exits == m_exits) {
+        return;
+    }
+    m_exits = std::move(exits);
+    m_exit_list.assign(m_exits.begin(), m_exits.end());
+    check(uc_ctl_set_exits(m_uc, m_exit_list.data(), m_exit_list.size()), "stopping at invalid opcodes");
+}
+
 void X86Processor::forget_counts(std::uint32_t first_page, std::uint32_t pages) {
     for (std::uint32_t i = 0; i < pages; ++i) {
         ++m_page_epochs[(first_page + i) % processor_pages];
@@ -733,6 +815,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     }
     if (m_depth == 0) {
         renew_engine_if_due();
+        find_untranslatable();
     }
     const Outermost counting(*this, entry.linear());
     watch_stubs();
@@ -782,6 +865,10 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
                 renew_engine();
                 break;
             case Stop::none: {
+                if (is_untranslatable_at(static_cast<std::uint32_t>(cpu.cs * 16u + cpu.ip))) {
+                    throw MachineFault("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at " +
+                                       address_text(at));
+                }
                 const FarPtr before = at + 0xFFFFu;
                 if (machine.memory().read8(before) == hlt_opcode) {
                     throw MachineFault("x86 processor: halted (HLT) at " + address_text(before));
