@@ -65,6 +65,11 @@ constexpr std::uint32_t renewal_due = 4096;
 // run (some 700,000 blocks of a few instructions did, in 15 million instructions). A tenth of
 // that, in blocks or in bytes of x86 code, keeps well clear of it.
 constexpr std::uint32_t translations_due = 1u << 16;
+// What x86 code's call of a native routine (an interrupt into the DOS or the BIOS, a stub) costs
+// the budget: the routine stands for code a real machine would run, and each call stops and
+// restarts the emulator, which takes as long as some thousand instructions. So a program that
+// runs wild through data full of INT instructions ends in seconds too.
+constexpr std::uint64_t native_call_cost = 1000;
 constexpr std::uint32_t translated_bytes_due = 1u << 20;
 
 // The emulator maps a translation buffer of 1 GB when it starts, and ends the whole process
@@ -219,7 +224,8 @@ private:
     void read_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
     void write_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
     std::uint32_t block_instructions(std::uint32_t address, std::uint32_t size);
-    [[noreturn]] void out_of_budget() const;
+    [[noreturn]] void out_of_budget(std::optional<FarPtr> where = std::nullopt) const;
+    void charge_native_call(FarPtr at);
     const Code* code_at(std::uint32_t address) const;
     void forget_code(std::uint32_t first, std::uint32_t size);
     void forget_counts(std::uint32_t first_page, std::uint32_t pages);
@@ -713,20 +719,29 @@ const X86Processor::Code* X86Processor::code_at(std::uint32_t address) const {
 
 // The program named is the one whose code ran out, or else the one the outermost run entered
 // (code of a client that a service call reached).
-void X86Processor::out_of_budget() const {
-    const std::uint32_t at = m_budget_address;
+void X86Processor::out_of_budget(std::optional<FarPtr> where) const {
+    const std::uint32_t at = where ? where->linear().value : m_budget_address;
     const Code* code = code_at(at);
     if (code == nullptr) {
         code = code_at(m_entry);
     }
     const std::string program = code != nullptr ? code->program : "code of no program";
     // The block's address in the code segment of the moment, where it reaches that far.
-    const std::uint16_t cs = m_machine.cpu().cs;
-    const std::uint32_t offset = at - cs * 16u;
-    const FarPtr where = offset <= 0xFFFF ? FarPtr::at(cs, static_cast<std::uint16_t>(offset))
-                                          : FarPtr::at(static_cast<std::uint16_t>(at >> 4), at & 0xFu);
+    if (!where) {
+        const std::uint16_t cs = m_machine.cpu().cs;
+        const std::uint32_t offset = at - cs * 16u;
+        where = offset <= 0xFFFF ? FarPtr::at(cs, static_cast<std::uint16_t>(offset))
+                                 : FarPtr::at(static_cast<std::uint16_t>(at >> 4), at & 0xFu);
+    }
     throw MachineFault("x86 processor: the budget of " + std::to_string(m_budget) + " instructions ran out at " +
-                       address_text(where) + " in " + program);
+                       address_text(*where) + " in " + program);
+}
+
+void X86Processor::charge_native_call(FarPtr at) {
+    m_spent += native_call_cost;
+    if (m_spent > m_budget) {
+        out_of_budget(at);  // where the call returns to
+    }
 }
 
 void X86Processor::watch(std::uint32_t address) {
@@ -856,9 +871,11 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
             case Stop::returned:
                 return true;
             case Stop::interrupt:
+                charge_native_call(m_interrupt_return);
                 take_interrupt(cpu);
                 break;
             case Stop::native_routine:
+                charge_native_call(at);
                 machine.enter_native_routine(at);
                 break;
             case Stop::renewal:
