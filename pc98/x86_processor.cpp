@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -65,12 +66,12 @@ constexpr std::uint32_t renewal_due = 4096;
 // run (some 700,000 blocks of a few instructions did, in 15 million instructions). A tenth of
 // that, in blocks or in bytes of x86 code, keeps well clear of it.
 constexpr std::uint32_t translations_due = 1u << 16;
+constexpr std::uint32_t translated_bytes_due = 1u << 20;
 // What x86 code's call of a native routine (an interrupt into the DOS or the BIOS, a stub) costs
 // the budget: the routine stands for code a real machine would run, and each call stops and
 // restarts the emulator, which takes as long as some thousand instructions. So a program that
 // runs wild through data full of INT instructions ends in seconds too.
 constexpr std::uint64_t native_call_cost = 1000;
-constexpr std::uint32_t translated_bytes_due = 1u << 20;
 
 // The emulator maps a translation buffer of 1 GB when it starts, and ends the whole process
 // with a message of its own when it cannot. So before it starts, the same room (and some for
@@ -91,8 +92,8 @@ void check_room_for_the_emulator() {
 // while it translates them. So wherever those two bytes lie, the instruction that may begin
 // there, or at one of up to 14 prefixes before it, is an exit of the emulator: it stops before
 // translating it, and the machine faults as for any invalid opcode.
-bool is_untranslatable(std::uint8_t first, std::uint8_t second) {
-    return first == 0xFF && ((second & 0xF8) == 0xD8 || (second & 0xF8) == 0xE8);
+bool is_far_through_register(std::uint8_t modrm_after_ff) {
+    return (modrm_after_ff & 0xF8) == 0xD8 || (modrm_after_ff & 0xF8) == 0xE8;
 }
 
 bool is_prefix(std::uint8_t b) {
@@ -232,7 +233,12 @@ private:
     void note_ran(std::uint32_t page);
     void forget_changed_code();
     void find_untranslatable();
-    bool is_untranslatable_at(std::uint32_t address) const { return m_exits.contains(address); }
+    bool is_untranslatable_at(std::uint32_t address) const {
+        return std::binary_search(m_exits.begin(), m_exits.end(), address);
+    }
+    bool translations_due_renewal() const {
+        return m_translated >= translations_due || m_translated_bytes >= translated_bytes_due;
+    }
     bool holds_code(std::uint32_t address) const;
     void map_pages(std::uint32_t first, std::uint32_t count);
     void map_run(std::uint32_t first, std::uint32_t count);
@@ -301,9 +307,8 @@ private:
         std::unique_ptr<std::uint8_t[]> bytes;
     };
     std::array<RanPage, processor_pages> m_ran_pages{};
-    std::vector<std::uint32_t> m_ran;  // their numbers
-    std::set<std::uint64_t> m_exits;   // where the emulator stops (see is_untranslatable)
-    std::vector<std::uint64_t> m_exit_list;
+    std::vector<std::uint32_t> m_ran;    // their numbers
+    std::vector<std::uint64_t> m_exits;  // where the emulator stops, in order (see is_far_through_register)
     // Instructions of each block seen (by address and size), forgotten with translated code.
     // Each count holds the epochs of its first and last page then: forgetting a page's counts
     // moves its epoch on (see forget_counts), which costs less than clearing them all.
@@ -374,8 +379,7 @@ void X86Processor::open_engine() {
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
     check(uc_ctl_exits_enable(m_uc), "stopping at invalid opcodes");
-    m_exits.clear();
-    find_untranslatable();
+    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
     if (m_counting) {
         add_count_hook();
     }
@@ -403,7 +407,7 @@ void X86Processor::close_engine() {
 // a full buffer is not safe (it crashes the host). So after a while of forgetting, between runs,
 // or of translating, whenever it stops (see on_translated), the emulator starts afresh.
 void X86Processor::renew_engine_if_due() {
-    if (m_forgotten >= renewal_due || m_translated >= translations_due || m_translated_bytes >= translated_bytes_due) {
+    if (m_forgotten >= renewal_due || translations_due_renewal()) {
         renew_engine();
     }
 }
@@ -589,7 +593,7 @@ void X86Processor::forget_changed_code() {
 // now (and in the first 64 KB again above 1 MB), made the emulator's exits.
 void X86Processor::find_untranslatable() {
     const Memory& memory = m_machine.memory();
-    std::set<std::uint64_t> exits;
+    std::vector<std::uint64_t> exits;
     const auto byte_at = [&](std::uint32_t a) -> std::uint8_t {
         const Memory::Page& page = memory.page((a >> Memory::page_shift) % machine_pages);
         return page.host ? page.host[a & (Memory::page_size - 1)] : std::uint8_t{0};
@@ -599,12 +603,11 @@ void X86Processor::find_untranslatable() {
         if (host == nullptr) {
             continue;
         }
-        const std::uint32_t base = number * Memory::page_size;
-        for (const std::uint8_t* at = host; (at = static_cast<const std::uint8_t*>(std::memchr(
-                                                 at, 0xFF, Memory::page_size - static_cast<std::size_t>(at - host))));
-             ++at) {
-            const std::uint32_t a = base + static_cast<std::uint32_t>(at - host);
-            if (!is_untranslatable(0xFF, byte_at(a + 1))) {
+        const std::uint8_t* const end = host + Memory::page_size;
+        for (const std::uint8_t* at = host;
+             (at = static_cast<const std::uint8_t*>(std::memchr(at, 0xFF, static_cast<std::size_t>(end - at)))); ++at) {
+            const std::uint32_t a = number * Memory::page_size + static_cast<std::uint32_t>(at - host);
+            if (!is_far_through_register(byte_at(a + 1))) {
                 continue;
             }
             for (int back = 0; back <= most_prefixes && a >= static_cast<std::uint32_t>(back); ++back) {
@@ -612,22 +615,20 @@ void X86Processor::find_untranslatable() {
                 if (back > 0 && !is_prefix(byte_at(start))) {
                     break;
                 }
-                exits.insert(start);
+                exits.push_back(start);
                 if (start < wrapped_pages * Memory::page_size) {
-                    exits.insert(start + machine_pages * Memory::page_size);
+                    exits.push_back(start + machine_pages * Memory::page_size);
                 }
-            }
-            if (at + 1 == host + Memory::page_size) {
-                break;
             }
         }
     }
+    std::sort(exits.begin(), exits.end());
+    exits.erase(std::unique(exits.begin(), exits.end()), exits.end());
     if (exits == m_exits) {
         return;
     }
     m_exits = std::move(exits);
-    m_exit_list.assign(m_exits.begin(), m_exits.end());
-    check(uc_ctl_set_exits(m_uc, m_exit_list.data(), m_exit_list.size()), "stopping at invalid opcodes");
+    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
 }
 
 void X86Processor::forget_counts(std::uint32_t first_page, std::uint32_t pages) {
@@ -882,7 +883,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
                 renew_engine();
                 break;
             case Stop::none: {
-                if (is_untranslatable_at(static_cast<std::uint32_t>(cpu.cs * 16u + cpu.ip))) {
+                if (is_untranslatable_at(at.linear().value)) {
                     throw MachineFault("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at " +
                                        address_text(at));
                 }
@@ -968,8 +969,7 @@ void X86Processor::on_translated(uc_engine*, uc_tb* block, uc_tb*, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
     ++self.m_translated;
     self.m_translated_bytes += block->size;
-    const bool due = self.m_translated >= translations_due || self.m_translated_bytes >= translated_bytes_due;
-    if (due && self.m_stop == Stop::none && !self.m_interrupt_pending) {
+    if (self.translations_due_renewal() && self.m_stop == Stop::none && !self.m_interrupt_pending) {
         self.stop(Stop::renewal, block->pc);
     }
 }

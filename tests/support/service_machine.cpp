@@ -192,14 +192,14 @@ ServiceMachine::ServiceMachine(Partner partner, DifferenceHandler handler, std::
 ServiceMachine::ServiceMachine(std::optional<Partner> partner, DifferenceHandler handler,
                                std::uint64_t instruction_budget)
     : m_report(std::move(handler)) {
-    const std::uint64_t budget = instruction_budget;
-    m_residents.push_back(native_resident("the native resident", 0, budget));
+    m_residents.push_back(native_resident("the native resident", 0, instruction_budget));
     if (partner == Partner::moved_native) {
-        m_residents.push_back(native_resident("the native resident laid out elsewhere", moved_paragraphs, budget));
+        m_residents.push_back(
+            native_resident("the native resident laid out elsewhere", moved_paragraphs, instruction_budget));
     } else if (partner == Partner::program) {
-        m_residents.push_back(program_resident("LUMO3D.COM", 0, budget));
+        m_residents.push_back(program_resident("LUMO3D.COM", 0, instruction_budget));
     } else if (partner == Partner::moved_program) {
-        m_residents.push_back(program_resident("LUMO3D.COM laid out elsewhere", moved_paragraphs, budget));
+        m_residents.push_back(program_resident("LUMO3D.COM laid out elsewhere", moved_paragraphs, instruction_budget));
     }
     m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
     m_records =

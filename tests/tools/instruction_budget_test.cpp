@@ -106,11 +106,9 @@ TEST(InstructionBudget, ANativeWalkOfEveryPathOfASharedTreeRunsOutOfItsFrames) {
     }
     text += "write 2000:0040 far 2000:0100\ncall 0 2000:0040\n";
 
-    std::ostringstream out;
-    std::ostringstream errors;
-    const int code = run_script_text("test.l3d", text, pc98::ColorMode::never, out, errors, HostFiles::denied, {});
-    EXPECT_EQ(code, exit_failure);
-    EXPECT_EQ(errors.str(),
+    const RunResult r = run_text(text, HostFiles::denied);
+    EXPECT_EQ(r.exit_code, exit_failure);
+    EXPECT_EQ(r.errors,
               "test.l3d:20: machine fault: the budget of 1000000 native stack frames in one call ran out at "
               "0324:1F96 (the node tree is too deep or has a cycle)\n");
 }
