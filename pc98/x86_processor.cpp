@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc98/emulator_abort.hpp"
 #include "pc98/machine_fault.hpp"
 #include "pc98/memory_map.hpp"
 
@@ -117,6 +118,17 @@ bool is_prefix(std::uint8_t b) {
 
 constexpr int most_prefixes = 14;
 
+// One run of the emulator, from `begin` until a hook stops it, as run_catching_abort calls it.
+struct EmulatorRun {
+    uc_engine* uc;
+    std::uint64_t begin;
+    uc_err error;
+    static void start(void* run) {
+        auto& r = *static_cast<EmulatorRun*>(run);
+        r.error = uc_emu_start(r.uc, r.begin, no_end, 0, 0);
+    }
+};
+
 // The 16-bit register file in the order of pc98::Registers.
 constexpr std::array<int, 16> register_ids = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
                                               UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP, UC_X86_REG_SP,
@@ -156,10 +168,12 @@ private:
         std::uint16_t sp_after_retf;
         std::uint16_t sp_after_iret;
     };
-    // The page of the machine behind a device page of the processor.
+    // The page of the machine behind a device page of the processor: a device's, or one of the
+    // first 64 KB again above 1 MB (see map_pages).
     struct DevicePage {
         X86Processor* processor = nullptr;
         std::uint32_t machine_base = 0;
+        bool wrapped = false;
     };
     enum class Stop : std::uint8_t { none, interrupt, native_routine, returned, renewal };
     // Loaded code: where it ends and whose it is.
@@ -232,7 +246,10 @@ private:
     void forget_counts(std::uint32_t first_page, std::uint32_t pages);
     void note_ran(std::uint32_t page);
     void forget_changed_code();
+    void keep_written_code();
     void find_untranslatable();
+    std::optional<std::uint32_t> far_through_register_from(std::uint32_t address);
+    void aborted_translating(Registers& cpu);
     bool is_untranslatable_at(std::uint32_t address) const {
         return std::binary_search(m_exits.begin(), m_exits.end(), address);
     }
@@ -482,11 +499,23 @@ void X86Processor::restore(const CodeRunnerState& state) {
 }
 
 // Maps unmapped pages [first, first + count) as the machine's pages are now, in runs.
+//
+// The first 64 KB again above 1 MB are a device that reads and writes the bytes below, not those
+// bytes mapped a second time. The emulator keeps the code it translates from host bytes under
+// whichever mapping of them it met last, so with two mappings it would forget some of that code
+// or not depending on what ran before, and run stale code. A device holds no code the emulator
+// can run: a program that jumps to FFFF:xxxx faults there (which no program under DOS with
+// A20 off does); its data there reads and writes as below, and a write forgets the code of the
+// bytes it changes.
 void X86Processor::map_pages(std::uint32_t first, std::uint32_t count) {
     const Memory& memory = m_machine.memory();
     const auto source = [&](std::uint32_t page) -> const Memory::Page& { return memory.page(page % machine_pages); };
     const std::uint32_t end = first + count;
     for (std::uint32_t page = first; page < end;) {
+        if (page >= machine_pages) {
+            map_run(page, end - page);
+            break;
+        }
         const Memory::Page& start = source(page);
         std::uint32_t n = 1;
         for (; page + n < end && page + n != machine_pages; ++n) {
@@ -507,10 +536,11 @@ void X86Processor::map_run(std::uint32_t first, std::uint32_t count) {
     const std::uint64_t size = static_cast<std::uint64_t>(count) * Memory::page_size;
     const std::uint32_t machine_page = first % machine_pages;
     const Memory::Page& source = m_machine.memory().page(machine_page);
-    if (source.host) {
+    const bool wrapped = first >= machine_pages;
+    if (source.host && !wrapped) {
         check(uc_mem_map_ptr(m_uc, at, size, UC_PROT_ALL, source.host), "mapping pages");
     } else {
-        m_device_pages[first] = DevicePage{this, machine_page * Memory::page_size};
+        m_device_pages[first] = DevicePage{this, machine_page * Memory::page_size, wrapped};
         check(uc_mmio_map(m_uc, at, size, &on_device_read, &m_device_pages[first], &on_device_write,
                           &m_device_pages[first]),
               "mapping device pages");
@@ -589,6 +619,20 @@ void X86Processor::forget_changed_code() {
     }
 }
 
+// What x86 code wrote during a run to pages that ran code, the emulator saw and forgot the code
+// of itself: their copies take it, so that only native code's writing shows at the next run.
+// (Native code that puts back bytes x86 code had changed, as a restore does, would otherwise
+// leave the code translated from the changed bytes in place.)
+void X86Processor::keep_written_code() {
+    for (const std::uint32_t number : m_ran) {
+        RanPage& r = m_ran_pages[number];
+        const std::uint8_t* host = m_machine.memory().page(number % machine_pages).host;
+        if (!r.device && host && std::memcmp(host, r.bytes.get(), Memory::page_size) != 0) {
+            std::memcpy(r.bytes.get(), host, Memory::page_size);
+        }
+    }
+}
+
 // Every place where an untranslatable instruction may begin, in the machine's memory as it is
 // now (and in the first 64 KB again above 1 MB), made the emulator's exits.
 void X86Processor::find_untranslatable() {
@@ -629,6 +673,51 @@ void X86Processor::find_untranslatable() {
     }
     m_exits = std::move(exits);
     check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
+}
+
+// Where the first far call or jump through a register lies among the instructions from
+// `address` on, within what the emulator translates as one block.
+std::optional<std::uint32_t> X86Processor::far_through_register_from(std::uint32_t address) {
+    constexpr std::uint32_t block_bytes = 512;
+    std::array<std::uint8_t, block_bytes> bytes{};
+    for (std::uint32_t i = 0; i < block_bytes; ++i) {
+        bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
+    }
+    for (std::uint32_t at = 0; at < block_bytes;) {
+        std::uint32_t opcode = at;
+        while (opcode < at + most_prefixes && opcode + 1 < block_bytes && is_prefix(bytes[opcode])) {
+            ++opcode;
+        }
+        if (opcode + 1 < block_bytes && bytes[opcode] == 0xFF && is_far_through_register(bytes[opcode + 1])) {
+            return address + at;
+        }
+        ZydisDecodedInstruction instruction;
+        if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&m_decoder, nullptr, bytes.data() + at, block_bytes - at,
+                                                        &instruction))) {
+            return std::nullopt;
+        }
+        at += instruction.length;
+    }
+    return std::nullopt;
+}
+
+// The emulator aborted while it translated the block at the registers' CS:IP, which none of
+// its instructions has run yet: code that wrote a far call or jump through a register during
+// this run and then reached it. That emulator is done with. A fresh one gets the place as an
+// exit too and runs the block again, which stops there and faults as an invalid opcode does,
+// after the instructions before it; an abort with no such instruction is a fault of its own.
+void X86Processor::aborted_translating(Registers& cpu) {
+    store_registers(cpu);
+    const std::uint32_t block = FarPtr::at(cpu.cs, cpu.ip).linear().value;
+    const std::optional<std::uint32_t> invalid = far_through_register_from(block);
+    renew_engine();
+    if (!invalid || is_untranslatable_at(*invalid)) {
+        throw MachineFault("x86 processor: the emulator failed to translate the code at " +
+                           address_text(FarPtr::at(cpu.cs, cpu.ip)));
+    }
+    m_exits.insert(std::upper_bound(m_exits.begin(), m_exits.end(), *invalid), *invalid);
+    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
+    load_registers(cpu);
 }
 
 void X86Processor::forget_counts(std::uint32_t first_page, std::uint32_t pages) {
@@ -850,7 +939,13 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
         const std::uint64_t begin = static_cast<std::uint64_t>(cpu.cs) * 16u + cpu.ip;
         forget_changed_code();
         ++m_translated;  // the first block of a run is translated without an edge to count
-        const uc_err error = uc_emu_start(m_uc, begin, no_end, 0, 0);
+        EmulatorRun emulator{m_uc, begin, UC_ERR_OK};
+        if (!run_catching_abort(&EmulatorRun::start, &emulator)) {
+            aborted_translating(cpu);
+            continue;
+        }
+        const uc_err error = emulator.error;
+        keep_written_code();
         commit_counted();  // the last instruction of a run that no hook stopped
         if (m_error) {
             std::exception_ptr e = std::exchange(m_error, nullptr);
@@ -1104,6 +1199,10 @@ void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned
         for (unsigned i = 0; i < size; ++i) {
             const LinearAddress a(page.machine_base + static_cast<std::uint32_t>(offset) + i);
             page.processor->m_machine.memory().write8(a, static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+        const std::uint32_t below = page.machine_base + static_cast<std::uint32_t>(offset);
+        if (page.wrapped && page.processor->m_ran_pages[below >> Memory::page_shift].ran) {
+            page.processor->forget_code(below, size);
         }
     } catch (...) {
         page.processor->m_error = std::current_exception();

@@ -214,6 +214,29 @@ TEST(X86ProcessorBudget, CodeThatRewritesItselfRunsOutOfItsBudgetNotOfTranslatio
     }
 }
 
+// The far jump through a register that WRITESFAR.COM writes into its code while it runs is in
+// no memory the processor could search beforehand: the emulator aborts translating it. The run
+// faults there as at any invalid opcode, after the instructions before it, and the processor
+// goes on with the next program.
+TEST_F(X86Processor, AFarJumpThroughARegisterWrittenWhileRunningFaultsAsAnInvalidOpcode) {
+    install_handlers();
+    const Registers before = m.cpu();
+    try {
+        m.dos().run_command("WRITESFAR");
+        FAIL() << "the program ended";
+    } catch (const MachineFault& fault) {
+        const std::string text = fault.what();
+        EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
+        EXPECT_EQ(text.substr(text.size() - 5), ":010C") << text;
+    }
+    EXPECT_EQ(m.cpu().ax, 0x1234);
+    EXPECT_EQ(m.cpu().ip, 0x010C);
+    m.cpu() = before;
+    m.memory().write16(FarPtr::at(0, 0), 0xBEEF);
+    m.interrupt(0x66);  // HANDLERS.COM's routine that reads the word at FFFF:0010
+    EXPECT_EQ(m.cpu().ax, 0xBEEF);
+}
+
 // Page 50h is a device until an output to port 90h maps host bytes there: the processor's
 // next write, in the same routine, lands in those bytes.
 struct RecordingPage final : MemoryDevice {
@@ -248,6 +271,18 @@ TEST_F(X86Processor, AddressesPastOneMegabyteWrapAsWithA20Off) {
     m.memory().write16(FarPtr::at(0, 0), 0xBEEF);
     m.interrupt(0x66);
     EXPECT_EQ(m.cpu().ax, 0xBEEF);
+}
+
+// The first 64 KB are reached below 1 MB and again at FFFF:0010 and up: code rewritten through
+// either place runs as rewritten, within one run of the emulator. Code does not run above 1 MB.
+TEST_F(X86Processor, CodeRewrittenThroughEitherPlaceOfTheFirst64KbRunsAsRewritten) {
+    try {
+        m.dos().run_command("WRAPS");
+        FAIL() << "code ran above 1 MB";
+    } catch (const MachineFault& fault) {
+        EXPECT_STREQ(fault.what(), "x86 processor: Fetch from non-executable memory (UC_ERR_FETCH_PROT) at FFFF:03D0");
+    }
+    EXPECT_EQ(console(), "1234\r\n");
 }
 
 // The machine's register file holds 16-bit registers; a native routine that x86 code calls
