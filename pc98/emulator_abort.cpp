@@ -9,7 +9,7 @@ namespace {
 
 // Where an abort in this thread goes back to, while a run is being caught.
 thread_local sigjmp_buf* t_catcher = nullptr;
-struct sigaction g_before{};  // whoever handled SIGABRT before (a fuzzer's crash report, say)
+struct sigaction g_before {};  // whoever handled SIGABRT before (a fuzzer's crash report, say)
 
 void on_abort(int signal, siginfo_t* info, void* context) {
     if (sigjmp_buf* catcher = t_catcher) {

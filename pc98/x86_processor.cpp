@@ -634,7 +634,7 @@ void X86Processor::keep_written_code() {
 }
 
 // Every place where an untranslatable instruction may begin, in the machine's memory as it is
-// now (and in the first 64 KB again above 1 MB), made the emulator's exits.
+// now, made the emulator's exits (code does not run above 1 MB, see map_pages).
 void X86Processor::find_untranslatable() {
     const Memory& memory = m_machine.memory();
     std::vector<std::uint64_t> exits;
@@ -660,9 +660,6 @@ void X86Processor::find_untranslatable() {
                     break;
                 }
                 exits.push_back(start);
-                if (start < wrapped_pages * Memory::page_size) {
-                    exits.push_back(start + machine_pages * Memory::page_size);
-                }
             }
         }
     }
@@ -1201,7 +1198,9 @@ void X86Processor::on_device_write(uc_engine* uc, std::uint64_t offset, unsigned
             page.processor->m_machine.memory().write8(a, static_cast<std::uint8_t>(value >> (8 * i)));
         }
         const std::uint32_t below = page.machine_base + static_cast<std::uint32_t>(offset);
-        if (page.wrapped && page.processor->m_ran_pages[below >> Memory::page_shift].ran) {
+        const auto& ran = page.processor->m_ran_pages;
+        if (page.wrapped &&
+            (ran[below >> Memory::page_shift].ran || ran[(below + size - 1) >> Memory::page_shift].ran)) {
             page.processor->forget_code(below, size);
         }
     } catch (...) {
