@@ -1,10 +1,13 @@
 // The service fuzzer resets one ServiceMachine before each input instead of building one: every
 // kept input must play on the reset machine exactly as on one just built, with the same
 // differences, the same calls and outcomes, and the same machines at the end.
+// LUMO3D_RESET_CORPUS=DIR plays the inputs of DIR instead (a campaign's corpus, say), to look
+// for what a reset leaves behind.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +67,8 @@ void expect_same_machine(pc98::Machine& a, pc98::Machine& b, const std::string& 
 
 TEST(ServiceFuzzerReset, EveryKeptInputPlaysOnAResetMachineAsOnOneJustBuilt) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(LUMO3D_SERVICE_CORPUS)) {
+    const char* corpus = std::getenv("LUMO3D_RESET_CORPUS");
+    for (const auto& entry : std::filesystem::directory_iterator(corpus ? corpus : LUMO3D_SERVICE_CORPUS)) {
         files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
