@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 
 namespace lumo3d::pc98 {
@@ -28,9 +29,12 @@ void on_abort(int signal, siginfo_t* info, void* context) {
     }
 }
 
+FILE* g_nowhere = nullptr;  // where the emulator's standard error goes during a run
+
 void catch_aborts() {
     static std::once_flag installed;
     std::call_once(installed, [] {
+        g_nowhere = std::fopen("/dev/null", "w");
         struct sigaction action {};
         action.sa_sigaction = &on_abort;
         action.sa_flags = SA_SIGINFO;
@@ -43,13 +47,19 @@ void catch_aborts() {
 
 bool run_catching_abort(void (*run)(void* context), void* context) {
     catch_aborts();
+    FILE* const shown = stderr;
     sigjmp_buf catcher;
     if (sigsetjmp(catcher, 1) != 0) {
+        stderr = shown;
         return false;
+    }
+    if (g_nowhere != nullptr) {
+        stderr = g_nowhere;
     }
     t_catcher = &catcher;
     run(context);
     t_catcher = nullptr;
+    stderr = shown;
     return true;
 }
 

@@ -90,9 +90,9 @@ void check_room_for_the_emulator() {
 
 // FF /3 and FF /5 with a register operand (FF D8 to DF, FF E8 to EF: a far call or jump through
 // a register) are invalid opcodes, which the emulator does not raise but aborts the host on
-// while it translates them. So wherever those two bytes lie, the instruction that may begin
-// there, or at one of up to 14 prefixes before it, is an exit of the emulator: it stops before
-// translating it, and the machine faults as for any invalid opcode.
+// while it translates them. The processor catches the abort and makes the place an exit of
+// the emulator, which then stops before translating it, and the machine faults as for any
+// invalid opcode (see aborted_translating).
 bool is_far_through_register(std::uint8_t modrm_after_ff) {
     return (modrm_after_ff & 0xF8) == 0xD8 || (modrm_after_ff & 0xF8) == 0xE8;
 }
@@ -247,8 +247,8 @@ private:
     void note_ran(std::uint32_t page);
     void forget_changed_code();
     void keep_written_code();
-    void find_untranslatable();
     std::optional<std::uint32_t> far_through_register_from(std::uint32_t address);
+    bool is_far_through_register_at(std::uint32_t address);
     void aborted_translating(Registers& cpu);
     bool is_untranslatable_at(std::uint32_t address) const {
         return std::binary_search(m_exits.begin(), m_exits.end(), address);
@@ -633,43 +633,16 @@ void X86Processor::keep_written_code() {
     }
 }
 
-// Every place where an untranslatable instruction may begin, in the machine's memory as it is
-// now, made the emulator's exits (code does not run above 1 MB, see map_pages).
-void X86Processor::find_untranslatable() {
-    const Memory& memory = m_machine.memory();
-    std::vector<std::uint64_t> exits;
-    const auto byte_at = [&](std::uint32_t a) -> std::uint8_t {
-        const Memory::Page& page = memory.page((a >> Memory::page_shift) % machine_pages);
-        return page.host ? page.host[a & (Memory::page_size - 1)] : std::uint8_t{0};
+// Whether the instruction at `address` is a far call or jump through a register, as it is now.
+bool X86Processor::is_far_through_register_at(std::uint32_t address) {
+    const auto byte_at = [&](std::uint32_t a) {
+        return m_machine.memory().read8(LinearAddress(a % (machine_pages * Memory::page_size)));
     };
-    for (std::uint32_t number = 0; number < machine_pages; ++number) {
-        const std::uint8_t* host = memory.page(number).host;
-        if (host == nullptr) {
-            continue;
-        }
-        const std::uint8_t* const end = host + Memory::page_size;
-        for (const std::uint8_t* at = host;
-             (at = static_cast<const std::uint8_t*>(std::memchr(at, 0xFF, static_cast<std::size_t>(end - at)))); ++at) {
-            const std::uint32_t a = number * Memory::page_size + static_cast<std::uint32_t>(at - host);
-            if (!is_far_through_register(byte_at(a + 1))) {
-                continue;
-            }
-            for (int back = 0; back <= most_prefixes && a >= static_cast<std::uint32_t>(back); ++back) {
-                const std::uint32_t start = a - static_cast<std::uint32_t>(back);
-                if (back > 0 && !is_prefix(byte_at(start))) {
-                    break;
-                }
-                exits.push_back(start);
-            }
-        }
+    std::uint32_t opcode = address;
+    while (opcode - address < most_prefixes && is_prefix(byte_at(opcode))) {
+        ++opcode;
     }
-    std::sort(exits.begin(), exits.end());
-    exits.erase(std::unique(exits.begin(), exits.end()), exits.end());
-    if (exits == m_exits) {
-        return;
-    }
-    m_exits = std::move(exits);
-    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
+    return byte_at(opcode) == 0xFF && is_far_through_register(byte_at(opcode + 1));
 }
 
 // Where the first far call or jump through a register lies among the instructions from
@@ -681,11 +654,7 @@ std::optional<std::uint32_t> X86Processor::far_through_register_from(std::uint32
         bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
     }
     for (std::uint32_t at = 0; at < block_bytes;) {
-        std::uint32_t opcode = at;
-        while (opcode < at + most_prefixes && opcode + 1 < block_bytes && is_prefix(bytes[opcode])) {
-            ++opcode;
-        }
-        if (opcode + 1 < block_bytes && bytes[opcode] == 0xFF && is_far_through_register(bytes[opcode + 1])) {
+        if (is_far_through_register_at(address + at)) {
             return address + at;
         }
         ZydisDecodedInstruction instruction;
@@ -917,7 +886,6 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
     }
     if (m_depth == 0) {
         renew_engine_if_due();
-        find_untranslatable();
     }
     const Outermost counting(*this, entry.linear());
     watch_stubs();
@@ -976,8 +944,14 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
                 break;
             case Stop::none: {
                 if (is_untranslatable_at(at.linear().value)) {
-                    throw MachineFault("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at " +
-                                       address_text(at));
+                    if (is_far_through_register_at(at.linear().value)) {
+                        throw MachineFault("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at " +
+                                           address_text(at));
+                    }
+                    // Code since written over it: the place is no longer an exit.
+                    m_exits.erase(std::lower_bound(m_exits.begin(), m_exits.end(), at.linear().value));
+                    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
+                    break;
                 }
                 const FarPtr before = at + 0xFFFFu;
                 if (machine.memory().read8(before) == hlt_opcode) {

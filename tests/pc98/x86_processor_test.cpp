@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,32 @@ TEST_F(X86Processor, AFarJumpThroughARegisterWrittenWhileRunningFaultsAsAnInvali
     m.cpu() = before;
     m.memory().write16(FarPtr::at(0, 0), 0xBEEF);
     m.interrupt(0x66);  // HANDLERS.COM's routine that reads the word at FFFF:0010
+    EXPECT_EQ(m.cpu().ax, 0xBEEF);
+}
+
+// A far call through a register that once ran leaves its place a stop of the emulator; other
+// code written there later runs as any code.
+TEST_F(X86Processor, CodeWrittenWhereAFarCallThroughARegisterRanRuns) {
+    install_handlers();
+    const FarPtr routine = m.vector(0x66);
+    const std::uint16_t was = m.memory().read16(routine);
+    const Registers before = m.cpu();
+    m.memory().write16(routine, 0xD8FF);  // call far ax
+    try {
+        m.interrupt(0x66);
+        FAIL() << "the invalid opcode ran";
+    } catch (const MachineFault& fault) {
+        EXPECT_EQ(
+            std::string(fault.what()), "x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at " + [&] {
+                char text[16];
+                std::snprintf(text, sizeof text, "%04X:%04X", routine.segment, routine.offset);
+                return std::string(text);
+            }());
+    }
+    m.cpu() = before;
+    m.memory().write16(routine, was);
+    m.memory().write16(FarPtr::at(0, 0), 0xBEEF);
+    m.interrupt(0x66);
     EXPECT_EQ(m.cpu().ax, 0xBEEF);
 }
 
