@@ -667,11 +667,11 @@ std::optional<std::uint32_t> X86Processor::far_through_register_from(std::uint32
     return std::nullopt;
 }
 
-// The emulator aborted while it translated the block at the registers' CS:IP, which none of
-// its instructions has run yet: code that wrote a far call or jump through a register during
-// this run and then reached it. That emulator is done with. A fresh one gets the place as an
-// exit too and runs the block again, which stops there and faults as an invalid opcode does,
-// after the instructions before it; an abort with no such instruction is a fault of its own.
+// The emulator aborted while it translated the block at the registers' CS:IP, none of whose
+// instructions has run yet: it met a far call or jump through a register there. That emulator
+// is done with. A fresh one gets the place as an exit too and runs the block again, which
+// stops there and faults as an invalid opcode does, after the instructions before it; an
+// abort with no such instruction is a fault of its own.
 void X86Processor::aborted_translating(Registers& cpu) {
     store_registers(cpu);
     const std::uint32_t block = FarPtr::at(cpu.cs, cpu.ip).linear().value;
