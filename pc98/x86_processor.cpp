@@ -16,7 +16,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -326,15 +325,20 @@ private:
     std::array<RanPage, processor_pages> m_ran_pages{};
     std::vector<std::uint32_t> m_ran;    // their numbers
     std::vector<std::uint64_t> m_exits;  // where the emulator stops, in order (see is_far_through_register)
-    // Instructions of each block seen (by address and size), forgotten with translated code.
-    // Each count holds the epochs of its first and last page then: forgetting a page's counts
-    // moves its epoch on (see forget_counts), which costs less than clearing them all.
+    // Instructions of blocks seen (by address and size), forgotten with translated code. Each
+    // count holds the epochs of its first and last page then: forgetting a page's counts moves
+    // its epoch on (see forget_counts), which costs less than clearing them all. A block's
+    // address and size choose its place among a fixed number: one that finds another block
+    // there is counted again, which costs less than finding it in a map at every block run.
+    static constexpr std::uint64_t no_block = ~std::uint64_t{0};
+    static constexpr int block_count_bits = 14;
     struct BlockCount {
+        std::uint64_t block = no_block;
         std::uint32_t count = 0;
         std::uint32_t first_epoch = 0;
         std::uint32_t last_epoch = 0;
     };
-    std::unordered_map<std::uint64_t, BlockCount> m_block_counts;
+    std::vector<BlockCount> m_block_counts = std::vector<BlockCount>(std::size_t{1} << block_count_bits);
     std::array<std::uint32_t, processor_pages> m_page_epochs{};
     std::vector<std::uint8_t> m_block_bytes;
 
@@ -400,7 +404,7 @@ void X86Processor::open_engine() {
     if (m_counting) {
         add_count_hook();
     }
-    m_block_counts.clear();
+    std::fill(m_block_counts.begin(), m_block_counts.end(), BlockCount{});
     m_forgotten = 0;
     m_translated = 0;
     m_translated_bytes = 0;
@@ -734,10 +738,9 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
     const std::uint32_t first_epoch = m_page_epochs[(address >> Memory::page_shift) % processor_pages];
     const std::uint32_t last_epoch = m_page_epochs[((address + size - 1) >> Memory::page_shift) % processor_pages];
-    const auto known = m_block_counts.find(key);
-    if (known != m_block_counts.end() && known->second.first_epoch == first_epoch &&
-        known->second.last_epoch == last_epoch) {
-        return known->second.count;
+    BlockCount& place = m_block_counts[(key * 0x9E3779B97F4A7C15u) >> (64 - block_count_bits)];
+    if (place.block == key && place.first_epoch == first_epoch && place.last_epoch == last_epoch) {
+        return place.count;
     }
     std::vector<std::uint8_t>& bytes = m_block_bytes;  // kept: no allocation for every new block
     bytes.resize(size);
@@ -756,15 +759,7 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     if (left > 0 || count == 0) {
         ++count;  // bytes the disassembler does not know: the emulator ran them as one more
     }
-    if (known != m_block_counts.end()) {
-        known->second = BlockCount{count, first_epoch, last_epoch};
-        return count;
-    }
-    constexpr std::size_t most_kept = 1u << 16;
-    if (m_block_counts.size() >= most_kept) {
-        m_block_counts.clear();
-    }
-    m_block_counts.emplace(key, BlockCount{count, first_epoch, last_epoch});
+    place = BlockCount{key, count, first_epoch, last_epoch};
     return count;
 }
 
