@@ -47,10 +47,17 @@ void catch_aborts() {
 
 bool run_catching_abort(void (*run)(void* context), void* context) {
     catch_aborts();
-    FILE* const shown = stderr;
+    // However the run ends (an abort, a return, an exception a hook let through), aborts are
+    // no longer caught and standard error is shown again.
+    struct Restore {
+        FILE* shown;
+        ~Restore() {
+            t_catcher = nullptr;
+            stderr = shown;
+        }
+    } const restore{stderr};
     sigjmp_buf catcher;
     if (sigsetjmp(catcher, 1) != 0) {
-        stderr = shown;
         return false;
     }
     if (g_nowhere != nullptr) {
@@ -58,8 +65,6 @@ bool run_catching_abort(void (*run)(void* context), void* context) {
     }
     t_catcher = &catcher;
     run(context);
-    t_catcher = nullptr;
-    stderr = shown;
     return true;
 }
 
