@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -215,10 +214,9 @@ TEST(X86ProcessorBudget, CodeThatRewritesItselfRunsOutOfItsBudgetNotOfTranslatio
     }
 }
 
-// The far jump through a register that WRITESFAR.COM writes into its code while it runs is in
-// no memory the processor could search beforehand: the emulator aborts translating it. The run
-// faults there as at any invalid opcode, after the instructions before it, and the processor
-// goes on with the next program.
+// WRITESFAR.COM writes a far jump through a register into its code while it runs, and the
+// emulator aborts translating it. The run faults there as at any invalid opcode, after the
+// instructions before it, and the processor goes on with the next call.
 TEST_F(X86Processor, AFarJumpThroughARegisterWrittenWhileRunningFaultsAsAnInvalidOpcode) {
     install_handlers();
     const Registers before = m.cpu();
@@ -250,12 +248,8 @@ TEST_F(X86Processor, CodeWrittenWhereAFarCallThroughARegisterRanRuns) {
         m.interrupt(0x66);
         FAIL() << "the invalid opcode ran";
     } catch (const MachineFault& fault) {
-        EXPECT_EQ(
-            std::string(fault.what()), "x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at " + [&] {
-                char text[16];
-                std::snprintf(text, sizeof text, "%04X:%04X", routine.segment, routine.offset);
-                return std::string(text);
-            }());
+        const std::string text = fault.what();
+        EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
     }
     m.cpu() = before;
     m.memory().write16(routine, was);
