@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -116,6 +117,15 @@ bool is_prefix(std::uint8_t b) {
 }
 
 constexpr int most_prefixes = 14;
+
+// Whether the instruction that `bytes` begin with is a far call or jump through a register.
+bool begins_far_through_register(std::span<const std::uint8_t> bytes) {
+    std::size_t opcode = 0;
+    while (opcode < most_prefixes && opcode < bytes.size() && is_prefix(bytes[opcode])) {
+        ++opcode;
+    }
+    return opcode + 1 < bytes.size() && bytes[opcode] == 0xFF && is_far_through_register(bytes[opcode + 1]);
+}
 
 // One run of the emulator, from `begin` until a hook stops it, as run_catching_abort calls it.
 struct EmulatorRun {
@@ -247,7 +257,9 @@ private:
     void forget_changed_code();
     void keep_written_code();
     std::optional<std::uint32_t> far_through_register_from(std::uint32_t address);
-    bool is_far_through_register_at(std::uint32_t address);
+    std::uint8_t byte_at(std::uint32_t address) const;
+    bool is_far_through_register_at(std::uint32_t address) const;
+    void set_exits();
     void aborted_translating(Registers& cpu);
     bool is_untranslatable_at(std::uint32_t address) const {
         return std::binary_search(m_exits.begin(), m_exits.end(), address);
@@ -400,7 +412,7 @@ void X86Processor::open_engine() {
     check(uc_context_alloc(m_uc, &m_clean_context), "keeping the processor state");
     check(uc_context_save(m_uc, m_clean_context), "keeping the processor state");
     check(uc_ctl_exits_enable(m_uc), "stopping at invalid opcodes");
-    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
+    set_exits();
     if (m_counting) {
         add_count_hook();
     }
@@ -637,16 +649,22 @@ void X86Processor::keep_written_code() {
     }
 }
 
+// The machine's byte at `address`, wrapping past 1 MB as the processor's addresses do.
+std::uint8_t X86Processor::byte_at(std::uint32_t address) const {
+    return m_machine.memory().read8(LinearAddress(address % (machine_pages * Memory::page_size)));
+}
+
 // Whether the instruction at `address` is a far call or jump through a register, as it is now.
-bool X86Processor::is_far_through_register_at(std::uint32_t address) {
-    const auto byte_at = [&](std::uint32_t a) {
-        return m_machine.memory().read8(LinearAddress(a % (machine_pages * Memory::page_size)));
-    };
-    std::uint32_t opcode = address;
-    while (opcode - address < most_prefixes && is_prefix(byte_at(opcode))) {
-        ++opcode;
+bool X86Processor::is_far_through_register_at(std::uint32_t address) const {
+    std::array<std::uint8_t, most_prefixes + 2> bytes{};
+    for (std::uint32_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = byte_at(address + i);
     }
-    return byte_at(opcode) == 0xFF && is_far_through_register(byte_at(opcode + 1));
+    return begins_far_through_register(bytes);
+}
+
+void X86Processor::set_exits() {
+    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
 }
 
 // Where the first far call or jump through a register lies among the instructions from
@@ -655,10 +673,10 @@ std::optional<std::uint32_t> X86Processor::far_through_register_from(std::uint32
     constexpr std::uint32_t block_bytes = 512;
     std::array<std::uint8_t, block_bytes> bytes{};
     for (std::uint32_t i = 0; i < block_bytes; ++i) {
-        bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
+        bytes[i] = byte_at(address + i);
     }
     for (std::uint32_t at = 0; at < block_bytes;) {
-        if (is_far_through_register_at(address + at)) {
+        if (begins_far_through_register(std::span(bytes).subspan(at))) {
             return address + at;
         }
         ZydisDecodedInstruction instruction;
@@ -686,7 +704,7 @@ void X86Processor::aborted_translating(Registers& cpu) {
                            address_text(FarPtr::at(cpu.cs, cpu.ip)));
     }
     m_exits.insert(std::upper_bound(m_exits.begin(), m_exits.end(), *invalid), *invalid);
-    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
+    set_exits();
     load_registers(cpu);
 }
 
@@ -745,7 +763,7 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     std::vector<std::uint8_t>& bytes = m_block_bytes;  // kept: no allocation for every new block
     bytes.resize(size);
     for (std::uint32_t i = 0; i < size; ++i) {
-        bytes[i] = m_machine.memory().read8(LinearAddress((address + i) % (machine_pages * Memory::page_size)));
+        bytes[i] = byte_at(address + i);
     }
     std::size_t at = 0;
     std::uint32_t count = 0;
@@ -945,7 +963,7 @@ bool X86Processor::run(Machine& machine, FarPtr entry, CodeEntry how) {
                     }
                     // Code since written over it: the place is no longer an exit.
                     m_exits.erase(std::lower_bound(m_exits.begin(), m_exits.end(), at.linear().value));
-                    check(uc_ctl_set_exits(m_uc, m_exits.data(), m_exits.size()), "stopping at invalid opcodes");
+                    set_exits();
                     break;
                 }
                 const FarPtr before = at + 0xFFFFu;

@@ -13,6 +13,18 @@
 namespace lumo3d::pc98 {
 namespace {
 
+// What the machine fault that `run` ends in says; a failure, and "", if it ends without one.
+template <class Run>
+std::string fault_of(Run run) {
+    try {
+        run();
+    } catch (const MachineFault& fault) {
+        return fault.what();
+    }
+    ADD_FAILURE() << "no machine fault";
+    return "";
+}
+
 // A machine with the processor and the test programs of tests/pc98/x86/ as its .COM files.
 class X86Processor : public ::testing::Test {
 protected:
@@ -188,13 +200,8 @@ TEST_F(X86Processor, ADivideHandlerThatReturnsToTheDivisionIsAFaultNotALoop) {
 
 TEST_F(X86Processor, HaltIsAMachineFaultThatNamesTheAddress) {
     install_handlers();
-    try {
-        m.interrupt(0x64);
-        FAIL() << "HLT came back";
-    } catch (const MachineFault& fault) {
-        const std::string text = fault.what();
-        EXPECT_EQ(text.find("x86 processor: halted (HLT) at "), 0u) << text;
-    }
+    const std::string text = fault_of([&] { m.interrupt(0x64); });
+    EXPECT_EQ(text.find("x86 processor: halted (HLT) at "), 0u) << text;
 }
 
 // Code that rewrites the block it runs in is translated anew every round: some 700,000
@@ -205,13 +212,8 @@ TEST(X86ProcessorBudget, CodeThatRewritesItselfRunsOutOfItsBudgetNotOfTranslatio
     Machine m;
     install_x86_processor(m, budget);
     m.dos().set_program_folder(x86_program_folder);
-    try {
-        m.dos().run_command("REWRITES");
-        FAIL() << "the program ended";
-    } catch (const MachineFault& fault) {
-        EXPECT_EQ(std::string(fault.what()).find("x86 processor: the budget of 20000000 instructions ran out at "), 0u)
-            << fault.what();
-    }
+    const std::string text = fault_of([&] { m.dos().run_command("REWRITES"); });
+    EXPECT_EQ(text.find("x86 processor: the budget of 20000000 instructions ran out at "), 0u) << text;
 }
 
 // WRITESFAR.COM writes a far jump through a register into its code while it runs, and the
@@ -220,14 +222,9 @@ TEST(X86ProcessorBudget, CodeThatRewritesItselfRunsOutOfItsBudgetNotOfTranslatio
 TEST_F(X86Processor, AFarJumpThroughARegisterWrittenWhileRunningFaultsAsAnInvalidOpcode) {
     install_handlers();
     const Registers before = m.cpu();
-    try {
-        m.dos().run_command("WRITESFAR");
-        FAIL() << "the program ended";
-    } catch (const MachineFault& fault) {
-        const std::string text = fault.what();
-        EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
-        EXPECT_EQ(text.substr(text.size() - 5), ":010C") << text;
-    }
+    const std::string text = fault_of([&] { m.dos().run_command("WRITESFAR"); });
+    EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
+    EXPECT_TRUE(text.ends_with(":010C")) << text;
     EXPECT_EQ(m.cpu().ax, 0x1234);
     EXPECT_EQ(m.cpu().ip, 0x010C);
     m.cpu() = before;
@@ -244,13 +241,8 @@ TEST_F(X86Processor, CodeWrittenWhereAFarCallThroughARegisterRanRuns) {
     const std::uint16_t was = m.memory().read16(routine);
     const Registers before = m.cpu();
     m.memory().write16(routine, 0xD8FF);  // call far ax
-    try {
-        m.interrupt(0x66);
-        FAIL() << "the invalid opcode ran";
-    } catch (const MachineFault& fault) {
-        const std::string text = fault.what();
-        EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
-    }
+    const std::string text = fault_of([&] { m.interrupt(0x66); });
+    EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
     m.cpu() = before;
     m.memory().write16(routine, was);
     m.memory().write16(FarPtr::at(0, 0), 0xBEEF);
@@ -297,12 +289,8 @@ TEST_F(X86Processor, AddressesPastOneMegabyteWrapAsWithA20Off) {
 // The first 64 KB are reached below 1 MB and again at FFFF:0010 and up: code rewritten through
 // either place runs as rewritten, within one run of the emulator. Code does not run above 1 MB.
 TEST_F(X86Processor, CodeRewrittenThroughEitherPlaceOfTheFirst64KbRunsAsRewritten) {
-    try {
-        m.dos().run_command("WRAPS");
-        FAIL() << "code ran above 1 MB";
-    } catch (const MachineFault& fault) {
-        EXPECT_STREQ(fault.what(), "x86 processor: Fetch from non-executable memory (UC_ERR_FETCH_PROT) at FFFF:03D0");
-    }
+    EXPECT_EQ(fault_of([&] { m.dos().run_command("WRAPS"); }),
+              "x86 processor: Fetch from non-executable memory (UC_ERR_FETCH_PROT) at FFFF:03D0");
     EXPECT_EQ(console(), "1234\r\n");
 }
 
@@ -318,12 +306,8 @@ TEST_F(X86Processor, KeepsTheHighHalvesOfTheRegistersAcrossNativeRoutines) {
 
 TEST_F(X86Processor, CallsWhereNoProgramWasLoadedStayMachineFaults) {
     install_handlers();
-    try {
-        m.call_far(FarPtr::at(0x6000, 0x0000));
-        FAIL();
-    } catch (const MachineFault& fault) {
-        EXPECT_STREQ(fault.what(), "call to 6000:0000, where there is no routine");
-    }
+    EXPECT_EQ(fault_of([&] { m.call_far(FarPtr::at(0x6000, 0x0000)); }),
+              "call to 6000:0000, where there is no routine");
 }
 
 TEST_F(X86Processor, FreedMemoryTakesTheProgramsCodeAlong) {
