@@ -31,10 +31,11 @@ namespace {
 
 using lumo3d::testing::ServiceMachine;
 
-// A tenth of the default budget: still three times the longest call the tests make (some
-// 3 million instructions), and an input whose call runs wild in code that rewrites itself ends
-// at it in some 20 seconds instead of three minutes.
-constexpr std::uint64_t fuzz_instruction_budget = 10'000'000;
+// A twenty-fifth of the default budget: still a third more than the longest call the tests
+// make (some 3 million instructions). Inputs whose call runs wild spend most of a campaign's
+// time, in proportion to this budget; a longer real call that runs out of it is dismissed as
+// one of speed (see "budget of" below), not reported.
+constexpr std::uint64_t fuzz_instruction_budget = 4'000'000;
 
 // One pair of machines a partner, built once and reset before each input.
 std::unique_ptr<ServiceMachine> kept_machines[3];
