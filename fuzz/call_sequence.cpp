@@ -212,7 +212,7 @@ private:
                         b = m_in.u8();
                     }
                     m_m.write_block(at, bytes);
-                    note("write ", bytes.size(), " bytes at ", text(at));
+                    note("write ", bytes.size(), " bytes at ", text(at), hex(bytes));
                     break;
                 }
                 case 1: {
@@ -378,7 +378,7 @@ private:
                     b = m_in.u8();
                 }
                 m_m.write_block(client_code, bytes);
-                note(bytes.size(), " bytes of code at ", text(client_code));
+                note(bytes.size(), " bytes of code at ", text(client_code), hex(bytes));
                 break;
             }
         }
@@ -389,6 +389,16 @@ private:
         if (m_log) {
             (*m_log << ... << parts) << '\n';
         }
+    }
+    // The bytes as the log shows them after what they are: ": 0A FF ...".
+    static std::string hex(std::span<const std::uint8_t> bytes) {
+        std::string t = bytes.empty() ? "" : ":";
+        for (const std::uint8_t b : bytes) {
+            char two[4];
+            std::snprintf(two, sizeof two, " %02X", b);
+            t += two;
+        }
+        return t;
     }
     static std::string text(FarPtr p) {
         char t[16];
