@@ -665,8 +665,11 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
 }
 
 // LUMO3D.COM's own memory is its image but for its record: its code, its variables, its stack.
-// A block there is read from bytes that the native resident's image holds otherwise; the far
-// pointers a block can hold lie in its first 32 bytes, four bytes apart.
+// A block there is read from bytes that the native resident's image holds otherwise. The
+// client's stack below its stack pointer is anyone's scratch (an interrupt pushes there at any
+// moment): the native resident pushes a hook's arguments and its own frames there, LUMO3D.COM
+// runs on its own stack, so a block there is read from bytes that only one of them wrote. The
+// far pointers a block can hold lie in its first 32 bytes, four bytes apart.
 std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
     const std::uint32_t record = r.record.linear().value;
     const std::uint32_t first = r.psp * 16u;
@@ -674,12 +677,26 @@ std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
     const auto own = [&](std::uint32_t p) {
         return p >= first && p < end && (p < record || p >= record + record_size);
     };
-    if (own(block.linear().value)) {
-        return " (the block lies in " + r.name + "'s own memory)";
+    const pc98::Registers& cpu = r.machine->cpu();
+    const pc98::Machine::StackLimit limit = r.machine->stack_limit();
+    const std::uint32_t stack_floor = cpu.ss * 16u + (limit.ss == cpu.ss ? limit.floor : 0u);
+    const std::uint32_t stack_pointer = FarPtr::at(cpu.ss, cpu.sp).linear().value;
+    const auto below_stack = [&](std::uint32_t p) { return p >= stack_floor && p < stack_pointer; };
+    const auto where = [&](std::uint32_t p) -> std::string {
+        if (own(p)) {
+            return r.name + "'s own memory)";
+        }
+        if (below_stack(p)) {
+            return "the client's stack below its stack pointer)";
+        }
+        return "";
+    };
+    if (const std::string place = where(block.linear().value); !place.empty()) {
+        return " (the block lies in " + place;
     }
     for (std::uint16_t at = 0; at < 32; at += 4) {
-        if (own(r.machine->memory().read_far(block + at).linear().value)) {
-            return " (a pointer of the block reaches " + r.name + "'s own memory)";
+        if (const std::string place = where(r.machine->memory().read_far(block + at).linear().value); !place.empty()) {
+            return " (a pointer of the block reaches " + place;
         }
     }
     return "";
