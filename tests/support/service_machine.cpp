@@ -669,7 +669,9 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
 // client's stack below its stack pointer is anyone's scratch (an interrupt pushes there at any
 // moment): the native resident pushes a hook's arguments and its own frames there, LUMO3D.COM
 // runs on its own stack, so a block there is read from bytes that only one of them wrote. The
-// far pointers a block can hold lie in its first 32 bytes, four bytes apart.
+// far pointers a block can hold lie in its first 32 bytes, four bytes apart. A block, or what
+// a pointer of it reaches, is looked at over its first 16 bytes as the service reads them,
+// wrapping within the segment: one at offset FFFFh goes on at offset 0.
 std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
     const std::uint32_t record = r.record.linear().value;
     const std::uint32_t first = r.psp * 16u;
@@ -682,20 +684,23 @@ std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
     const std::uint32_t stack_floor = cpu.ss * 16u + (limit.ss == cpu.ss ? limit.floor : 0u);
     const std::uint32_t stack_pointer = FarPtr::at(cpu.ss, cpu.sp).linear().value;
     const auto below_stack = [&](std::uint32_t p) { return p >= stack_floor && p < stack_pointer; };
-    const auto where = [&](std::uint32_t p) -> std::string {
-        if (own(p)) {
-            return r.name + "'s own memory)";
-        }
-        if (below_stack(p)) {
-            return "the client's stack below its stack pointer)";
+    const auto where = [&](FarPtr start) -> std::string {
+        for (std::uint16_t i = 0; i < 16; ++i) {
+            const std::uint32_t p = (start + i).linear().value;
+            if (own(p)) {
+                return r.name + "'s own memory)";
+            }
+            if (below_stack(p)) {
+                return "the client's stack below its stack pointer)";
+            }
         }
         return "";
     };
-    if (const std::string place = where(block.linear().value); !place.empty()) {
+    if (const std::string place = where(block); !place.empty()) {
         return " (the block lies in " + place;
     }
     for (std::uint16_t at = 0; at < 32; at += 4) {
-        if (const std::string place = where(r.machine->memory().read_far(block + at).linear().value); !place.empty()) {
+        if (const std::string place = where(r.machine->memory().read_far(block + at)); !place.empty()) {
             return " (a pointer of the block reaches " + place;
         }
     }
