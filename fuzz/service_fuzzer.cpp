@@ -10,7 +10,8 @@
 // the other's did not: the native resident walks node trees on its client's stack and
 // LUMO3D.COM on its own, and the two hold different depths (docs/dos-target.md). For the same
 // reason a block on the client's stack below its stack pointer, which the native resident
-// pushes on and LUMO3D.COM does not, is dismissed too.
+// pushes on and LUMO3D.COM does not, is dismissed too; and one that reaches the service's
+// vector, which holds a different entry point for each (ServiceMachine::block_note).
 //
 // Each pair of machines is built and installed once per process and reset before each input
 // (ServiceMachine::reset), which plays it as on machines just built; LUMO3D_FUZZ_FRESH=1 builds
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return d.find("stack overflow") != std::string::npos || d.find("halted (HLT)") != std::string::npos ||
                d.find("budget of") != std::string::npos ||
                d.find("'s own memory)") != std::string::npos ||  // see ServiceMachine::block_note
-               d.find("below its stack pointer)") != std::string::npos;
+               d.find("below its stack pointer)") != std::string::npos ||
+               d.find("the service's vector)") != std::string::npos;
     };
     // Layout, from either side: the native resident laid out elsewhere differs too, or
     // LUMO3D.COM laid out elsewhere does not differ at all.

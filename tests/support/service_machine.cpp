@@ -669,9 +669,10 @@ void ServiceMachine::call(std::uint16_t function, FarPtr block) {
 // client's stack below its stack pointer is anyone's scratch (an interrupt pushes there at any
 // moment): the native resident pushes a hook's arguments and its own frames there, LUMO3D.COM
 // runs on its own stack, so a block there is read from bytes that only one of them wrote. The
-// far pointers a block can hold lie in its first 32 bytes, four bytes apart. A block, or what
-// a pointer of it reaches, is looked at over its first 16 bytes as the service reads them,
-// wrapping within the segment: one at offset FFFFh goes on at offset 0.
+// service's vector holds each resident's entry point, whose bytes differ by where each lies.
+// The far pointers a block can hold lie in its first 32 bytes, four bytes apart. A block, or
+// what a pointer of it reaches, is looked at over its first 32 bytes (a matrix takes 18) as the
+// service reads them, wrapping within the segment: one at offset FFFFh goes on at offset 0.
 std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
     const std::uint32_t record = r.record.linear().value;
     const std::uint32_t first = r.psp * 16u;
@@ -684,14 +685,18 @@ std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
     const std::uint32_t stack_floor = cpu.ss * 16u + (limit.ss == cpu.ss ? limit.floor : 0u);
     const std::uint32_t stack_pointer = FarPtr::at(cpu.ss, cpu.sp).linear().value;
     const auto below_stack = [&](std::uint32_t p) { return p >= stack_floor && p < stack_pointer; };
+    const auto vector = [](std::uint32_t p) { return p >= 4u * service_vector && p < 4u * service_vector + 4; };
     const auto where = [&](FarPtr start) -> std::string {
-        for (std::uint16_t i = 0; i < 16; ++i) {
+        for (std::uint16_t i = 0; i < 32; ++i) {
             const std::uint32_t p = (start + i).linear().value;
             if (own(p)) {
                 return r.name + "'s own memory)";
             }
             if (below_stack(p)) {
                 return "the client's stack below its stack pointer)";
+            }
+            if (vector(p)) {
+                return "the service's vector)";
             }
         }
         return "";
