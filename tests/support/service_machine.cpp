@@ -686,8 +686,9 @@ std::string ServiceMachine::block_note(const Resident& r, FarPtr block) const {
     const std::uint32_t stack_pointer = FarPtr::at(cpu.ss, cpu.sp).linear().value;
     const auto below_stack = [&](std::uint32_t p) { return p >= stack_floor && p < stack_pointer; };
     const auto vector = [](std::uint32_t p) { return p >= 4u * service_vector && p < 4u * service_vector + 4; };
+    constexpr std::uint16_t looked_at_bytes = 32;
     const auto where = [&](FarPtr start) -> std::string {
-        for (std::uint16_t i = 0; i < 32; ++i) {
+        for (std::uint16_t i = 0; i < looked_at_bytes; ++i) {
             const std::uint32_t p = (start + i).linear().value;
             if (own(p)) {
                 return r.name + "'s own memory)";
