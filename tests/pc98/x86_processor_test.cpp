@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "generated/x86_programs.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
+#include "tests/support/printers.hpp"
 
 namespace lumo3d::pc98 {
 namespace {
@@ -241,8 +243,10 @@ TEST_F(X86Processor, CodeWrittenWhereAFarCallThroughARegisterRanRuns) {
     const std::uint16_t was = m.memory().read16(routine);
     const Registers before = m.cpu();
     m.memory().write16(routine, 0xD8FF);  // call far ax
-    const std::string text = fault_of([&] { m.interrupt(0x66); });
-    EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
+    std::ostringstream at;
+    at << routine;
+    EXPECT_EQ(fault_of([&] { m.interrupt(0x66); }),
+              "x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at " + at.str());
     m.cpu() = before;
     m.memory().write16(routine, was);
     m.memory().write16(FarPtr::at(0, 0), 0xBEEF);
