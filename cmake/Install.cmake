@@ -29,7 +29,8 @@ lumo3d_install_headers(lumo3d_service platform resident fixmath scene raster dis
 lumo3d_install_headers(lumo3d_client client)
 target_sources(lumo3d_pictures PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES
                                                        ${PROJECT_SOURCE_DIR}/tools/frame_picture.hpp
-                                                       ${PROJECT_SOURCE_DIR}/tools/png_image.hpp)
+                                                       ${PROJECT_SOURCE_DIR}/tools/png_image.hpp
+                                                       ${PROJECT_SOURCE_DIR}/tools/refresh_loop.hpp)
 target_include_directories(lumo3d_pc98 PUBLIC $<INSTALL_INTERFACE:${LUMO3D_INSTALL_INCLUDEDIR}>)
 target_include_directories(lumo3d_service PUBLIC $<INSTALL_INTERFACE:${LUMO3D_INSTALL_INCLUDEDIR}/platform/host>)
 

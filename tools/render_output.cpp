@@ -14,6 +14,7 @@
 #include "tools/atomic_output.hpp"
 #include "tools/gif_writer.hpp"
 #include "tools/png_image.hpp"
+#include "tools/refresh_loop.hpp"
 #include "tools/scene/quantise.hpp"
 #include "tools/scene/scene_loader.hpp"
 #include "tools/scene/scene_machine.hpp"
@@ -127,8 +128,14 @@ private:
     bool m_drawn = false;
 };
 
-pc98::RgbImage picture_of(const scene::SceneMachine& machine, bool frame_buffer) {
-    return frame_buffer ? machine.frame_buffer_picture() : machine.monitor_picture();
+// The frame just drawn: the frame buffer, or what the monitor shows at the next refresh, as the
+// refresh loop hands it out (the frame is on the display planes by then).
+pc98::RgbImage picture_of(const scene::SceneMachine& machine, RefreshLoop& loop, bool frame_buffer) {
+    if (frame_buffer) {
+        return machine.frame_buffer_picture();
+    }
+    loop.wait_for_refresh();
+    return loop.picture();
 }
 
 void check_stop() {
@@ -153,11 +160,12 @@ void render(const RenderRequest& request) {
         throw std::runtime_error("--frame picks one frame, for an output ending in .png without %d");
     }
     scene::SceneMachine machine(compiled, request.machine);
+    RefreshLoop loop(machine.machine(), {});
     check_stop();
     if (kind == OutputKind::one_png) {
         machine.render_frame(request.frame.value_or(0));
         AtomicOutput out(request.output);
-        write_png(out.temporary().string(), picture_of(machine, request.frame_buffer));
+        write_png(out.temporary().string(), picture_of(machine, loop, request.frame_buffer));
         check_stop();
         out.commit();
         return;
@@ -177,7 +185,7 @@ void render(const RenderRequest& request) {
         for (std::int32_t f = 0; f < compiled.frames; ++f) {
             check_stop();
             machine.render_frame(f);
-            gif.add_frame(picture_of(machine, request.frame_buffer));
+            gif.add_frame(picture_of(machine, loop, request.frame_buffer));
             progress.done(f + 1);
         }
         gif.close();
@@ -190,7 +198,7 @@ void render(const RenderRequest& request) {
         check_stop();
         machine.render_frame(f);
         outputs.emplace_back(numbered(request.output, f));
-        write_png(outputs.back().temporary().string(), picture_of(machine, request.frame_buffer));
+        write_png(outputs.back().temporary().string(), picture_of(machine, loop, request.frame_buffer));
         progress.done(f + 1);
     }
     check_stop();
