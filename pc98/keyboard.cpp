@@ -90,12 +90,12 @@ std::variant<std::vector<Key>, std::string> keys_for_text(std::string_view text)
     return keys;
 }
 
-Key Keyboard::take(Machine& machine) {
+Key Keyboard::take(Machine& machine, std::string_view caller) {
     while (m_state.waiting.empty()) {
         if (!m_key_wait) {
-            throw MachineFault(
-                "INT 18h function 00h waits for a key, and none is typed ahead (type keys with the script command "
-                "key or lumo3d dos --keys)");
+            throw MachineFault(std::string(caller) +
+                               " waits for a key, and none is typed ahead (type keys with the script command key or "
+                               "lumo3d dos --keys)");
         }
         m_key_wait(KeyRequest::read);
         if (m_state.waiting.empty()) {

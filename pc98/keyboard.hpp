@@ -60,8 +60,8 @@ public:
     // AH = 01h: BH = 1 and AX = the next key when one waits (it stays), else BH = 0.
     void bios_call(Machine& machine);
     // The next key, taken: at once when one waits, else as INT 18h AH = 00h waits for it. The
-    // DOS's keyboard input functions read it so.
-    Key take(Machine& machine);
+    // DOS's keyboard input functions read it so; `caller` names the function in the fault.
+    Key take(Machine& machine, std::string_view caller = "INT 18h function 00h");
     // Whether a key waits, after telling the key wait of a sense when none does.
     bool sense();
 

@@ -36,7 +36,12 @@ bool Refresh::graphics_shown() const {
     return m_machine.display().gdc().state().shown;
 }
 
+bool Refresh::changed() const {
+    return m_loop.changed_at(m_number);
+}
+
 const pc98::RgbImage& Refresh::picture() const {
+    m_loop.changed_at(m_number);
     return m_loop.picture_of_inputs();
 }
 
@@ -86,6 +91,14 @@ bool RefreshLoop::inputs_changed() {
     return true;
 }
 
+bool RefreshLoop::changed_at(std::uint64_t refresh) {
+    if (m_looked_at != refresh) {
+        m_changed = inputs_changed();
+        m_looked_at = refresh;
+    }
+    return m_changed;
+}
+
 const pc98::RgbImage& RefreshLoop::picture() {
     inputs_changed();
     return picture_of_inputs();
@@ -101,8 +114,7 @@ const pc98::RgbImage& RefreshLoop::picture_of_inputs() {
 void RefreshLoop::refreshed(std::uint64_t number) {
     stop_if_requested();
     if (m_viewer) {
-        const Refresh refresh(*this, m_machine, number, inputs_changed());
-        m_viewer(refresh);
+        m_viewer(Refresh(*this, m_machine, number));
     }
     stop_if_requested();
 }

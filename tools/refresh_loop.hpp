@@ -14,7 +14,7 @@
 //   time (pc98/machine_clock.hpp), when the refresh's picture is whole: refresh.number() counts
 //   from 0 at power-on, refresh.picture() is what the monitor shows then, 640 x 400, as
 //   `png display` draws it (the displayed page through the palette; made when first asked
-//   for, and not made again while nothing it shows has changed: changed() says whether it did).
+//   for, and not made again while nothing it shows has changed: changed() tells).
 //   The viewer may look at the machine, type keys (machine().keyboard().type) and call
 //   request_stop(); it must not run code on the machine.
 // - While a program runs (Dos::run_command), refreshes come as it spends machine time. A host
@@ -56,17 +56,17 @@ public:
     bool graphics_shown() const;
     // What the monitor shows of the graphics, 640 x 400 (black while graphics are off).
     const pc98::RgbImage& picture() const;
-    // Whether anything the picture is made of changed since the refresh before.
-    bool changed() const { return m_changed; }
+    // Whether anything the picture is made of changed since the last refresh whose picture or
+    // change was asked for (the refresh before, for a viewer that asks at each).
+    bool changed() const;
 
 private:
     friend class RefreshLoop;
-    Refresh(RefreshLoop& loop, pc98::Machine& machine, std::uint64_t number, bool changed)
-        : m_loop(loop), m_machine(machine), m_number(number), m_changed(changed) {}
+    Refresh(RefreshLoop& loop, pc98::Machine& machine, std::uint64_t number)
+        : m_loop(loop), m_machine(machine), m_number(number) {}
     RefreshLoop& m_loop;
     pc98::Machine& m_machine;
     std::uint64_t m_number;
-    bool m_changed;
 };
 
 class RefreshLoop {
@@ -94,14 +94,17 @@ private:
     void refreshed(std::uint64_t number);
     void stop_if_requested() const;
     bool inputs_changed();
+    bool changed_at(std::uint64_t refresh);
     const pc98::RgbImage& picture_of_inputs();
 
     pc98::Machine& m_machine;
     Viewer m_viewer;
     pc98::Keyboard::KeyWait m_key_wait;
     std::atomic<bool> m_stop_requested{false};
-    std::unique_ptr<Inputs> m_inputs;         // what the last picture was made of
-    std::optional<pc98::RgbImage> m_picture;  // made from m_inputs, when asked for
+    std::unique_ptr<Inputs> m_inputs;          // what the last picture was made of
+    std::optional<pc98::RgbImage> m_picture;   // made from m_inputs, when asked for
+    std::optional<std::uint64_t> m_looked_at;  // the refresh whose inputs were last looked at
+    bool m_changed = false;                    // what was found then
 };
 
 }  // namespace lumo3d::tools

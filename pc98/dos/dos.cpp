@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -287,6 +288,34 @@ void Dos::int21() {
     Registers& r = m_machine.cpu();
     Memory& mem = m_machine.memory();
     switch (r.ah()) {
+        case dos_function::character_input:
+        case dos_function::direct_input:
+        case dos_function::input_no_echo: {
+            char caller[24];
+            std::snprintf(caller, sizeof caller, "INT 21h function %02Xh", r.ah());
+            const Key key = m_machine.keyboard().take(m_machine, caller);
+            r.set_al(key.character);
+            if (r.ah() == dos_function::character_input && key.character != 0) {
+                write_stdout(std::string_view(reinterpret_cast<const char*>(&key.character), 1));
+            }
+            break;
+        }
+        case dos_function::direct_console:
+            if (r.dl() != 0xFF) {
+                const char c = static_cast<char>(r.dl());
+                write_stdout(std::string_view(&c, 1));
+                r.set_al(r.dl());
+            } else if (m_machine.keyboard().sense()) {
+                r.set_al(m_machine.keyboard().take(m_machine).character);
+                r.flags &= static_cast<std::uint16_t>(~flag::zero);
+            } else {
+                r.set_al(0);
+                r.flags |= flag::zero;
+            }
+            break;
+        case dos_function::input_status:
+            r.set_al(m_machine.keyboard().sense() ? 0xFF : 0x00);
+            break;
         case dos_function::character_output: {
             const char c = static_cast<char>(r.dl());
             write_stdout(std::string_view(&c, 1));
