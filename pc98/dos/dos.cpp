@@ -29,7 +29,7 @@ inline constexpr std::uint16_t tail = 0x80;
 
 constexpr std::uint16_t psp_paragraphs = 0x10;
 // Owner of blocks DOS holds for a program that does not have its PSP yet (8, as DOS marks its own).
-constexpr std::uint16_t dos_owner = 0x0008;
+constexpr std::uint16_t dos_owner = MemoryArena::dos_owner;
 constexpr std::uint16_t shell_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::uint16_t stack_floor = 0x100;       // a program's stack ends just above its PSP
 constexpr std::uint16_t environment_paragraphs = 0x10;
@@ -52,9 +52,13 @@ std::string upper(std::string_view s) {
 
 Dos::Dos(Machine& machine, memory_map::DosMemory memory)
     : m_machine(machine),
-      m_arena(machine.memory(), memory_map::first_mcb_segment,
-              memory == memory_map::DosMemory::whole ? memory_map::conventional_end_segment
-                                                     : memory_map::arena_end_segment),
+      m_arena(
+          machine.memory(), memory_map::first_mcb_segment,
+          memory == memory_map::DosMemory::below_client_area ? memory_map::arena_end_segment
+                                                             : memory_map::conventional_end_segment,
+          memory == memory_map::DosMemory::around_client_area
+              ? std::optional(MemoryArena::Reserved{memory_map::client_first_segment, memory_map::upper_dos_segment})
+              : std::nullopt),
       m_files(machine) {
     m_unused_vector = machine.add_system_routine({"unused vector", ReturnBy::iret, RoutineRole::program, {}});
     for (int n = 0; n < 256; ++n) {

@@ -2,9 +2,16 @@
 # then the program, with a key typed ahead for the key it waits for, whose frame buffer must be
 # the golden picture.
 #
-#   cmake -DLUMO3D=<lumo3d> -DFOLDER=<folder of TRIANGLE.COM> -DWORK=<dir> -DGOLDEN=<png> -P run_triangle.cmake
+#   cmake -DLUMO3D=<lumo3d> -DFOLDER=<folder of TRIANGLE.COM> [-DRESIDENT=<LUMO3D.COM>] -DWORK=<dir>
+#         -DGOLDEN=<png> -P run_triangle.cmake
+# With RESIDENT, LUMO3D is that LUMO3D.COM, beside TRIANGLE.COM in a folder of their own.
 
+file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+if(RESIDENT)
+    file(COPY "${FOLDER}/TRIANGLE.COM" "${RESIDENT}" DESTINATION "${WORK}/programs")
+    set(FOLDER "${WORK}/programs")
+endif()
 file(WRITE "${WORK}/triangle.l3d" "dos LUMO3D\nkey \\r\ndos TRIANGLE\npng frame ${WORK}/triangle_frame.png\n")
 execute_process(COMMAND "${LUMO3D}" run --color=never --path "${FOLDER}" "${WORK}/triangle.l3d"
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit TIMEOUT 60)
