@@ -193,7 +193,10 @@ private:
         m.description = &d;
         if (d.obj) {
             try {
-                m.mesh = read_obj_file(*d.obj);
+                // Without the file's materials the scene's colour or texture still gives the faces theirs.
+                const bool stands_in = d.material.colour.has_value() || d.material.texture.has_value();
+                m.mesh =
+                    read_obj_file(*d.obj, stands_in ? MissingMaterials::are_warnings : MissingMaterials::are_errors);
             } catch (const SceneError& error) {
                 // The OBJ's own place when it has a line; else the model's table in the scene.
                 if (error.place().line > 0) {
@@ -204,6 +207,7 @@ private:
         } else {
             m.mesh = make_shape(d.shape);
         }
+        m_scene.warnings.insert(m_scene.warnings.end(), m.mesh.warnings.begin(), m.mesh.warnings.end());
         const MaterialOverride& o = d.material;
         for (MeshMaterial& material : m.mesh.materials) {
             if (o.colour) {
