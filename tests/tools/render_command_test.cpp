@@ -279,6 +279,32 @@ TEST_F(RenderCommand, LumoComGivesTheSameBytes) {
     EXPECT_EQ(read_file(folder / "out" / "native.gif"), read_file(folder / "out" / "com.gif"));
 }
 
+// A program in LUMO3D.COM's place that ends with status 0 but gives no service is found out
+// before anything is drawn (an empty picture and status 0, before).
+TEST_F(RenderCommand, RefusesAProgramFolderWhoseLumoComGivesNoService) {
+    const std::pair<const char*, const char*> impostors[] = {
+        {"STAYS.COM",
+         "ran (exit status 0), but left no service on interrupt 7Ah (no resident copy holds the "
+         "identifier lumo3Dsystem0030): it is not this version of LUMO3D\n"},
+        {"EXITS.COM", "ran (exit status 0), but left no service on interrupt 7Ah"},
+        {"FAKE.COM",
+         "ran (exit status 0), but the service on interrupt 7Ah does not answer as LUMO3D does "
+         "(function 32 gave (23130, 23130, 23130) for (3, 4, 0), not (614, 819, 0))\n"},
+    };
+    for (const auto& [program, message] : impostors) {
+        std::filesystem::create_directories(folder / "dos");
+        std::filesystem::copy_file(std::filesystem::path(LUMO3D_HOSTILE_PROGRAMS) / program,
+                                   folder / "dos" / "LUMO3D.COM", std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(lumo3d("render " + (data / "flat.toml").string() + " -o " + (folder / "out" / "x.png").string() +
+                         " --path " + (folder / "dos").string()),
+                  1)
+            << program;
+        EXPECT_TRUE(errors.starts_with("lumo3d render: " + (folder / "dos" / "LUMO3D.COM").string() + " " + message))
+            << errors;
+        EXPECT_TRUE(outputs().empty());
+    }
+}
+
 TEST_F(RenderCommand, RefusesBadInputWithOneLineAndNoFile) {
     write("broken.toml", "[camera]\nscale = \n");
     write("badtexture.toml", "[models.m]\nshape = \"cube\"\ntexture = \"" + (data / "notpng.png").string() +
