@@ -334,6 +334,23 @@ TEST_F(RenderCommand, RefusesBadInputWithOneLineAndNoFile) {
     }
 }
 
+// Asset files that never end (links to a device) are refused before they are read (an endless
+// read, before).
+TEST_F(RenderCommand, ConvertChecksNoEndlessAssetFile) {
+    ASSERT_EQ(lumo3d("convert " + (data / "flat.toml").string() + " -o " + (folder / "out").string()), 0) << errors;
+    for (const char* name : {"SCENE.L3M", "SCENE.L3T", "SCENE.L3P"}) {
+        const std::filesystem::path file = folder / "out" / name;
+        std::filesystem::rename(file, folder / name);
+        std::filesystem::create_symlink("/dev/zero", file);
+        EXPECT_EQ(lumo3d("convert --check " + (folder / "out").string()), 1);
+        EXPECT_NE(errors.find(file.string() + ": cannot read the "), std::string::npos) << errors;
+        EXPECT_NE(errors.find(" file: it is a character device, not a file\n"), std::string::npos) << errors;
+        std::filesystem::remove(file);
+        std::filesystem::rename(folder / name, file);
+    }
+    EXPECT_EQ(lumo3d("convert --check " + (folder / "out").string() + " >/dev/null"), 0) << errors;
+}
+
 TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {
     ASSERT_EQ(lumo3d("info " + (data / "textured.toml").string() + " >" + (folder / "info.txt").string()), 0) << errors;
     const std::string info = read_file(folder / "info.txt");
