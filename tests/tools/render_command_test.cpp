@@ -309,6 +309,14 @@ TEST_F(RenderCommand, RefusesBadInputWithOneLineAndNoFile) {
     write("broken.toml", "[camera]\nscale = \n");
     write("badtexture.toml", "[models.m]\nshape = \"cube\"\ntexture = \"" + (data / "notpng.png").string() +
                                  "\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n");
+    write("garbage.obj", "\x1b[2J\xff\xfe 1 2 3\n\x1b]0;x\x07\n");
+    write("binary.obj", std::string("\x7f"
+                                    "ELF\x02\x01\x01\0\0\0",
+                                    10));
+    for (const char* name : {"garbage", "binary"}) {
+        write(std::string(name) + ".toml",
+              std::string("[models.m]\nobj = \"") + name + ".obj\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n");
+    }
     write("cycle.toml", "[[node]]\nname = \"a\"\nparent = \"b\"\n[[node]]\nname = \"b\"\nparent = \"a\"\n");
     const std::string out = " -o " + (folder / "out" / "x.gif").string();
     struct Case {
@@ -320,6 +328,8 @@ TEST_F(RenderCommand, RefusesBadInputWithOneLineAndNoFile) {
         {(folder / "broken.toml").string() + out, "broken.toml:2:9: "},
         {(folder / "badtexture.toml").string() + out, "notpng.png: the texture is not a PNG, JPEG, TGA or BMP file"},
         {(folder / "cycle.toml").string() + out, "the nodes form a cycle"},
+        {(folder / "garbage.toml").string() + out, "garbage.obj:1:1: unknown OBJ statement '\\x1b[2J\\xff\\xfe'"},
+        {(folder / "binary.toml").string() + out, "binary.obj:1: not an OBJ file: it holds binary data"},
         {(data / "flat.toml").string() + " -o " + (folder / "nowhere" / "x.gif").string(), "nowhere does not exist"},
         {(data / "flat.toml").string() + " -o " + (folder / "out" / "x.jpg").string(), "cannot tell what to write"},
         {(data / "flat.toml").string() + " -o " + (folder / "out" / "x.png").string() + " --frame 3",
@@ -349,6 +359,45 @@ TEST_F(RenderCommand, ConvertChecksNoEndlessAssetFile) {
         std::filesystem::rename(folder / name, file);
     }
     EXPECT_EQ(lumo3d("convert --check " + (folder / "out").string() + " >/dev/null"), 0) << errors;
+}
+
+// A texture as PNG, JPEG, TGA or BMP draws the same picture.
+TEST_F(RenderCommand, DrawsTexturesOfEveryKindAlike) {
+    std::string first;
+    for (const char* name : {"checker.png", "checker.jpg", "checker.tga", "checker.bmp"}) {
+        write("scene.toml", std::string("[camera]\nposition = [0, 0, -200]\n[palette]\ncolours = [\"#000000\", ") +
+                                "\"#ffffff\", \"#ff0000\", \"#00ff00\", \"#0000ff\", \"#808080\"]\ndither = false\n" +
+                                "[models.m]\nshape = \"cube\"\ntexture = \"" + (data / name).string() +
+                                "\"\n[[node]]\nname = \"n\"\nangles = [20, 30, 0]\nmodels = [\"m\"]\n");
+        ASSERT_EQ(lumo3d("render " + (folder / "scene.toml").string() + " -o " + (folder / "out.png").string()), 0)
+            << name << ": " << errors;
+        const std::string picture = read_file(folder / "out.png");
+        if (first.empty()) {
+            first = picture;
+        }
+        EXPECT_EQ(picture, first) << name;
+    }
+}
+
+// What reading left out is told on standard error, each with its place; --quiet tells nothing.
+TEST_F(RenderCommand, TellsTheScenesWarnings) {
+    write("m.obj", "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1// 2// 3//\nl 1 2\n");
+    write("clear.png", read_file(data / "clear.png"));  // every pixel see-through
+    write("scene.toml",
+          "[models.m]\nobj = \"m.obj\"\n[models.c]\nshape = \"cube\"\ntexture = \"clear.png\"\n"
+          "[[node]]\nname = \"n\"\nmodels = [\"m\", \"c\"]\n");
+    const std::string out = " -o " + (folder / "out" / "x.png").string();
+    ASSERT_EQ(lumo3d("render " + (folder / "scene.toml").string() + out), 0) << errors;
+    // Models come in the order of their names.
+    EXPECT_EQ(errors, "lumo3d render: warning: " + (folder / "scene.toml").string() +
+                          ":3:1: " + (folder / "clear.png").string() +
+                          ": every pixel of the texture is see-through (alpha below 128), but the model is not "
+                          "transparent: its clear pixels' colours are drawn (set transparent = true to see through "
+                          "it)\nlumo3d render: warning: " +
+                          (folder / "m.obj").string() +
+                          ":5: 'l' ignored (1 line, the first here): lines are not drawn, only faces\n");
+    ASSERT_EQ(lumo3d("render -q " + (folder / "scene.toml").string() + out), 0) << errors;
+    EXPECT_EQ(errors, "");
 }
 
 TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {
