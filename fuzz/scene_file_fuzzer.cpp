@@ -68,6 +68,21 @@ void compile_obj_text(std::string_view text) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    for (char* a : arguments) {
+        if (std::string_view(a).starts_with("-max_len=")) {
+            return 0;
+        }
+    }
+    static char longest[] = "-max_len=262144";
+    arguments.push_back(longest);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
