@@ -4,6 +4,8 @@
 // compiled as the one model of a scene (when it names no material library, which would be read
 // from the host). Start from the shipped scenes and models:
 //   build/fuzz/scene_file_fuzzer /tmp/scene_corpus examples/demo tests/tools/scene/data
+// Inputs reach 256 KB unless -max_len says otherwise: a scene that nests too deep takes some
+// 62 KB, past libFuzzer's own default (the corpus's longest input, or 4096 bytes).
 
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/scene/obj_import.hpp"
 #include "tools/scene/scene_file.hpp"

@@ -653,11 +653,12 @@ std::string scene_format_help() {
   [[camera.key]]  frame = N, position = [x, y, z], angles = [x, y, z] (a moving camera, as node keys)
   [palette]  colours = ["#RRGGBB", ...] (up to 16; colour 0 is the background) or "auto",
              background = "#000000" (with auto), dither = true (Floyd-Steinberg on textures)
-  [models.NAME]  obj = "file.obj" (materials: Kd colour, map_Kd PNG texture) or
+  [models.NAME]  obj = "file.obj" (materials: Kd colour, map_Kd texture) or
              shape = "cube" | "plane" | "sphere" | "torus" with size = N or [x, y, z], radius, tube,
              segments, rings, inside = true (faces turned inward: a room);
              scale = N | "fit" (with fit_size = 100), depth_sort = true, colour = "#RRGGBB",
-             texture = "file.png", texture_size = [w, h] (texels, at most 256), transparent = false,
+             texture = "file.png" (PNG, JPEG, TGA or BMP), texture_size = [w, h] (texels, at most 256),
+             transparent = false,
              shade = 0 (flat colours lit from above left: 0 none to 1 full),
              outline = false (drawn as the edges of its visible polygons, over the picture)
   [[node]]   name, parent = "NAME" (none: a root), position = [x, y, z], angles = [x, y, z],
