@@ -66,8 +66,6 @@ std::string not_there(const std::string& written, const std::filesystem::path& n
 std::map<std::string, ObjStatement> texture_lines(std::string_view text) {
     std::map<std::string, ObjStatement> lines;
     std::string material;
-    int line_number = 0;
-    std::size_t at = 0;
     const auto trimmed = [](std::string_view s) {
         while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
             s.remove_prefix(1);
@@ -77,14 +75,7 @@ std::map<std::string, ObjStatement> texture_lines(std::string_view text) {
         }
         return s;
     };
-    while (at <= text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        ++line_number;
+    for_each_line(text, [&](std::string_view line, int line_number) {
         const std::string_view content = trimmed(line);
         if (content.starts_with("newmtl") && content.size() > 6 && (content[6] == ' ' || content[6] == '\t')) {
             material = std::string(trimmed(content.substr(6)));
@@ -93,7 +84,7 @@ std::map<std::string, ObjStatement> texture_lines(std::string_view text) {
             const int column = static_cast<int>(argument.data() - line.data()) + 1;
             lines.emplace(material, ObjStatement{std::string(argument), line_number, column});
         }
-    }
+    });
     return lines;
 }
 

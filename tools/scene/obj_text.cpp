@@ -74,18 +74,11 @@ public:
             throw SceneError(SourcePlace{m_file, line + 1, 0},
                              "not an OBJ file: it holds binary data (a zero byte), where an OBJ file is text");
         }
-        std::size_t at = 0;
-        while (at <= m_text.size()) {
-            std::size_t end = m_text.find('\n', at);
-            if (end == std::string_view::npos) {
-                end = m_text.size();
-            }
-            const std::string_view line = m_text.substr(at, end - at);
-            at = end + 1;
-            ++m_line;
+        for_each_line(m_text, [this](std::string_view line, int number) {
+            m_line = number;
             read_line(line.substr(0, line.find('#')));
             m_out.library_text += '\n';
-        }
+        });
         return std::move(m_out);
     }
 

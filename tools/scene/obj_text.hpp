@@ -40,4 +40,20 @@ struct ObjText {
 // Throws SceneError naming `file`, the line and the column; text quoted from the file is escaped.
 ObjText read_obj_text(std::string_view text, const std::string& file);
 
+// Calls each(line, number) for every line of an OBJ or MTL text, numbered from 1, without its
+// '\n'; the last one even when empty.
+template <typename Each>
+void for_each_line(std::string_view text, Each each) {
+    int number = 0;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        each(text.substr(at, end - at), ++number);
+        at = end + 1;
+    }
+}
+
 }  // namespace lumo3d::tools::scene

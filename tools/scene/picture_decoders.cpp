@@ -1,12 +1,13 @@
 #include "tools/scene/picture_decoders.hpp"
 
-#include <png.h>
 #include <turbojpeg.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "tools/png_record.hpp"
 
 // stb_image for the two kinds it is the well-kept decoder of on Debian, and for nothing else: no
 // file access, no floating-point pictures.
@@ -23,23 +24,6 @@ namespace lumo3d::tools::scene {
 
 namespace {
 
-// libpng's simplified interface: a png_image record freed on every path.
-class PngReader {
-public:
-    PngReader() {
-        std::memset(&m_image, 0, sizeof m_image);
-        m_image.version = PNG_IMAGE_VERSION;
-    }
-    ~PngReader() { png_image_free(&m_image); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
-    png_image& get() { return m_image; }
-    [[noreturn]] void fail() const { throw PictureError(std::string("libpng: ") + m_image.message); }
-
-private:
-    png_image m_image;
-};
-
 struct JpegHandle {
     void operator()(void* handle) const { tjDestroy(handle); }
 };
@@ -51,9 +35,10 @@ std::size_t rgba_bytes(std::uint32_t width, std::uint32_t height) {
 }  // namespace
 
 DotPicture decode_png(std::string_view bytes, const SizeCheck& check_size) {
-    PngReader png;
+    PngRecord png;
+    const auto fail = [&png] { throw PictureError("libpng: " + png.message()); };
     if (!png_image_begin_read_from_memory(&png.get(), bytes.data(), bytes.size())) {
-        png.fail();
+        fail();
     }
     check_size(png.get().width, png.get().height);
     png.get().format = PNG_FORMAT_RGBA;
@@ -62,7 +47,7 @@ DotPicture decode_png(std::string_view bytes, const SizeCheck& check_size) {
     picture.height = static_cast<int>(png.get().height);
     picture.rgba.resize(rgba_bytes(png.get().width, png.get().height));
     if (!png_image_finish_read(&png.get(), nullptr, picture.rgba.data(), 0, nullptr)) {
-        png.fail();
+        fail();
     }
     return picture;
 }
