@@ -53,6 +53,12 @@ void add_program_folder_option(CLI::App& app, MachineOptions& options) {
                        "counts as a thousand)")
         ->type_name("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62).description(""));
+    app.add_option("--free-space", options.drive_free_bytes,
+                   "With --path: the free space of the drive A:, which programs' files may grow by in all "
+                   "(default 32M; a number of bytes, or with K, M or G: 1440K, 100M)")
+        ->type_name("SIZE")
+        ->transform(CLI::AsSizeValue(false).description(""))
+        ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 62).description(""));
 }
 
 void add_expanded_memory_option(CLI::App& app, MachineOptions& options) {
