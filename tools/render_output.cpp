@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/atomic_output.hpp"
+#include "tools/fault_text.hpp"
 #include "tools/gif_writer.hpp"
 #include "tools/png_image.hpp"
 #include "tools/scene/quantise.hpp"
@@ -182,7 +183,7 @@ int render_to_files(const RenderRequest& request, const std::string& command_nam
         render(request, command_name);
         return 0;
     } catch (const std::exception& error) {
-        std::cerr << command_name << ": " << error.what() << std::endl;
+        std::cerr << command_name << ": " << fault_text(error) << std::endl;
         return 1;
     }
 }
