@@ -15,6 +15,7 @@
 #include "pc98/machine_fault.hpp"
 #include "tools/atomic_output.hpp"
 #include "tools/console_options.hpp"
+#include "tools/fault_text.hpp"
 #include "tools/fresh_machine.hpp"
 #include "tools/png_image.hpp"
 #include "tools/printable_text.hpp"
@@ -152,7 +153,7 @@ int run_dos(const DosOptions& options) {
     } catch (const pc98::MachineFault& fault) {
         machine->console().set_listener(nullptr);
         std::cout << renderer.finish() << std::flush;
-        std::cerr << "lumo3d dos: machine fault: " << printable(fault.what()) << std::endl;
+        std::cerr << "lumo3d dos: machine fault: " << printable(fault_text(fault)) << std::endl;
         exit_code = -1;
     }
     if (exit_code >= 0) {

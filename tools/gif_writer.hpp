@@ -4,7 +4,7 @@
 // follows a frame rate exactly (15 frames a second: 7, 6, 7, 7, 6, 7, ...). After the first
 // frame, each frame writes only the rectangle in which it differs from the one before. The
 // colours given at the start are the file's; a frame with others (a program that changes its
-// palette) carries a colour table of its own.
+// palette) carries a colour table of its own. The file goes to a path, or into bytes in memory.
 
 #include <memory>
 #include <string>
@@ -21,6 +21,9 @@ public:
     // of `colours`. Throws std::runtime_error when the file cannot be written.
     GifWriter(const std::string& path, std::uint32_t width, std::uint32_t height, std::vector<pc98::Rgb> colours,
               double frames_per_second = 0);
+    // The same, appending the file's bytes to `bytes`, which must outlive the writer.
+    GifWriter(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height,
+              std::vector<pc98::Rgb> colours, double frames_per_second = 0);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
@@ -34,6 +37,9 @@ public:
 
 private:
     struct File;
+    GifWriter(std::uint32_t width, std::uint32_t height, std::vector<pc98::Rgb> colours, double frames_per_second);
+    void start();
+
     std::unique_ptr<File> m_file;
     std::uint32_t m_width, m_height;
     std::vector<pc98::Rgb> m_colours;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/record_builder.hpp"
@@ -22,6 +23,8 @@
 #include "pc98/display/rgb_image.hpp"
 #include "pc98/machine.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/scene/camera_placement.hpp"
+#include "tools/scene/client_memory.hpp"
 #include "tools/scene/compiled_scene.hpp"
 
 namespace lumo3d::tools::scene {
@@ -33,14 +36,16 @@ struct MemoryUse {
 
 class SceneMachine {
 public:
-    // Throws SceneError when the scene does not fit client memory or the service cannot be
-    // installed.
+    // Throws ClientMemoryShortage when the scene does not fit client memory, before anything is
+    // built, and SceneError when the service cannot be installed or does not answer a first call.
     SceneMachine(const CompiledScene& scene, const MachineOptions& options);
     ~SceneMachine();
     SceneMachine(const SceneMachine&) = delete;
     SceneMachine& operator=(const SceneMachine&) = delete;
 
     void render_frame(std::int32_t frame);
+    // The frame seen from `camera` instead of the scene's own camera (a viewer's).
+    void render_frame(std::int32_t frame, const CameraPlacement& camera);
 
     // What the monitor shows, 640 x 400 (each frame row on two rasters).
     pc98::RgbImage monitor_picture() const;
@@ -51,6 +56,7 @@ public:
     pc98::Machine& machine() { return *m_machine; }
 
 private:
+    void check_service_answers(const std::string& resident);
     pc98::FarPtr allocate(std::uint32_t bytes);
     void place_node(std::size_t node, std::int32_t frame);
     void draw_outlines();
@@ -61,7 +67,7 @@ private:
     std::unique_ptr<pc98::Machine> m_machine;
     std::unique_ptr<client::ServiceClient> m_client;
     std::unique_ptr<client::RecordBuilder> m_records;
-    std::uint32_t m_next_free = 0;  // linear
+    ClientMemoryLayout m_layout;
     MemoryUse m_use;
     client::BuiltEnvironment m_environment;
     pc98::FarPtr m_scene_record;
