@@ -7,7 +7,7 @@
 
 enum { frame_paragraphs = 64000u / 16u, turn_degrees = 20 };
 
-/* DOS function 48h: a block of conventional memory, 0 if there is none that large (`largest`
+/* DOS function 48h: a block of conventional memory, 0 if there is none that large (largest
    is then the largest block there is, in paragraphs). */
 static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs, lumo3d_u16* largest) {
     lumo3d_u16 ax = 0x4800, bx = paragraphs;
