@@ -9,6 +9,7 @@ apt-get install -y -qq --no-install-recommends \
     build-essential g++ cmake ninja-build pkg-config clang-format-14 clang \
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
     libpng-dev libunicorn-dev libgif-dev libtomlplusplus-dev libtinyobjloader-dev libzydis-dev \
+    libturbojpeg0-dev libstb-dev \
     liballegro4-dev gnuplot-nox \
     nasm gcc-multilib g++-multilib libc6-dev-i386 \
     libc-bin \
