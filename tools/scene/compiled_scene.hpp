@@ -55,6 +55,9 @@ struct CompiledModel {
     // Outline mode: drawn as its visible polygons' edges on the display planes, each polygon's in
     // its colour byte (for a textured face, the texture's mean colour), never filled.
     bool outline = false;
+    // A seal: flat polygons under the textured ones of the next model, in the mean colour of
+    // their texels, so that no dot the texture filler leaves shows the background (seal.hpp).
+    bool seal = false;
 };
 
 struct CompiledNode {
@@ -67,7 +70,7 @@ struct CompiledNode {
     // Animation: the placement at frame 0, key frames (the first at frame 0), a spin.
     std::vector<KeyFrame> keys;
     Triple spin{};
-    bool split_part = false;  // a child the tool added to hold a mesh's further parts
+    bool split_part = false;  // a child the tool added, at its parent's origin, for a piece of a model
     // A node of one outline-mode model: function 0 passes it by (its draw_gate is closed), and
     // the outline pass draws it after the frame is on the display planes.
     bool outline = false;

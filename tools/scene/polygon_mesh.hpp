@@ -26,6 +26,8 @@ struct MeshPolygon {
     // The colour it should show, until the palette makes it a colour byte; none for a textured
     // polygon filled with its texels.
     std::optional<Colour> wanted;
+    // For a textured polygon the seal stage seals: the mean colour of the texels it covers.
+    std::optional<Colour> seal;
 };
 
 struct PolygonMesh {

@@ -2,7 +2,8 @@
 // each stage in a file of its own with its input and output:
 //   model_import   each model as a mesh with its materials, textures loaded (scene_textures)
 //   polygon_mesh   the mesh as service polygons over one array of points
-//   mesh_split     the polygons as models within the service's limits
+//   seal           flat polygons under the opaque textured ones, against the dots textures leave
+//   mesh_split     the polygons as models within the service's limits, in parts apart in space
 //   scene_palette  the palette, and each flat polygon's colour byte on it
 //   scene_textures the textures reduced to the palette, as texel bytes in their pages
 //   node_tree      the nodes over the models
@@ -20,6 +21,7 @@
 #include "tools/scene/scene_loader.hpp"
 #include "tools/scene/scene_palette.hpp"
 #include "tools/scene/scene_textures.hpp"
+#include "tools/scene/seal.hpp"
 
 namespace lumo3d::tools::scene {
 
@@ -41,12 +43,6 @@ void summarise(CompiledScene& scene) {
     }
     if (s.merged_colours > 0) {
         scene.warnings.push_back(std::to_string(s.merged_colours) + " colours merged into the 16 of the palette");
-    }
-    for (const CompiledModel& m : scene.models) {
-        if (m.name.find(" part ") != std::string::npos && m.name.ends_with(" part 1")) {
-            scene.warnings.push_back("model '" + m.name.substr(0, m.name.size() - 7) +
-                                     "' split into several models (at most 1872 polygons and 5461 vertices each)");
-        }
     }
 }
 
@@ -79,8 +75,9 @@ CompiledScene compile_scene(const SceneDescription& description) {
     scene.camera_keys = with_first_key(KeyFrame{0, scene.camera.position, scene.camera.angles}, scene.camera.keys);
 
     TextureLibrary textures(scene.warnings);
-    std::map<std::string, std::vector<int>> parts_of;
+    std::map<std::string, ModelPieces> pieces_of;
     WantedColours wanted;
+    std::vector<bool> votes;  // by model: its wanted colours take part in choosing the palette
     // Only models that a node uses are built, one at a time, and only as long as their records
     // fit the client memory; past it they are counted for the message, not kept.
     std::set<std::string> used;
@@ -96,25 +93,53 @@ CompiledScene compile_scene(const SceneDescription& description) {
             continue;
         }
         const ImportedModel imported = import_model(d, textures);
-        const PolygonMesh mesh = build_polygon_mesh(imported, textures.textures(), scene.statistics);
+        PolygonMesh mesh = build_polygon_mesh(imported, textures.textures(), scene.statistics);
+        if (d.seal && !d.outline) {
+            seal_textured_polygons(mesh, textures.textures());
+        }
         std::vector<MeshPart> parts = split_mesh(mesh, d.depth_sort);
-        std::vector<int>& indices = parts_of[d.name];
+        ModelPieces& pieces = pieces_of[d.name];
+        pieces.split = parts.size() > 1;
+        if (pieces.split) {
+            scene.warnings.push_back("model '" + d.name + "' split into " + std::to_string(parts.size()) +
+                                     " parts that lie apart, each drawn by a node of its own (a model holds at most " +
+                                     "1872 polygons and 5461 vertices)");
+        }
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            models_need.bytes += model_record_bytes(parts[i].records);
-            models_need.models += 1;
-            models_need.polygons += static_cast<int>(parts[i].records.polygons.size());
-            models_need.vertices += static_cast<int>(parts[i].records.vertices.size());
+            MeshPart& part = parts[i];
+            for (const client::ModelDescription* records : {&part.seal, &part.records}) {
+                if (!records->polygons.empty()) {
+                    models_need.bytes += model_record_bytes(*records);
+                    models_need.models += 1;
+                    models_need.polygons += static_cast<int>(records->polygons.size());
+                    models_need.vertices += static_cast<int>(records->vertices.size());
+                }
+            }
             if (models_need.bytes > client_area::bytes) {
                 continue;
             }
+            const std::string name = pieces.split ? d.name + " part " + std::to_string(i + 1) : d.name;
+            std::vector<int>& piece = pieces.pieces.emplace_back();
+            if (!part.seal.polygons.empty()) {
+                CompiledModel seal;
+                seal.name = name + " seal";
+                seal.records = std::move(part.seal);
+                seal.polygon_textures.assign(seal.records.polygons.size(), -1);
+                seal.seal = true;
+                piece.push_back(static_cast<int>(scene.models.size()));
+                scene.models.push_back(std::move(seal));
+                wanted.emplace_back(part.seal_colours.begin(), part.seal_colours.end());
+                votes.push_back(false);
+            }
             CompiledModel model;
-            model.name = parts.size() > 1 ? d.name + " part " + std::to_string(i + 1) : d.name;
-            model.records = std::move(parts[i].records);
-            model.polygon_textures = std::move(parts[i].polygon_textures);
+            model.name = name;
+            model.records = std::move(part.records);
+            model.polygon_textures = std::move(part.polygon_textures);
             model.outline = d.outline;
-            indices.push_back(static_cast<int>(scene.models.size()));
+            piece.push_back(static_cast<int>(scene.models.size()));
             scene.models.push_back(std::move(model));
-            wanted.push_back(std::move(parts[i].wanted));
+            wanted.push_back(std::move(part.wanted));
+            votes.push_back(true);
         }
     }
     if (models_need.bytes > client_area::bytes) {
@@ -122,7 +147,12 @@ CompiledScene compile_scene(const SceneDescription& description) {
     }
     warn_of_unused_models(unused, scene.warnings);
 
-    const PaletteChoice palette = choose_scene_palette(description.palette, textures.textures(), wanted);
+    // The seals' colours come from the textures, which vote already.
+    WantedColours voting;
+    for (std::size_t m = 0; m < wanted.size(); ++m) {
+        voting.push_back(votes[m] ? wanted[m] : std::vector<std::optional<Colour>>{});
+    }
+    const PaletteChoice palette = choose_scene_palette(description.palette, textures.textures(), voting);
     scene.palette = palette.palette;
     scene.palette_used = palette.used;
     scene.statistics.merged_colours = palette.merged_colours;
@@ -131,7 +161,7 @@ CompiledScene compile_scene(const SceneDescription& description) {
     scene.textures = std::move(mapped.textures);
     scene.ems_pages = mapped.ems_pages;
     colour_polygons(scene.models, wanted, scene.palette, scene.palette_used);
-    build_node_tree(description, parts_of, scene);
+    build_node_tree(description, pieces_of, scene);
     summarise(scene);
     return scene;
 }

@@ -77,6 +77,7 @@ struct ModelDescription {
     double fit_size = 100;        // with fit: the largest coordinate becomes this many units
     bool depth_sort = true;
     bool outline = false;       // drawn as the outlines of its visible polygons, not filled
+    bool seal = true;           // flat polygons under its opaque textured ones (seal.hpp)
     double shade = 0;           // flat colours lit by a fixed light: 0 none, 1 full
     MaterialOverride material;  // for shapes, and for OBJ materials without colour or texture
 };

@@ -379,6 +379,7 @@ private:
                    "'depth_sort = false' cannot go with 'outline = true': outlines are recorded far to near");
         }
         model.shade = r.number("shade", 0, 1).value_or(0);
+        model.seal = r.boolean("seal").value_or(true);
         model.material = read_material(r);
         r.finish();
         return model;
@@ -610,7 +611,8 @@ std::string scene_format_help() {
              scale = N | "fit" (with fit_size = 100), depth_sort = true, colour = "#RRGGBB",
              texture = "file.png", texture_size = [w, h] (texels, at most 256), transparent = false,
              shade = 0 (flat colours lit from above left: 0 none to 1 full),
-             outline = false (drawn as the edges of its visible polygons, over the picture)
+             outline = false (drawn as the edges of its visible polygons, over the picture),
+             seal = true (a flat polygon under each opaque textured one, against pinholes)
   [[node]]   name, parent = "NAME" (none: a root), position = [x, y, z], angles = [x, y, z],
              centre = [x, y, z] (default: the middle of its models), depth_sort = false,
              models = ["NAME", ...] (at most three), spin = [x, y, z] (degrees a frame)

@@ -53,6 +53,8 @@ public:
 
     const MemoryUse& memory_use() const { return m_use; }
     pc98::Machine& machine() { return *m_machine; }
+    // Where node `index` of the scene lies in client memory: its view fields after a frame.
+    pc98::FarPtr node_record(std::size_t index) const { return m_node_records.at(index); }
 
 private:
     pc98::FarPtr allocate(std::uint32_t bytes);

@@ -64,7 +64,8 @@ TEST_F(Files, KeepsFlatNgonsToTenCornersAndSplitsTheRest) {
     write("m.mtl", "newmtl tex\nmap_Kd t.png\nnewmtl flat\nKd 1 0 0\n");
     std::filesystem::copy_file(scene_data / "checker.png", folder / "t.png");
     const CompiledScene s = compile(obj_model());
-    const auto& polygons = s.models[0].records.polygons;
+    ASSERT_EQ(s.models.size(), 2u) << "the model after its seal";
+    const auto& polygons = s.models[1].records.polygons;
     ASSERT_EQ(polygons.size(), 2u + 2u + 2u);
     EXPECT_EQ(polygons[0].vertex_numbers.size(), 10u);  // the 12-gon: 10 corners, then 4
     EXPECT_EQ(polygons[1].vertex_numbers.size(), 4u);
@@ -78,8 +79,9 @@ TEST_F(Files, KeepsFlatNgonsToTenCornersAndSplitsTheRest) {
     EXPECT_EQ(s.warnings.size(), 2u);
 }
 
-TEST_F(Files, SplitsABigMeshOverModelsAndChildNodes) {
-    // 8000 separate triangles: 24000 vertices, more than four models' worth of vertices.
+TEST_F(Files, SplitsABigMeshIntoPartsApartInSpaceEachInANodeOfItsOwn) {
+    // 8000 separate triangles over a field of 100 x 80 cells: 24000 vertices, more than four
+    // models' worth, in file order row by row.
     std::string obj;
     for (int i = 0; i < 8000; ++i) {
         const int x = (i % 100) * 4, y = (i / 100) * 4;
@@ -93,21 +95,42 @@ TEST_F(Files, SplitsABigMeshOverModelsAndChildNodes) {
     write("m.obj", obj);
     const CompiledScene s = compile(obj_model());
     EXPECT_EQ(s.polygon_count(), 8000);
-    ASSERT_EQ(s.models.size(), 5u);  // 1820 triangles (5460 vertices) a model
-    for (const CompiledModel& m : s.models) {
+    ASSERT_EQ(s.models.size(), 8u) << "halved three times: 1000 triangles a part";
+    ASSERT_EQ(s.nodes.size(), 9u);
+    EXPECT_TRUE(s.nodes[0].models.empty()) << "the node holds its parts as children";
+    EXPECT_EQ(s.nodes[0].children.size(), 8u);
+    std::vector<std::array<std::int32_t, 4>> boxes;  // low x, low y, high x, high y
+    for (std::size_t k = 1; k < s.nodes.size(); ++k) {
+        const CompiledNode& part = s.nodes[k];
+        EXPECT_EQ(part.parent, 0);
+        EXPECT_TRUE(part.split_part);
+        EXPECT_EQ(position_at(part, 0), (Triple{0, 0, 0})) << "at the node's origin";
+        ASSERT_EQ(part.models.size(), 1u);
+        const CompiledModel& m = s.models[static_cast<std::size_t>(part.models[0])];
+        EXPECT_EQ(part.name, "m part " + std::to_string(k));
+        EXPECT_EQ(m.name, part.name) << "each part's node is named after the part it draws";
         EXPECT_LE(static_cast<int>(m.records.vertices.size()), limit::vertices_per_model);
         EXPECT_LE(static_cast<int>(m.records.polygons.size()), limit::polygons_per_model);
+        std::array<std::int32_t, 4> box{32767, 32767, -32767, -32767};
+        for (const Vector3& v : m.records.vertices) {
+            box = {std::min<std::int32_t>(box[0], v.x), std::min<std::int32_t>(box[1], v.y),
+                   std::max<std::int32_t>(box[2], v.x), std::max<std::int32_t>(box[3], v.y)};
+        }
+        EXPECT_EQ(part.centre_offset, (Triple{(box[0] + box[2]) / 2, (box[1] + box[3]) / 2, 0}));
+        boxes.push_back(box);
     }
-    ASSERT_EQ(s.nodes.size(), 2u);
-    EXPECT_EQ(s.nodes[0].models.size(), 3u);
-    EXPECT_EQ(s.nodes[1].models.size(), 2u);
-    EXPECT_EQ(s.nodes[1].parent, 0);
-    EXPECT_TRUE(s.nodes[1].split_part);
-    // The node's culling radius (its first model's) covers all its models.
-    for (const int m : s.nodes[0].models) {
-        EXPECT_GE(s.models[static_cast<std::size_t>(s.nodes[0].models[0])].records.radius,
-                  s.models[static_cast<std::size_t>(m)].records.radius);
+    // Parts lie apart: no two boxes share more than the gaps between the triangles.
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+            const bool apart = boxes[a][2] < boxes[b][0] || boxes[b][2] < boxes[a][0] || boxes[a][3] < boxes[b][1] ||
+                               boxes[b][3] < boxes[a][1];
+            EXPECT_TRUE(apart) << "parts " << a + 1 << " and " << b + 1 << " overlap";
+        }
     }
+    EXPECT_NE(std::find(s.warnings.begin(), s.warnings.end(),
+                        "model 'm' split into 8 parts that lie apart, each drawn by a node of its own (a model holds "
+                        "at most 1872 polygons and 5461 vertices)"),
+              s.warnings.end());
 }
 
 struct LimitCase {
@@ -188,7 +211,7 @@ TEST_F(Files, RefusesAScenePastTheClientMemoryWithWhatItNeedsAndWhatThereIs) {
     const ClientMemoryNeed need = measure_client_memory(three);
     EXPECT_GT(need.bytes, client_area::bytes);
     EXPECT_EQ(need.polygons, three.polygon_count());
-    EXPECT_EQ(need.models, 9) << "three parts a sphere";
+    EXPECT_EQ(need.models, 12) << "four parts a sphere";
     try {
         SceneMachine machine(three, native_resident());
         FAIL() << "built";
@@ -198,7 +221,7 @@ TEST_F(Files, RefusesAScenePastTheClientMemoryWithWhatItNeedsAndWhatThereIs) {
                   (folder / "scene.toml").string() +
                       ": the scene does not fit the client memory of the machine: it needs " +
                       std::to_string(need.bytes) + " bytes (" + std::to_string(need.polygons) + " polygons and " +
-                      std::to_string(need.vertices) + " vertices in 9 models, " + std::to_string(need.nodes) +
+                      std::to_string(need.vertices) + " vertices in 12 models, " + std::to_string(need.nodes) +
                       " nodes, with the work buffers and the frame buffer) and there are 524032 (segments 2010h to "
                       "9FFFh); use fewer faces (a coarser mesh, "
                       "fewer segments or rings) or fewer models: lumo3d info shows what each model takes");
