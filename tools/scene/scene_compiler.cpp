@@ -62,9 +62,11 @@ void warn_of_unused_models(const std::vector<std::string>& unused, std::vector<s
     }
 }
 
-}  // namespace
+bool any_seal(const CompiledScene& scene) {
+    return std::any_of(scene.models.begin(), scene.models.end(), [](const CompiledModel& m) { return m.seal; });
+}
 
-CompiledScene compile_scene(const SceneDescription& description) {
+CompiledScene compile_stages(const SceneDescription& description) {
     CompiledScene scene;
     scene.file = description.file.string();
     scene.frames = description.frames;
@@ -163,6 +165,34 @@ CompiledScene compile_scene(const SceneDescription& description) {
     colour_polygons(scene.models, wanted, scene.palette, scene.palette_used);
     build_node_tree(description, pieces_of, scene);
     summarise(scene);
+    return scene;
+}
+
+}  // namespace
+
+CompiledScene compile_scene(const SceneDescription& description) {
+    // A scene that fits the client memory without the seal but not with it is built without it:
+    // the dots it would fill are a lesser loss than the scene.
+    bool sealed = false;
+    try {
+        CompiledScene scene = compile_stages(description);
+        sealed = any_seal(scene);
+        if (!sealed || measure_client_memory(scene).bytes <= client_area::bytes) {
+            return scene;
+        }
+    } catch (const ClientMemoryShortage&) {
+        sealed = std::any_of(description.models.begin(), description.models.end(),
+                             [](const ModelDescription& m) { return m.seal; });
+        if (!sealed) {
+            throw;
+        }
+    }
+    SceneDescription unsealed = description;
+    for (ModelDescription& m : unsealed.models) {
+        m.seal = false;
+    }
+    CompiledScene scene = compile_stages(unsealed);
+    scene.warnings.push_back("the seal against pinholes is left out: the scene fits the client memory only without it");
     return scene;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <queue>
 
@@ -156,6 +157,28 @@ TEST_F(Seal, DrawsEachTexturedPieceAfterItsSealInOneNode) {
         EXPECT_NE(m.name, "see seal");
     }
     EXPECT_EQ(see_through, 1u);
+}
+
+TEST_F(Seal, IsLeftOutOfAScenePastTheClientMemoryWithIt) {
+    // Two textured spheres of 64 x 64 faces fit the client memory, but not with their seals.
+    std::string toml;
+    for (const char* name : {"a", "b"}) {
+        toml += std::string("[models.") + name +
+                "]\nshape = \"sphere\"\nsegments = 64\nrings = 64\ntexture = \"t.png\"\n[[node]]\nname = \"" + name +
+                "\"\nmodels = [\"" + name + "\"]\n";
+    }
+    const CompiledScene s = compile_scene(parse_scene_text(toml, folder / "scene.toml"));
+    for (const CompiledModel& m : s.models) {
+        EXPECT_FALSE(m.seal) << m.name;
+    }
+    EXPECT_NE(std::find(s.warnings.begin(), s.warnings.end(),
+                        "the seal against pinholes is left out: the scene fits the client memory only without it"),
+              s.warnings.end());
+    EXPECT_NO_THROW(SceneMachine(s, native_resident()));
+    // With one sphere, the seal fits.
+    const CompiledScene one =
+        compile_scene(parse_scene_text(toml.substr(0, toml.find("[models.b]")), folder / "scene.toml"));
+    EXPECT_TRUE(std::any_of(one.models.begin(), one.models.end(), [](const CompiledModel& m) { return m.seal; }));
 }
 
 }  // namespace
