@@ -48,6 +48,12 @@ struct CompiledTexture {
     std::vector<std::uint8_t> texels;  // width * height bytes, two dots each (low nibble left)
 };
 
+// A flat polygon lit by a light that does not turn with its model: coloured anew every frame.
+struct LitPolygon {
+    std::uint16_t polygon = 0;  // in the model's records
+    Colour colour;              // unlit
+};
+
 struct CompiledModel {
     std::string name;  // the model's name in the file, with the part number of a split mesh
     client::ModelDescription records;
@@ -58,6 +64,11 @@ struct CompiledModel {
     // A seal: flat polygons under the textured ones of the next model, in the mean colour of
     // their texels, so that no dot the texture filler leaves shows the background (seal.hpp).
     bool seal = false;
+    // Its `shade` and where its light stays (flat_light.hpp); `lit` lists the polygons the scene
+    // machine colours every frame, for a light of the world or the camera.
+    double shade = 0;
+    LightKind light = LightKind::model;
+    std::vector<LitPolygon> lit;
 };
 
 struct CompiledNode {

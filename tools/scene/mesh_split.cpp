@@ -124,9 +124,13 @@ MeshPart make_part(const PolygonMesh& mesh, const std::vector<std::size_t>& grou
             part.seal.polygons.push_back(std::move(flat));
             part.seal_colours.push_back(*p.seal);
         }
+        if (p.lit) {
+            part.lit.push_back(LitPolygon{static_cast<std::uint16_t>(part.records.polygons.size()), *p.lit});
+        }
         part.records.polygons.push_back(std::move(q));
         part.polygon_textures.push_back(p.texture);
         part.wanted.push_back(p.wanted);
+        part.areas.push_back(p.area);
     }
     part.records.radius = radius_of(part.records.vertices);
     if (!part.seal.polygons.empty()) {

@@ -21,6 +21,8 @@ struct MeshPart {
     client::ModelDescription records;
     std::vector<int> polygon_textures;          // per polygon: into the texture library, -1 = flat
     std::vector<std::optional<Colour>> wanted;  // per polygon: MeshPolygon::wanted
+    std::vector<double> areas;                  // per polygon: MeshPolygon::area
+    std::vector<LitPolygon> lit;                // the polygons with MeshPolygon::lit
     // The part's seal: a flat polygon for each sealed one, over the same vertices, to be drawn
     // just before the part; no polygons when nothing is sealed.
     client::ModelDescription seal;

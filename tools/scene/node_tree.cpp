@@ -88,6 +88,26 @@ Triple minus(const Triple& a, const Triple& b) {
     return Triple{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
+// A model whose faces a light of the world or the camera colours takes the colours of the node
+// that places it, in its own polygon records: each further node that draws it gets a copy.
+void give_each_node_its_lit_models(CompiledScene& scene) {
+    std::vector<bool> drawn(scene.models.size(), false);
+    for (CompiledNode& node : scene.nodes) {
+        for (int& m : node.models) {
+            const std::size_t model = static_cast<std::size_t>(m);
+            if (scene.models[model].lit.empty()) {
+                continue;
+            }
+            if (drawn[model]) {
+                m = static_cast<int>(scene.models.size());
+                scene.models.push_back(scene.models[model]);
+            } else {
+                drawn[model] = true;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void build_node_tree(const SceneDescription& description, const std::map<std::string, ModelPieces>& models,
@@ -155,6 +175,7 @@ void build_node_tree(const SceneDescription& description, const std::map<std::st
         throw SceneError(SourcePlace{scene.file}, "the scene has " + std::to_string(scene.nodes.size()) +
                                                       " nodes; the service lists at most 16384: use fewer");
     }
+    give_each_node_its_lit_models(scene);
     tree.cover_all_models();
 }
 

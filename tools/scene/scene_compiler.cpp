@@ -13,6 +13,7 @@
 #include <set>
 
 #include "tools/scene/client_memory.hpp"
+#include "tools/scene/flat_light.hpp"
 #include "tools/scene/mesh_split.hpp"
 #include "tools/scene/model_import.hpp"
 #include "tools/scene/node_tree.hpp"
@@ -62,6 +63,33 @@ void warn_of_unused_models(const std::vector<std::string>& unused, std::vector<s
     }
 }
 
+// What a part shows, for the palette: each flat polygon its colour over its area (a face lit by a
+// light that stays in the world or with the camera shows its colour from dark to full), each
+// textured one its texture over its area; as many times as nodes draw the model.
+void add_palette_samples(const MeshPart& part, const ModelDescription& d, int uses, PaletteSamples& samples) {
+    constexpr int lit_shades = 4;
+    std::size_t next_lit = 0;
+    for (std::size_t k = 0; k < part.wanted.size(); ++k) {
+        const double area = part.areas[k] * uses;
+        const int texture = part.polygon_textures[k];
+        if (texture >= 0 && !part.wanted[k]) {
+            if (samples.texture_area.size() <= static_cast<std::size_t>(texture)) {
+                samples.texture_area.resize(static_cast<std::size_t>(texture) + 1, 0);
+            }
+            samples.texture_area[static_cast<std::size_t>(texture)] += area;
+        } else if (next_lit < part.lit.size() && part.lit[next_lit].polygon == k) {
+            for (int shade = 0; shade < lit_shades; ++shade) {
+                const double facing = static_cast<double>(shade) / (lit_shades - 1);
+                samples.flat.push_back(
+                    WeightedColour{lit_colour(part.lit[next_lit].colour, d.shade, facing), area / lit_shades});
+            }
+            ++next_lit;
+        } else if (part.wanted[k]) {
+            samples.flat.push_back(WeightedColour{*part.wanted[k], area});
+        }
+    }
+}
+
 bool any_seal(const CompiledScene& scene) {
     return std::any_of(scene.models.begin(), scene.models.end(), [](const CompiledModel& m) { return m.seal; });
 }
@@ -79,18 +107,20 @@ CompiledScene compile_stages(const SceneDescription& description) {
     TextureLibrary textures(scene.warnings);
     std::map<std::string, ModelPieces> pieces_of;
     WantedColours wanted;
-    std::vector<bool> votes;  // by model: its wanted colours take part in choosing the palette
+    PaletteSamples samples;
     // Only models that a node uses are built, one at a time, and only as long as their records
     // fit the client memory; past it they are counted for the message, not kept.
-    std::set<std::string> used;
+    std::map<std::string, int> uses;  // the nodes that draw each model
     for (const NodeDescription& n : description.nodes) {
-        used.insert(n.models.begin(), n.models.end());
+        for (const std::string& m : n.models) {
+            ++uses[m];
+        }
     }
     std::vector<std::string> unused;
     ClientMemoryNeed models_need;
     models_need.models_only = true;
     for (const ModelDescription& d : description.models) {
-        if (!used.contains(d.name)) {
+        if (!uses.contains(d.name)) {
             unused.push_back(d.name);
             continue;
         }
@@ -131,17 +161,19 @@ CompiledScene compile_stages(const SceneDescription& description) {
                 piece.push_back(static_cast<int>(scene.models.size()));
                 scene.models.push_back(std::move(seal));
                 wanted.emplace_back(part.seal_colours.begin(), part.seal_colours.end());
-                votes.push_back(false);
             }
+            add_palette_samples(part, d, uses[d.name], samples);
             CompiledModel model;
             model.name = name;
             model.records = std::move(part.records);
             model.polygon_textures = std::move(part.polygon_textures);
             model.outline = d.outline;
+            model.shade = d.shade;
+            model.light = d.light;
+            model.lit = std::move(part.lit);
             piece.push_back(static_cast<int>(scene.models.size()));
             scene.models.push_back(std::move(model));
             wanted.push_back(std::move(part.wanted));
-            votes.push_back(true);
         }
     }
     if (models_need.bytes > client_area::bytes) {
@@ -149,12 +181,8 @@ CompiledScene compile_stages(const SceneDescription& description) {
     }
     warn_of_unused_models(unused, scene.warnings);
 
-    // The seals' colours come from the textures, which vote already.
-    WantedColours voting;
-    for (std::size_t m = 0; m < wanted.size(); ++m) {
-        voting.push_back(votes[m] ? wanted[m] : std::vector<std::optional<Colour>>{});
-    }
-    const PaletteChoice palette = choose_scene_palette(description.palette, textures.textures(), voting);
+    // The seals' colours come from the textures, which are in the samples already.
+    const PaletteChoice palette = choose_scene_palette(description.palette, textures.textures(), samples);
     scene.palette = palette.palette;
     scene.palette_used = palette.used;
     scene.statistics.merged_colours = palette.merged_colours;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "scene/polygon.hpp"
@@ -337,6 +338,70 @@ TEST_F(Files, CutsTheFacesOfAnOutlineModelToFourCorners) {
     ASSERT_EQ(outlined.models[0].records.polygons.size(), 2u);
     for (const client::PolygonDescription& p : outlined.models[0].records.polygons) {
         EXPECT_EQ(p.vertex_numbers.size(), 4u);
+    }
+}
+
+TEST_F(Files, FitsTheModelsBoxAboutItsMiddleUnlessTheFilesOriginIsKept) {
+    // A box from (100, 0, -40) to (300, 50, 0): off its file's origin.
+    write("m.obj", "v 100 0 0\nv 300 0 0\nv 300 50 0\nv 100 50 -40\nf 1 2 3 4\n");
+    struct Case {
+        const char* keys;
+        std::array<std::int16_t, 3> low, high;  // of the model's vertices
+    };
+    const Case cases[] = {
+        {"", {-100, -25, -20}, {100, 25, 20}},               // fit: +-100 about the middle
+        {"origin = \"file\"\n", {33, 0, 0}, {100, 17, 13}},  // fit: the file's 300 is 100
+        {"scale = 1\n", {100, 0, 0}, {300, 50, 40}},         // the OBJ's z turned round
+        {"scale = 1\norigin = \"centre\"\n", {-100, -25, -20}, {100, 25, 20}},
+    };
+    for (const Case& c : cases) {
+        const CompiledScene s = compile("[models.m]\nobj = \"m.obj\"\n" + std::string(c.keys) +
+                                        "seal = false\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n");
+        std::array<std::int16_t, 3> low{32767, 32767, 32767}, high{-32767, -32767, -32767};
+        for (const Vector3& v : s.models[0].records.vertices) {
+            const std::int16_t p[3] = {v.x, v.y, v.z};
+            for (std::size_t k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], p[k]);
+                high[k] = std::max(high[k], p[k]);
+            }
+        }
+        EXPECT_EQ(low, c.low) << c.keys;
+        EXPECT_EQ(high, c.high) << c.keys;
+    }
+}
+
+TEST_F(Files, KeepsTheLargestFlatColourOfASceneInItsPalette) {
+    // Three textured boxes beside a floor, large or small: the flat colour that covers most is an
+    // entry of the automatic palette as it is, and its faces show that entry on both dots (it was
+    // lost among the textures' colours and came out as stripes of two others).
+    for (const char* texture : {"bricks.png", "slate.png", "tiles.png"}) {
+        std::filesystem::copy_file(example_scenes / "demo" / texture, folder / texture);
+    }
+    struct Case {
+        const char* colour;
+        int size;
+    };
+    const Case cases[] = {{"#6b8e23", 1200}, {"#8b4513", 1200}, {"#4682b4", 60}, {"#b0a090", 300}, {"#223344", 20}};
+    for (const Case& c : cases) {
+        std::string toml;
+        for (const char* texture : {"bricks", "slate", "tiles"}) {
+            toml += std::string("[models.") + texture + "]\nshape = \"cube\"\nsize = 100\ntexture = \"" + texture +
+                    ".png\"\n[[node]]\nname = \"" + texture + "\"\nmodels = [\"" + texture + "\"]\n";
+        }
+        toml += "[models.floor]\nshape = \"plane\"\nsize = [" + std::to_string(c.size) + ", 1, " +
+                std::to_string(c.size) + "]\ncolour = \"" + c.colour + "\"\n[[node]]\nname = \"floor\"\n" +
+                "models = [\"floor\"]\n";
+        const CompiledScene s = compile(toml);
+        Colour floor{};
+        ASSERT_EQ(std::sscanf(c.colour, "#%2hhx%2hhx%2hhx", &floor.red, &floor.green, &floor.blue), 3);
+        const PaletteEntry wanted = to_levels(floor);
+        const auto entry = std::find(s.palette.begin(), s.palette.begin() + s.palette_used, wanted);
+        ASSERT_NE(entry, s.palette.begin() + s.palette_used) << c.colour << " at " << c.size;
+        const auto index = static_cast<std::uint8_t>(entry - s.palette.begin());
+        const auto model =
+            std::find_if(s.models.begin(), s.models.end(), [](const CompiledModel& m) { return m.name == "floor"; });
+        ASSERT_NE(model, s.models.end());
+        EXPECT_EQ(static_cast<std::uint8_t>(model->records.polygons[0].colour), index | index << 4) << c.colour;
     }
 }
 
