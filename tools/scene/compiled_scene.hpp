@@ -52,6 +52,7 @@ struct CompiledTexture {
 struct LitPolygon {
     std::uint16_t polygon = 0;  // in the model's records
     Colour colour;              // unlit
+    double area = 0;            // in square model units, for the palette
 };
 
 struct CompiledModel {

@@ -23,6 +23,50 @@ std::array<double, 3> light_direction() {
     return {light_x / length, light_y / length, light_z / length};
 }
 
+Rotation rotation_of(const Triple& angle_units) {
+    const double pi = 3.14159265358979323846;
+    const auto cs = [&](std::size_t axis) {
+        const double a = whole_degrees(angle_units[axis]) * pi / 180;
+        return std::pair{std::cos(a), std::sin(a)};
+    };
+    const auto [cx, sx] = cs(0);
+    const auto [cy, sy] = cs(1);
+    const auto [cz, sz] = cs(2);
+    // Each axis turned as function 2 turns a vector: about Y, then X, then Z.
+    const auto turn = [&](double x, double y, double z) {
+        const double x1 = x * cy - z * sy, z1 = x * sy + z * cy;
+        const double y2 = y * cx + z1 * sx, z2 = z1 * cx - y * sx;
+        return std::array<double, 3>{x1 * cz + y2 * sz, y2 * cz - x1 * sz, z2};
+    };
+    const std::array<double, 3> rows[3] = {turn(1, 0, 0), turn(0, 1, 0), turn(0, 0, 1)};
+    Rotation m{};
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            m[3 * r + c] = rows[r][c];
+        }
+    }
+    return m;
+}
+
+std::array<double, 3> turned(const std::array<double, 3>& v, const Rotation& m) {
+    return {v[0] * m[0] + v[1] * m[3] + v[2] * m[6], v[0] * m[1] + v[1] * m[4] + v[2] * m[7],
+            v[0] * m[2] + v[1] * m[5] + v[2] * m[8]};
+}
+
+Rotation product(const Rotation& a, const Rotation& b) {
+    Rotation m{};
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            m[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+        }
+    }
+    return m;
+}
+
+Rotation transposed(const Rotation& m) {
+    return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
+}
+
 Colour lit_colour(Colour c, double strength, double facing) {
     if (strength <= 0) {
         return c;

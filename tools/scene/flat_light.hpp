@@ -23,6 +23,14 @@ double facing_light(double x, double y, double z);
 // The light's direction (toward it, 1 long) in the axes it is fixed in.
 std::array<double, 3> light_direction();
 
+// The rotation function 12 makes for `angle_units` (whole degrees, about Y, then X, then Z), in
+// floating point: its rows are the images of the axes, 1 long.
+using Rotation = std::array<double, 9>;
+Rotation rotation_of(const Triple& angle_units);
+std::array<double, 3> turned(const std::array<double, 3>& v, const Rotation& m);  // v times m, a row
+Rotation product(const Rotation& a, const Rotation& b);                           // a, then b
+Rotation transposed(const Rotation& m);
+
 // `c` lit: `strength` 0 keeps it, 1 leaves faces turned from the light black.
 Colour lit_colour(Colour c, double strength, double facing);
 

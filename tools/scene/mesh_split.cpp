@@ -125,7 +125,7 @@ MeshPart make_part(const PolygonMesh& mesh, const std::vector<std::size_t>& grou
             part.seal_colours.push_back(*p.seal);
         }
         if (p.lit) {
-            part.lit.push_back(LitPolygon{static_cast<std::uint16_t>(part.records.polygons.size()), *p.lit});
+            part.lit.push_back(LitPolygon{static_cast<std::uint16_t>(part.records.polygons.size()), *p.lit, p.area});
         }
         part.records.polygons.push_back(std::move(q));
         part.polygon_textures.push_back(p.texture);

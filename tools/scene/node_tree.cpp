@@ -88,8 +88,8 @@ Triple minus(const Triple& a, const Triple& b) {
     return Triple{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
-// A model whose faces a light of the world or the camera colours takes the colours of the node
-// that places it, in its own polygon records: each further node that draws it gets a copy.
+}  // namespace
+
 void give_each_node_its_lit_models(CompiledScene& scene) {
     std::vector<bool> drawn(scene.models.size(), false);
     for (CompiledNode& node : scene.nodes) {
@@ -107,8 +107,6 @@ void give_each_node_its_lit_models(CompiledScene& scene) {
         }
     }
 }
-
-}  // namespace
 
 void build_node_tree(const SceneDescription& description, const std::map<std::string, ModelPieces>& models,
                      CompiledScene& scene) {
@@ -175,7 +173,6 @@ void build_node_tree(const SceneDescription& description, const std::map<std::st
         throw SceneError(SourcePlace{scene.file}, "the scene has " + std::to_string(scene.nodes.size()) +
                                                       " nodes; the service lists at most 16384: use fewer");
     }
-    give_each_node_its_lit_models(scene);
     tree.cover_all_models();
 }
 

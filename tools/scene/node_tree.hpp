@@ -24,6 +24,11 @@ struct ModelPieces {
     bool split = false;                    // a mesh past one model's limits, in several pieces
 };
 
+// A model whose faces a light of the world or the camera colours takes the colours of the node
+// that places it, in its own polygon records: each further node that draws it gets a copy, after
+// the models' colours are known.
+void give_each_node_its_lit_models(CompiledScene& scene);
+
 // Fills scene.nodes and scene.roots; throws SceneError past the service's node list.
 void build_node_tree(const SceneDescription& description, const std::map<std::string, ModelPieces>& models,
                      CompiledScene& scene);

@@ -63,29 +63,62 @@ void warn_of_unused_models(const std::vector<std::string>& unused, std::vector<s
     }
 }
 
-// What a part shows, for the palette: each flat polygon its colour over its area (a face lit by a
-// light that stays in the world or with the camera shows its colour from dark to full), each
-// textured one its texture over its area; as many times as nodes draw the model.
-void add_palette_samples(const MeshPart& part, const ModelDescription& d, int uses, PaletteSamples& samples) {
-    constexpr int lit_shades = 4;
+// What a part shows, for the palette: each flat polygon its colour over its area, each textured
+// one its texture over its area; as many times as nodes draw the model. Faces lit by a light of
+// the world or the camera come later, from the node tree (add_lit_samples).
+void add_palette_samples(const MeshPart& part, int uses, PaletteSamples& samples) {
     std::size_t next_lit = 0;
     for (std::size_t k = 0; k < part.wanted.size(); ++k) {
         const double area = part.areas[k] * uses;
         const int texture = part.polygon_textures[k];
-        if (texture >= 0 && !part.wanted[k]) {
+        if (next_lit < part.lit.size() && part.lit[next_lit].polygon == k) {
+            ++next_lit;
+        } else if (texture >= 0 && !part.wanted[k]) {
             if (samples.texture_area.size() <= static_cast<std::size_t>(texture)) {
                 samples.texture_area.resize(static_cast<std::size_t>(texture) + 1, 0);
             }
             samples.texture_area[static_cast<std::size_t>(texture)] += area;
-        } else if (next_lit < part.lit.size() && part.lit[next_lit].polygon == k) {
-            for (int shade = 0; shade < lit_shades; ++shade) {
-                const double facing = static_cast<double>(shade) / (lit_shades - 1);
-                samples.flat.push_back(
-                    WeightedColour{lit_colour(part.lit[next_lit].colour, d.shade, facing), area / lit_shades});
-            }
-            ++next_lit;
         } else if (part.wanted[k]) {
             samples.flat.push_back(WeightedColour{*part.wanted[k], area});
+        }
+    }
+}
+
+// What the faces lit by a light of the world or the camera show, for the palette: each face at
+// eight frames spread over the animation, turned as its node turns there (in floating point, as
+// function 12 turns), over its area.
+void add_lit_samples(const CompiledScene& scene, PaletteSamples& samples) {
+    constexpr std::int32_t most_frames = 8;
+    const std::int32_t count = std::min(scene.frames, most_frames);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t frame = scene.frames * k / count;
+        // Each node's axes into the axes of the root nodes; parents come before their children.
+        std::vector<Rotation> to_roots(scene.nodes.size());
+        for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+            const CompiledNode& node = scene.nodes[n];
+            const Rotation own = rotation_of(angles_at(node, frame));
+            to_roots[n] = node.parent < 0 ? own : product(own, to_roots[static_cast<std::size_t>(node.parent)]);
+        }
+        Rotation to_view = transposed(rotation_of(camera_angles_at(scene, frame)));
+        if (scene.transform == TransformForm::two_stage) {
+            to_view = product(rotation_of(scene.world_angles), to_view);
+        }
+        for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+            for (const int m : scene.nodes[n].models) {
+                const CompiledModel& model = scene.models[static_cast<std::size_t>(m)];
+                // The light of the world turns with the world's rotation: only the nodes' own
+                // turns move a face against it.
+                const Rotation to_light =
+                    model.light == LightKind::camera ? product(to_roots[n], to_view) : to_roots[n];
+                for (const LitPolygon& p : model.lit) {
+                    const Vector3& normal = model.records.polygons[p.polygon].normal;
+                    const std::array<double, 3> turned_normal = turned(
+                        {static_cast<double>(normal.x), static_cast<double>(normal.y), static_cast<double>(normal.z)},
+                        to_light);
+                    const double facing = facing_light(turned_normal[0], turned_normal[1], turned_normal[2]);
+                    samples.flat.push_back(WeightedColour{lit_colour(p.colour, model.shade, facing), p.area / count});
+                }
+            }
         }
     }
 }
@@ -125,6 +158,7 @@ CompiledScene compile_stages(const SceneDescription& description) {
             continue;
         }
         const ImportedModel imported = import_model(d, textures);
+        scene.warnings.insert(scene.warnings.end(), imported.mesh.warnings.begin(), imported.mesh.warnings.end());
         PolygonMesh mesh = build_polygon_mesh(imported, textures.textures(), scene.statistics);
         if (d.seal && !d.outline) {
             seal_textured_polygons(mesh, textures.textures());
@@ -162,7 +196,7 @@ CompiledScene compile_stages(const SceneDescription& description) {
                 scene.models.push_back(std::move(seal));
                 wanted.emplace_back(part.seal_colours.begin(), part.seal_colours.end());
             }
-            add_palette_samples(part, d, uses[d.name], samples);
+            add_palette_samples(part, uses[d.name], samples);
             CompiledModel model;
             model.name = name;
             model.records = std::move(part.records);
@@ -181,6 +215,8 @@ CompiledScene compile_stages(const SceneDescription& description) {
     }
     warn_of_unused_models(unused, scene.warnings);
 
+    build_node_tree(description, pieces_of, scene);
+    add_lit_samples(scene, samples);
     // The seals' colours come from the textures, which are in the samples already.
     const PaletteChoice palette = choose_scene_palette(description.palette, textures.textures(), samples);
     scene.palette = palette.palette;
@@ -191,7 +227,7 @@ CompiledScene compile_stages(const SceneDescription& description) {
     scene.textures = std::move(mapped.textures);
     scene.ems_pages = mapped.ems_pages;
     colour_polygons(scene.models, wanted, scene.palette, scene.palette_used);
-    build_node_tree(description, pieces_of, scene);
+    give_each_node_its_lit_models(scene);
     summarise(scene);
     return scene;
 }

@@ -10,6 +10,8 @@
 #include "pc98/expanded_memory.hpp"
 #include "pc98/memory_map.hpp"
 #include "raster/texture_records.hpp"
+#include "resident/host/resident_program.hpp"
+#include "resident/resident_data.hpp"
 #include "resident/service_environment.hpp"
 #include "scene/model.hpp"
 #include "scene/outline_list.hpp"
@@ -55,14 +57,17 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
         throw ClientMemoryShortage(scene.file, need);
     }
     m_machine = make_fresh_machine(options);
+    const std::string resident =
+        options.program_folder ? (*options.program_folder / "LUMO3D.COM").string() : std::string("LUMO3D");
     const std::optional<pc98::ExitStatus> installed = m_machine->dos().run_command("LUMO3D");
     if (!installed || installed->code != 0) {
-        throw SceneError("the service could not be installed (LUMO3D exited with " +
+        throw SceneError("the service could not be installed (" + resident + " exited with " +
                          std::to_string(installed ? installed->code : 1) + ")");
     }
     m_records = std::make_unique<client::RecordBuilder>(m_machine->memory(),
                                                         [this](std::uint32_t bytes) { return allocate(bytes); });
     m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
+    check_service_answers(resident);
     pc98::Memory& memory = m_machine->memory();
 
     // Expanded memory for the textures, allocated as a client does, and loaded.
@@ -126,6 +131,37 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
 
 SceneMachine::~SceneMachine() = default;
 
+// A program that ends with status 0 is not yet the service: before anything is built, a call
+// with a known answer must get it (function 32 normalises (3, 4, 0) to (614, 819, 0)).
+void SceneMachine::check_service_answers(const std::string& resident) {
+    const std::string ran = resident + " ran (exit status 0), but ";
+    if (!find_resident_data(*m_machine)) {
+        throw SceneError(ran + "left no service on interrupt 7Ah (no resident copy holds the identifier " +
+                         resident_identifier + "): it is not this version of LUMO3D");
+    }
+    pc98::Memory& memory = m_machine->memory();
+    const pc98::FarPtr source = block_memory + 0x10, destination = block_memory + 0x18;
+    const std::uint16_t question[3] = {3, 4, 0};
+    constexpr std::uint16_t unwritten = 0x5A5A;
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        memory.write16(source + 2u * i, question[i]);
+        memory.write16(destination + 2u * i, unwritten);
+    }
+    try {
+        m_client->normalize_vector(source, destination);
+    } catch (const std::exception& fault) {
+        throw SceneError(ran + "the service on interrupt 7Ah does not answer: " + fault.what());
+    }
+    const std::int16_t answer[3] = {static_cast<std::int16_t>(memory.read16(destination)),
+                                    static_cast<std::int16_t>(memory.read16(destination + 2)),
+                                    static_cast<std::int16_t>(memory.read16(destination + 4))};
+    if (answer[0] != 614 || answer[1] != 819 || answer[2] != 0) {
+        throw SceneError(ran + "the service on interrupt 7Ah does not answer as LUMO3D does (function 32 gave (" +
+                         std::to_string(answer[0]) + ", " + std::to_string(answer[1]) + ", " +
+                         std::to_string(answer[2]) + ") for (3, 4, 0), not (614, 819, 0))");
+    }
+}
+
 pc98::FarPtr SceneMachine::allocate(std::uint32_t bytes) {
     const pc98::FarPtr at = m_layout.take(bytes);
     // The measure above lays out the same blocks; a block past a segment is the builders' fault.
@@ -185,25 +221,21 @@ void SceneMachine::render_frame(std::int32_t frame, const CameraPlacement& camer
 void SceneMachine::light_flat_faces() {
     pc98::Memory& memory = m_machine->memory();
     const auto matrix = [&](pc98::FarPtr at) {
-        std::array<double, 9> m{};
+        Rotation m{};
         for (std::uint16_t i = 0; i < 9; ++i) {
             m[i] = static_cast<std::int16_t>(memory.read16(at + 2u * i)) / 1024.0;
         }
         return m;
     };
-    const auto times = [](const std::array<double, 3>& v, const std::array<double, 9>& m) {
-        return std::array<double, 3>{v[0] * m[0] + v[1] * m[3] + v[2] * m[6], v[0] * m[1] + v[1] * m[4] + v[2] * m[7],
-                                     v[0] * m[2] + v[1] * m[5] + v[2] * m[8]};
-    };
     const std::array<double, 3> light = light_direction();
     std::array<double, 3> world_light = light;
     if (m_scene.transform == TransformForm::two_stage) {
-        world_light = times(world_light, matrix(m_scene_record + scene_field::world_rotation));
+        world_light = turned(world_light, matrix(m_scene_record + scene_field::world_rotation));
     }
-    world_light = times(world_light, matrix(m_scene_record + scene_field::view_rotation));
+    world_light = turned(world_light, matrix(m_scene_record + scene_field::view_rotation));
     for (std::size_t n = 0; n < m_scene.nodes.size(); ++n) {
         const CompiledNode& node = m_scene.nodes[n];
-        std::optional<std::array<double, 9>> rotation;
+        std::optional<Rotation> rotation;
         for (const int m : node.models) {
             const CompiledModel& model = m_scene.models[static_cast<std::size_t>(m)];
             if (model.lit.empty()) {
@@ -215,7 +247,7 @@ void SceneMachine::light_flat_faces() {
             const std::array<double, 3>& toward = model.light == LightKind::camera ? light : world_light;
             for (std::size_t k = 0; k < model.lit.size(); ++k) {
                 const client::PolygonDescription& p = model.records.polygons[model.lit[k].polygon];
-                const std::array<double, 3> normal = times(
+                const std::array<double, 3> normal = turned(
                     {static_cast<double>(p.normal.x), static_cast<double>(p.normal.y), static_cast<double>(p.normal.z)},
                     *rotation);
                 const double facing =

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/record_builder.hpp"
@@ -38,7 +39,7 @@ struct MemoryUse {
 class SceneMachine {
 public:
     // Throws ClientMemoryShortage when the scene does not fit client memory, before anything is
-    // built, and SceneError when the service cannot be installed.
+    // built, and SceneError when the service cannot be installed or does not answer a first call.
     SceneMachine(const CompiledScene& scene, const MachineOptions& options);
     ~SceneMachine();
     SceneMachine(const SceneMachine&) = delete;
@@ -59,6 +60,7 @@ public:
     pc98::FarPtr node_record(std::size_t index) const { return m_node_records.at(index); }
 
 private:
+    void check_service_answers(const std::string& resident);
     pc98::FarPtr allocate(std::uint32_t bytes);
     void place_node(std::size_t node, std::int32_t frame);
     void light_flat_faces();

@@ -7,6 +7,7 @@
 #include "pc98/display/display_picture.hpp"
 #include "pc98/dos/dos.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/scene/camera_placement.hpp"
 #include "tools/scene/compiled_scene.hpp"
 #include "tools/scene/scene_file.hpp"
 #include "tools/scene/scene_loader.hpp"
@@ -64,8 +65,8 @@ Picture picture_of(const pc98::RgbImage& image) {
 // cannot be told apart on the picture, and either draws it the same; a colour that no code shows
 // (none is drawn while graphics are on) takes the nearest.
 PalettePicture codes_of(const pc98::RgbImage& image, const Palette& palette) {
-    PalettePicture picture{image.width, image.height, std::vector<std::uint8_t>(std::size_t{image.width} * image.height),
-                           palette};
+    PalettePicture picture{image.width, image.height,
+                           std::vector<std::uint8_t>(std::size_t{image.width} * image.height), palette};
     for (std::size_t i = 0; i < picture.codes.size(); ++i) {
         const Colour dot{image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
         int best = 0;
@@ -94,9 +95,8 @@ Scene::Scene(std::shared_ptr<const Compiled> compiled) : m_compiled(std::move(co
 Scene Scene::load(const std::filesystem::path& file_or_folder) {
     return with_scene_errors([&] {
         std::error_code error;
-        const std::filesystem::path file = std::filesystem::is_directory(file_or_folder, error)
-                                               ? scene_file_in(file_or_folder)
-                                               : file_or_folder;
+        const std::filesystem::path file =
+            std::filesystem::is_directory(file_or_folder, error) ? scene_file_in(file_or_folder) : file_or_folder;
         auto compiled = std::make_shared<Compiled>();
         compiled->file = file;
         compiled->scene = tools::scene::load_scene(file);
@@ -140,6 +140,11 @@ SceneSummary Scene::summary() const {
     return summary;
 }
 
+Camera Scene::camera_at(std::int32_t frame) const {
+    const tools::scene::CameraPlacement placement = tools::scene::scene_camera_at(m_compiled->scene, frame);
+    return Camera{placement.position, placement.angles};
+}
+
 struct Renderer::Machine {
     std::shared_ptr<const Scene::Compiled> scene;  // the machine's records refer to it
     std::unique_ptr<tools::scene::SceneMachine> machine;
@@ -163,13 +168,27 @@ Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
-void Renderer::render(std::int32_t frame) {
-    const std::int32_t frames = m_machine->scene->scene.frames;
+namespace {
+
+void check_frame(const std::filesystem::path& file, std::int32_t frames, std::int32_t frame) {
     if (frame < 0 || frame >= frames) {
-        throw Error("frame " + std::to_string(frame) + " is not a frame of " + m_machine->scene->file.string() +
-                    " (0 to " + std::to_string(frames - 1) + ")");
+        throw Error("frame " + std::to_string(frame) + " is not a frame of " + file.string() + " (0 to " +
+                    std::to_string(frames - 1) + ")");
     }
+}
+
+}  // namespace
+
+void Renderer::render(std::int32_t frame) {
+    check_frame(m_machine->scene->file, m_machine->scene->scene.frames, frame);
     with_scene_errors([&] { m_machine->machine->render_frame(frame); });
+}
+
+void Renderer::render(std::int32_t frame, const Camera& camera) {
+    check_frame(m_machine->scene->file, m_machine->scene->scene.frames, frame);
+    with_scene_errors([&] {
+        m_machine->machine->render_frame(frame, tools::scene::CameraPlacement{camera.position, camera.angles});
+    });
 }
 
 Picture Renderer::screen() const {
