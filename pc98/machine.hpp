@@ -16,6 +16,7 @@
 #include "pc98/display/display.hpp"
 #include "pc98/expanded_memory.hpp"
 #include "pc98/keyboard.hpp"
+#include "pc98/machine_clock.hpp"
 #include "pc98/memory.hpp"
 #include "pc98/memory_map.hpp"
 #include "pc98/native_routine.hpp"
@@ -61,6 +62,10 @@ public:
     // [first, first + size) went back to DOS and holds no code any more.
     virtual void remove_code(LinearAddress first, std::uint32_t size) = 0;
     virtual bool has_code(LinearAddress at) const = 0;
+    // Work that native code does for the code running now, a DOS call that moves bytes, costs
+    // that code's budget what a real machine would spend on it; the budget running out is a
+    // fault that names `where` (the call's return address). Nothing while no code runs.
+    virtual void charge(std::uint64_t instructions, FarPtr where) = 0;
 };
 
 // Whether an expanded-memory manager is installed. Without one, vector 67h is an unused
@@ -95,6 +100,9 @@ public:
     Display& display() { return m_display; }
     Keyboard& keyboard() { return m_keyboard; }
     const Display& display() const { return m_display; }
+    // Machine time: x86 instructions and native routines spend it, refreshes are told by it.
+    MachineClock& clock() { return m_clock; }
+    const MachineClock& clock() const { return m_clock; }
 
     // Port I/O, recorded in the trace with the interrupt flag of the moment.
     void out8(std::uint16_t port, std::uint8_t value);
@@ -172,11 +180,18 @@ public:
     // The processor that runs code at addresses without a native routine; none by default.
     void set_code_runner(std::unique_ptr<CodeRunner> runner) { m_code_runner = std::move(runner); }
     CodeRunner* code_runner() { return m_code_runner.get(); }
+    // Inside a native routine that x86 code reached by INT or CALL FAR (its return address at
+    // SS:SP): the work it does costs that code's budget `instructions` (CodeRunner::charge).
+    void charge_caller(std::uint64_t instructions) {
+        if (m_code_runner) {
+            m_code_runner->charge(instructions, m_memory.read_far(FarPtr::at(m_cpu.ss, m_cpu.sp)));
+        }
+    }
     // JMP FAR to code that ends only through DOS: a program's start. Never returns normally.
     void jump(FarPtr entry);
     // Runs the native routine whose stub is at `entry` as if the processor had just reached the
     // stub, its return frame already on the stack: the body, then its RETF or IRET. False when
-    // no native routine is there.
+    // no native routine is there. The call spends machine time (MachineClock) before the body.
     bool enter_native_routine(FarPtr entry);
     const NativeRoutines& routines() const { return m_routines; }
 
@@ -195,6 +210,7 @@ private:
     void check_stack(std::uint16_t bytes, const char* cause = nullptr) const;
 
     Memory m_memory;
+    MachineClock m_clock;
     PortBus m_ports;
     Registers m_cpu;
     Console m_console;

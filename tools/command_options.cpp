@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -22,6 +25,7 @@
 #include "tools/scene/asset_files.hpp"
 #include "tools/scene/scene_file.hpp"
 #include "tools/script/reference.hpp"
+#include "tools/window/view_command.hpp"
 
 namespace lumo3d::tools {
 
@@ -46,12 +50,19 @@ void add_program_folder_option(CLI::App& app, MachineOptions& options) {
         ->type_name("DIR")
         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
     app.add_option("--max-instructions", options.max_instructions,
-                   "With --path: the most x86 instructions one program, or one service call of the script, may "
-                   "run before the machine stops it with a fault (default " +
+                   "With --path: the most x86 instructions one program, with the service calls it makes, or one "
+                   "service call of a script, may run before the machine stops it with a fault (default " +
                        std::to_string(pc98::default_instruction_budget) +
-                       ", some 20 seconds of a real 386; counted a straight run of code at a time)")
+                       ", some 80 seconds of a real 386 and at most a minute here; a call into DOS or the BIOS "
+                       "counts as a thousand)")
         ->type_name("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62).description(""));
+    app.add_option("--free-space", options.drive_free_bytes,
+                   "With --path: the free space of the drive A:, which programs' files may grow by in all "
+                   "(default 32M; a number of bytes, or with K, M or G: 1440K, 100M)")
+        ->type_name("SIZE")
+        ->transform(CLI::AsSizeValue(false).description(""))
+        ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 62).description(""));
 }
 
 void add_expanded_memory_option(CLI::App& app, MachineOptions& options) {
@@ -93,6 +104,32 @@ void add_dos_command(CLI::App& app, int& exit_code) {
            "printable characters as on the PC-9801 keyboard, \\r or \\n RETURN, \\e ESC, \\t TAB, \\b BS, "
            "\\\\ the backslash")
         ->type_name("TEXT");
+    const auto ending_in = [](const char* extension) {
+        return CLI::Validator(
+            [extension](std::string& file) {
+                std::string end = std::filesystem::path(file).extension().string();
+                std::transform(end.begin(), end.end(), end.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                return end == extension ? std::string() : file + " does not end in " + extension;
+            },
+            "");
+    };
+    CLI::Option* screenshot =
+        dos->add_option_function<std::string>(
+               "--screenshot", [options](const std::string& file) { options->screenshot = file; },
+               "Write the screen as FILE (PNG, 640 x 400, as the monitor shows the graphics) when the last line ends")
+            ->type_name("FILE")
+            ->check(ending_in(".png"));
+    dos->add_flag("--screenshot-at-key", options->screenshot_at_key,
+                  "Take the --screenshot instead when a program first waits for a key that was not typed ahead, "
+                  "and give it RETURN")
+        ->needs(screenshot);
+    dos->add_option_function<std::string>(
+           "--record", [options](const std::string& file) { options->record = file; },
+           "Record the screen as FILE (an animated GIF): a frame for every refresh in which it changed, with the "
+           "delays of the PC-9801's 56.4 refreshes a second")
+        ->type_name("FILE")
+        ->check(ending_in(".gif"));
     dos->callback([options, &exit_code] { exit_code = run_dos(*options); });
 }
 
@@ -125,7 +162,7 @@ void add_render_command(CLI::App& app, int& exit_code) {
     render->add_flag("--frame-buffer", request->frame_buffer,
                      "Write the 320 x 200 frame buffer (640 x 200 dots, as `png frame` does) instead of the monitor "
                      "(without the outlines of outline-mode models: they are drawn on the display planes)");
-    render->add_flag("-q,--quiet", request->quiet, "No progress bar");
+    render->add_flag("-q,--quiet", request->quiet, "No progress bar, no warnings");
     add_program_folder_option(*render, request->machine);
     render->footer(scene::scene_format_help());
     render->callback([request, &exit_code] { exit_code = render_to_files(*request, "lumo3d render"); });
@@ -143,6 +180,7 @@ void add_demo_command(CLI::App& app, int& exit_code) {
     demo->add_option("--frame", request->frame, "The frame to write as one PNG")->type_name("N");
     demo->add_option("--fps", request->fps, "Frames a second of a GIF")->default_val(15)->type_name("N");
     demo->add_flag("-q,--quiet", request->quiet, "No progress bar");
+    request->show_warnings = false;  // the demo's own scene: nothing in it for a user to mend
     add_program_folder_option(*demo, request->machine);
     demo->callback([request, &exit_code] {
         try {
@@ -186,6 +224,31 @@ void add_convert_command(CLI::App& app, int& exit_code) {
         ->type_name("DIR")
         ->excludes(command->get_option("-o"));
     command->callback([options, &exit_code] { exit_code = convert(*options); });
+}
+
+void add_view_command(CLI::App& app, int& exit_code) {
+    auto options = std::make_shared<window::ViewOptions>();
+    CLI::App* view = app.add_subcommand(
+        "view",
+        "Show the scene file SCENE in a window, rendered through the service at its frame rate and looping: "
+        "arrows or a drag turn the camera about the scene's centre, + - or the wheel move it nearer and "
+        "farther, W A S D move it, Home resets it, Space pauses, . steps a frame, F12 writes SCENE-NNNN.png "
+        "beside the scene, F1 shows the keys, Tab switches between LUMO3D.COM and the native resident (with "
+        "--path), Esc or Q quits. Edits of the scene's files are read again at once");
+    view->add_option("scene", options->scene, "The scene file (TOML)")->required();
+    view->add_option("--fps", options->fps, "Frames a second, as a GIF's")->default_val(15)->type_name("N");
+    view->add_option("--frames", options->frames,
+                     "Show frames 0 to N - 1 once and end (the last on the screen for a refresh)")
+        ->type_name("N");
+    view->add_option("--screenshot", options->screenshot,
+                     "When the window ends, write the frame it shows, as `lumo3d render` writes it, to FILE (PNG)")
+        ->type_name("FILE");
+    view->add_option("--scale", options->scale,
+                     "Show the 640 x 400 screen N times as large (default: 2 where the screen has room, else 1)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 8).description(""));
+    add_program_folder_option(*view, options->machine);
+    view->callback([options, &exit_code] { exit_code = window::run_view(*options); });
 }
 
 }  // namespace lumo3d::tools

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
+#include "pc98/dos/host_entries.hpp"
 #include "pc98/host_file.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/memory_map.hpp"
@@ -28,7 +30,7 @@ inline constexpr std::uint16_t tail = 0x80;
 
 constexpr std::uint16_t psp_paragraphs = 0x10;
 // Owner of blocks DOS holds for a program that does not have its PSP yet (8, as DOS marks its own).
-constexpr std::uint16_t dos_owner = 0x0008;
+constexpr std::uint16_t dos_owner = MemoryArena::dos_owner;
 constexpr std::uint16_t shell_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::uint16_t stack_floor = 0x100;       // a program's stack ends just above its PSP
 constexpr std::uint16_t environment_paragraphs = 0x10;
@@ -51,9 +53,13 @@ std::string upper(std::string_view s) {
 
 Dos::Dos(Machine& machine, memory_map::DosMemory memory)
     : m_machine(machine),
-      m_arena(machine.memory(), memory_map::first_mcb_segment,
-              memory == memory_map::DosMemory::whole ? memory_map::conventional_end_segment
-                                                     : memory_map::arena_end_segment),
+      m_arena(
+          machine.memory(), memory_map::first_mcb_segment,
+          memory == memory_map::DosMemory::below_client_area ? memory_map::arena_end_segment
+                                                             : memory_map::conventional_end_segment,
+          memory == memory_map::DosMemory::around_client_area
+              ? std::optional(MemoryArena::Reserved{memory_map::client_first_segment, memory_map::upper_dos_segment})
+              : std::nullopt),
       m_files(machine) {
     m_unused_vector = machine.add_system_routine({"unused vector", ReturnBy::iret, RoutineRole::program, {}});
     for (int n = 0; n < 256; ++n) {
@@ -114,15 +120,16 @@ std::optional<ExitStatus> Dos::run_command(std::string_view line) {
     if (name.size() > 4 && name.ends_with(".COM")) {
         name.resize(name.size() - 4);
     }
-    const std::optional<std::filesystem::path> file =
-        m_program_folder ? find_program_file(*m_program_folder, name) : std::nullopt;
+    // One byte more than the largest image is enough to refuse a bigger file (or an endless one).
+    const std::optional<HostFileBytes> file =
+        m_program_folder ? read_regular_file(*m_program_folder, name + ".COM", com_largest_image) : std::nullopt;
     if (file) {
-        // One byte more than the largest image is enough to refuse a bigger file (or an endless one).
-        const std::optional<HostFileBytes> read = read_host_file(*file, com_largest_image + 1);
-        const std::string& bytes = read ? read->bytes : std::string();
-        const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+        const std::vector<std::uint8_t> image(file->bytes.begin(), file->bytes.end());
+        const bool too_big = file->over_limit;
         return execute(name, std::string(line.substr(end)),
-                       [this, image](Machine& m, const ProgramStart& program) { run_com_image(m, program, image); });
+                       [this, image, too_big](Machine& m, const ProgramStart& program) {
+                           run_com_image(m, program, image, too_big);
+                       });
     }
     const auto program = m_programs.find(name);
     if (program == m_programs.end()) {
@@ -132,23 +139,12 @@ std::optional<ExitStatus> Dos::run_command(std::string_view line) {
     return execute(name, std::string(line.substr(end)), program->second);
 }
 
-std::optional<std::filesystem::path> Dos::find_program_file(const std::filesystem::path& folder,
-                                                            const std::string& name) {
-    const std::string wanted = name + ".COM";
-    std::error_code error;
-    if (std::filesystem::is_regular_file(folder / wanted, error)) {
-        return folder / wanted;
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.is_regular_file(error) && upper(entry.path().filename().string()) == wanted) {
-            return entry.path();
-        }
-    }
-    return std::nullopt;
+bool Dos::has_program_file(const std::filesystem::path& folder, const std::string& name) {
+    return read_regular_file(folder, name + ".COM", 0).has_value();
 }
 
-void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image) {
-    if (image.size() > com_largest_image || start.block_paragraphs * 16u < com_start + image.size() + 2u) {
+void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image, bool too_big) {
+    if (too_big || start.block_paragraphs * 16u < com_start + image.size() + 2u) {
         write_stdout("Program too big to fit in memory\r\n");
         terminate(dos_error::not_enough_memory, Termination::normal);
     }
@@ -287,8 +283,37 @@ void Dos::int21() {
     Registers& r = m_machine.cpu();
     Memory& mem = m_machine.memory();
     switch (r.ah()) {
+        case dos_function::character_input:
+        case dos_function::direct_input:
+        case dos_function::input_no_echo: {
+            char caller[24];
+            std::snprintf(caller, sizeof caller, "INT 21h function %02Xh", r.ah());
+            const Key key = m_machine.keyboard().take(m_machine, caller);
+            r.set_al(key.character);
+            if (r.ah() == dos_function::character_input && key.character != 0) {
+                write_stdout(std::string_view(reinterpret_cast<const char*>(&key.character), 1));
+            }
+            break;
+        }
+        case dos_function::direct_console:
+            if (r.dl() != 0xFF) {
+                const char c = static_cast<char>(r.dl());
+                write_stdout(std::string_view(&c, 1));
+                r.set_al(r.dl());
+            } else if (m_machine.keyboard().sense()) {
+                r.set_al(m_machine.keyboard().take(m_machine).character);
+                r.flags &= static_cast<std::uint16_t>(~flag::zero);
+            } else {
+                r.set_al(0);
+                r.flags |= flag::zero;
+            }
+            break;
+        case dos_function::input_status:
+            r.set_al(m_machine.keyboard().sense() ? 0xFF : 0x00);
+            break;
         case dos_function::character_output: {
             const char c = static_cast<char>(r.dl());
+            m_machine.charge_caller(DosFiles::console_byte_cost);
             write_stdout(std::string_view(&c, 1));
             r.set_al(r.dl());
             break;
@@ -302,6 +327,7 @@ void Dos::int21() {
                 }
                 text += static_cast<char>(c);
             }
+            m_machine.charge_caller(DosFiles::console_byte_cost * text.size());
             write_stdout(text);
             r.set_al('$');
             break;
@@ -334,6 +360,7 @@ void Dos::int21() {
         case dos_function::read_file:
         case dos_function::write_handle:
         case dos_function::seek_file:
+        case dos_function::get_free_space:
             m_files.call(m_current_psp);
             break;
         case dos_function::allocate_block:

@@ -1,8 +1,16 @@
 #include "pc98/dos/dos.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "pc98/keyboard.hpp"
 #include "pc98/machine.hpp"
+#include "pc98/machine_fault.hpp"
 #include "tests/pc98/dos_call.hpp"
 
 namespace lumo3d::pc98 {
@@ -76,6 +84,38 @@ TEST_F(DosTest, StandardOutputKeepsTheExactBytes) {
     const Registers bad = dos(0x4000, r);
     EXPECT_TRUE(bad.carry());
     EXPECT_EQ(bad.ax, dos_error::invalid_handle);
+}
+
+// The console's input functions read the keyboard BIOS's keys: 01h echoes, 07h and 08h do not,
+// 0Bh and 06h with DL = FFh only look; a key without a character reads as 00h.
+TEST_F(DosTest, KeyboardInputFunctionsReadTheKeysTypedAhead) {
+    const auto keys = keys_for_text("ab\\\\");
+    m.keyboard().type(std::get<std::vector<Key>>(keys));
+    m.keyboard().type(Key{0x3A, 0x00});  // up arrow
+    Registers r;
+    EXPECT_EQ(dos(0x0B00).al(), 0xFF);
+    EXPECT_EQ(dos(0x0100).al(), 'a');
+    EXPECT_EQ(dos(0x0800).al(), 'b');
+    r.dx = 0x00FF;
+    const Registers direct = dos(0x0600, r);
+    EXPECT_EQ(direct.al(), '\\');
+    EXPECT_EQ(direct.flags & flag::zero, 0);
+    EXPECT_EQ(dos(0x0700).al(), 0x00);
+    EXPECT_EQ(dos(0x0B00).al(), 0x00);
+    const Registers none = dos(0x0600, r);
+    EXPECT_EQ(none.al(), 0);
+    EXPECT_NE(none.flags & flag::zero, 0);
+    r.dx = 'c';
+    dos(0x0600, r);
+    EXPECT_EQ(console(), "ac");
+    try {
+        dos(0x0800);
+        ADD_FAILURE() << "no machine fault";
+    } catch (const MachineFault& fault) {
+        EXPECT_EQ(std::string(fault.what()).rfind("INT 21h function 08h waits for a key, and none is typed ahead", 0),
+                  0u)
+            << fault.what();
+    }
 }
 
 TEST_F(DosTest, AProgramGetsAPspWithItsEnvironmentAndCommandTail) {
@@ -164,6 +204,29 @@ TEST_F(DosTest, DivideOverflowEndsAHostProgramWithADistinctStatus) {
     const ExitStatus status = m.dos().run_host_program("client", [&] { m.raise_divide_error(); });
     EXPECT_EQ(status, (ExitStatus{divide_overflow_exit_code, Termination::divide_error}));
     EXPECT_EQ(console(), "\r\nDivide overflow\r\n");
+}
+
+// The program folder gives programs as the drive gives files: a symbolic link in it to a
+// program outside, a FIFO or a folder named like a program are no programs, and nothing but
+// a regular file is opened.
+TEST_F(DosTest, OnlyARegularFileInTheProgramFolderIsAProgram) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("lumo3d-dos-programs-" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top / "programs" / "FOLDER.COM");
+    std::ofstream(top / "OUTSIDE.COM", std::ios::binary) << "\xCD\x20";  // INT 20h
+    fs::create_symlink(top / "OUTSIDE.COM", top / "programs" / "LINKED.COM");
+    ASSERT_EQ(::mkfifo((top / "programs" / "PIPE.COM").c_str(), 0644), 0);
+    m.dos().set_program_folder(top / "programs");
+    for (const char* name : {"LINKED", "PIPE", "FOLDER", "OUTSIDE"}) {
+        SCOPED_TRACE(name);
+        const std::uint64_t before = m.console().written();
+        EXPECT_FALSE(m.dos().run_command(name).has_value());
+        const std::vector<std::uint8_t> said = m.console().bytes_since(before);
+        EXPECT_EQ(std::string(said.begin(), said.end()), "Bad command or file name\r\n");
+        EXPECT_FALSE(Dos::has_program_file(top / "programs", name));
+    }
+    fs::remove_all(top);
 }
 
 }  // namespace

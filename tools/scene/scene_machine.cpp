@@ -1,18 +1,25 @@
 #include "tools/scene/scene_machine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "pc98/display/display_picture.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/expanded_memory.hpp"
 #include "pc98/memory_map.hpp"
 #include "raster/texture_records.hpp"
+#include "resident/host/resident_program.hpp"
+#include "resident/resident_data.hpp"
 #include "resident/service_environment.hpp"
+#include "scene/model.hpp"
 #include "scene/outline_list.hpp"
+#include "scene/polygon.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_node.hpp"
 #include "tools/frame_picture.hpp"
+#include "tools/scene/client_memory.hpp"
 #include "tools/scene/scene_error.hpp"
 #include "tools/scene/scene_records.hpp"
 
@@ -21,9 +28,6 @@ namespace lumo3d::tools::scene {
 namespace {
 
 constexpr pc98::FarPtr block_memory = pc98::FarPtr::at(0x2000, 0x0000);
-constexpr std::uint32_t first_record = 0x20100;
-constexpr std::uint32_t end_of_client_memory =
-    (static_cast<std::uint32_t>(pc98::memory_map::client_last_segment) + 1) * 16;
 constexpr std::uint8_t expanded_memory_interrupt = 0x67;
 
 Matrix3 transposed(const Matrix3& m) {
@@ -46,17 +50,24 @@ LongVector3 long_vector(const Triple& t) {
 
 }  // namespace
 
-SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& options) : m_scene(scene) {
+SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& options) : m_scene(scene), m_light(scene) {
+    // Measured before anything is built: a scene too big is refused with what it needs.
+    const ClientMemoryNeed need = measure_client_memory(scene);
+    if (need.bytes > client_area::bytes) {
+        throw ClientMemoryShortage(scene.file, need);
+    }
     m_machine = make_fresh_machine(options);
+    const std::string resident =
+        options.program_folder ? (*options.program_folder / "LUMO3D.COM").string() : std::string("LUMO3D");
     const std::optional<pc98::ExitStatus> installed = m_machine->dos().run_command("LUMO3D");
     if (!installed || installed->code != 0) {
-        throw SceneError("the service could not be installed (LUMO3D exited with " +
+        throw SceneError("the service could not be installed (" + resident + " exited with " +
                          std::to_string(installed ? installed->code : 1) + ")");
     }
-    m_next_free = first_record;
     m_records = std::make_unique<client::RecordBuilder>(m_machine->memory(),
                                                         [this](std::uint32_t bytes) { return allocate(bytes); });
     m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
+    check_service_answers(resident);
     pc98::Memory& memory = m_machine->memory();
 
     // Expanded memory for the textures, allocated as a client does, and loaded.
@@ -81,19 +92,18 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
         build_scene_records(scene, memory, [this](std::uint32_t bytes) { return allocate(bytes); });
     m_scene_record = records.scene;
     m_node_records = records.nodes;
+    for (const pc98::FarPtr model : records.models) {
+        m_polygon_arrays.push_back(memory.read_far(model + model_field::polygons));
+    }
     m_scratch_matrix = records.camera_matrix;
     m_environment = records.environment;
     memory.write16(m_environment.record + service_environment::texture_handle, handle);
     // The outline list: one entry for each polygon of the largest outline-mode model.
-    for (const CompiledModel& m : scene.models) {
-        if (m.outline) {
-            m_outline_capacity = std::max(m_outline_capacity, static_cast<std::uint16_t>(m.records.polygons.size()));
-        }
-    }
+    m_outline_capacity = outline_list_capacity(scene);
     if (m_outline_capacity > 0) {
-        m_outline_list = allocate(outline_list_field::entries + std::uint32_t{OutlineEntry::size} * m_outline_capacity);
+        m_outline_list = allocate(outline_list_bytes(m_outline_capacity));
     }
-    m_use.client_bytes = m_next_free - first_record;
+    m_use.client_bytes = m_layout.used();
 
     // The set-up calls, once.
     m_client->set_environment(m_environment.record);
@@ -121,15 +131,45 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
 
 SceneMachine::~SceneMachine() = default;
 
-pc98::FarPtr SceneMachine::allocate(std::uint32_t bytes) {
-    const std::uint32_t at = (m_next_free + 15) & ~15u;
-    if (bytes > 0x10000 || at + bytes > end_of_client_memory) {
-        throw SceneError(SourcePlace{m_scene.file},
-                         "the scene does not fit the client memory of the machine (segments 2000h to 9FFFh, 512 KB): "
-                         "use fewer polygons or vertices (lumo3d info tells how many it has)");
+// A program that ends with status 0 is not yet the service: before anything is built, a call
+// with a known answer must get it (function 32 normalises (3, 4, 0) to (614, 819, 0)).
+void SceneMachine::check_service_answers(const std::string& resident) {
+    const std::string ran = resident + " ran (exit status 0), but ";
+    if (!find_resident_data(*m_machine)) {
+        throw SceneError(ran + "left no service on interrupt 7Ah (no resident copy holds the identifier " +
+                         resident_identifier + "): it is not this version of LUMO3D");
     }
-    m_next_free = at + std::max<std::uint32_t>(bytes, 1);
-    return pc98::FarPtr::at(static_cast<std::uint16_t>(at >> 4), 0);
+    pc98::Memory& memory = m_machine->memory();
+    const pc98::FarPtr source = block_memory + 0x10, destination = block_memory + 0x18;
+    const std::uint16_t question[3] = {3, 4, 0};
+    constexpr std::uint16_t unwritten = 0x5A5A;
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        memory.write16(source + 2u * i, question[i]);
+        memory.write16(destination + 2u * i, unwritten);
+    }
+    try {
+        m_client->normalize_vector(source, destination);
+    } catch (const std::exception& fault) {
+        throw SceneError(ran + "the service on interrupt 7Ah does not answer: " + fault.what());
+    }
+    const std::int16_t answer[3] = {static_cast<std::int16_t>(memory.read16(destination)),
+                                    static_cast<std::int16_t>(memory.read16(destination + 2)),
+                                    static_cast<std::int16_t>(memory.read16(destination + 4))};
+    if (answer[0] != 614 || answer[1] != 819 || answer[2] != 0) {
+        throw SceneError(ran + "the service on interrupt 7Ah does not answer as LUMO3D does (function 32 gave (" +
+                         std::to_string(answer[0]) + ", " + std::to_string(answer[1]) + ", " +
+                         std::to_string(answer[2]) + ") for (3, 4, 0), not (614, 819, 0))");
+    }
+}
+
+pc98::FarPtr SceneMachine::allocate(std::uint32_t bytes) {
+    const pc98::FarPtr at = m_layout.take(bytes);
+    // The measure above lays out the same blocks; a block past a segment is the builders' fault.
+    if (bytes > 0x10000 || m_layout.next() > client_area::end) {
+        throw SceneError("internal error: a block of " + std::to_string(bytes) +
+                         " bytes passes the client memory the scene was measured to fit");
+    }
+    return at;
 }
 
 void SceneMachine::place_node(std::size_t node, std::int32_t frame) {
@@ -140,31 +180,83 @@ void SceneMachine::place_node(std::size_t node, std::int32_t frame) {
 }
 
 void SceneMachine::render_frame(std::int32_t frame) {
+    render_frame(frame, scene_camera_at(m_scene, frame));
+}
+
+void SceneMachine::render_frame(std::int32_t frame, const CameraPlacement& camera_placement) {
     pc98::Memory& memory = m_machine->memory();
     for (std::size_t i = 0; i < m_scene.nodes.size(); ++i) {
         place_node(i, frame);
     }
     // The view rotation turns world axes into the camera's: the inverse (the transpose) of the
     // rotation that turns the camera by its angles.
-    m_client->make_rotation_matrix(m_scratch_matrix, service_angles(camera_angles_at(m_scene, frame)));
+    m_client->make_rotation_matrix(m_scratch_matrix, service_angles(camera_placement.angles));
     Matrix3 camera;
     for (std::uint16_t i = 0; i < 9; ++i) {
         camera.m[i] = static_cast<std::int16_t>(memory.read16(m_scratch_matrix + 2u * i));
     }
     m_records->write_matrix3(m_scene_record + scene_field::view_rotation, transposed(camera));
     m_records->write_long_vector3(m_scene_record + scene_field::camera_position,
-                                  long_vector(camera_position_at(m_scene, frame)));
+                                  long_vector(camera_placement.position));
     m_client->make_rotation_matrix(m_scene_record + scene_field::world_rotation, service_angles(m_scene.world_angles));
     if (m_scene.transform == TransformForm::two_stage) {
         m_client->transform_scene_two_stage(m_scene_record);
     } else {
         m_client->transform_scene_camera(m_scene_record);
     }
+    if (!m_light.empty()) {
+        light_flat_faces();
+    }
     m_client->call(ServiceFunction::clear_frame);
     m_client->render_scene(m_scene_record);
     m_client->call(ServiceFunction::transfer_frame);
     if (m_outline_capacity > 0) {
         draw_outlines();
+    }
+}
+
+// Each lit face's normal into view axes through its node's view rotation, as the service turned
+// the node; the light into view axes through the scene's rotations (a light of the world) or as
+// it is (of the camera); the colour byte for how much the face looks toward it.
+void SceneMachine::light_flat_faces() {
+    pc98::Memory& memory = m_machine->memory();
+    const auto matrix = [&](pc98::FarPtr at) {
+        Rotation m{};
+        for (std::uint16_t i = 0; i < 9; ++i) {
+            m[i] = static_cast<std::int16_t>(memory.read16(at + 2u * i)) / 1024.0;
+        }
+        return m;
+    };
+    const std::array<double, 3> light = light_direction();
+    std::array<double, 3> world_light = light;
+    if (m_scene.transform == TransformForm::two_stage) {
+        world_light = turned(world_light, matrix(m_scene_record + scene_field::world_rotation));
+    }
+    world_light = turned(world_light, matrix(m_scene_record + scene_field::view_rotation));
+    for (std::size_t n = 0; n < m_scene.nodes.size(); ++n) {
+        const CompiledNode& node = m_scene.nodes[n];
+        std::optional<Rotation> rotation;
+        for (const int m : node.models) {
+            const CompiledModel& model = m_scene.models[static_cast<std::size_t>(m)];
+            if (model.lit.empty()) {
+                continue;
+            }
+            if (!rotation) {
+                rotation = matrix(m_node_records[n] + scene_node_field::view_rotation);
+            }
+            const std::array<double, 3>& toward = model.light == LightKind::camera ? light : world_light;
+            for (std::size_t k = 0; k < model.lit.size(); ++k) {
+                const client::PolygonDescription& p = model.records.polygons[model.lit[k].polygon];
+                const std::array<double, 3> normal = turned(
+                    {static_cast<double>(p.normal.x), static_cast<double>(p.normal.y), static_cast<double>(p.normal.z)},
+                    *rotation);
+                const double facing =
+                    std::max(0.0, -(normal[0] * toward[0] + normal[1] * toward[1] + normal[2] * toward[2]) / 1024);
+                const pc98::FarPtr at = m_polygon_arrays[static_cast<std::size_t>(m)] +
+                                        static_cast<std::uint32_t>(model.lit[k].polygon) * Polygon::size;
+                memory.write8(at, m_light.byte(static_cast<std::size_t>(m), k, facing));
+            }
+        }
     }
 }
 
