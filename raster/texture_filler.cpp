@@ -1,5 +1,7 @@
 #include "raster/texture_filler.hpp"
 
+#include <cstddef>
+
 #include "ems/page_mapping.hpp"
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
@@ -22,6 +24,15 @@ struct EdgeEntry {
     std::int32_t x_start, y_start, x_end, y_end;
     std::int32_t u_start, v_start, u_end, v_end;
 };
+
+static_assert(offsetof(EdgeEntry, x_start) == 4 && offsetof(EdgeEntry, v_end) == 32 && sizeof(EdgeEntry) == 36,
+              "raster/dos/texture_filler.asm reads the entries so");
+
+// The 16-bit build's rows (raster/dos/texture_filler.asm): step 7 with the divisions of the
+// definition, the texel offsets stepped exactly; the twin of the rows below.
+extern "C" void lumo3d_texture_rows(const EdgeEntry* entries, const std::int32_t* slopes, std::uint32_t count,
+                                    std::uint32_t top, std::uint32_t bottom, FarPtr frame,
+                                    std::uint32_t texture_segment, std::int32_t row_length, std::uint32_t transparent);
 
 struct Crossing {
     std::int32_t column;  // 32 bits: see the contract
@@ -336,6 +347,18 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
 
     // 7. Each row between the first two entries active on it, in polygon order: by step 5 there
     // are two on every row of a convex outline, and fewer only where it is degenerate.
+    if constexpr (Platform::kernels_in_assembly) {
+        std::int32_t slopes[max_textured_vertices];
+        for (std::int16_t k = 0; k < edge_count; ++k) {
+            slopes[k] = slope_of(p, edges[k]);
+        }
+        if (top <= bottom) {
+            lumo3d_texture_rows(edges, slopes, static_cast<std::uint32_t>(edge_count), static_cast<std::uint32_t>(top),
+                                static_cast<std::uint32_t>(bottom), frame, s.texture_window.segment, row_length,
+                                zero == TexelZero::transparent);
+        }
+        return;
+    }
     const TexelSource texels(p, s.texture_window.segment, row_length);
     EdgeWalk walks[max_textured_vertices];
     for (std::int16_t k = 0; k < edge_count; ++k) {
