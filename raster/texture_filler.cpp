@@ -23,16 +23,18 @@ struct EdgeEntry {
     std::int16_t row_first, row_last;
     std::int32_t x_start, y_start, x_end, y_end;
     std::int32_t u_start, v_start, u_end, v_end;
+    std::int32_t slope;  // (rise 8192) / run, the same on every row: worked out once
 };
 
-static_assert(offsetof(EdgeEntry, x_start) == 4 && offsetof(EdgeEntry, v_end) == 32 && sizeof(EdgeEntry) == 36,
+static_assert(offsetof(EdgeEntry, x_start) == 4 && offsetof(EdgeEntry, v_end) == 32 &&
+                  offsetof(EdgeEntry, slope) == 36 && sizeof(EdgeEntry) == 40,
               "raster/dos/texture_filler.asm reads the entries so");
 
 // The 16-bit build's rows (raster/dos/texture_filler.asm): step 7 with the divisions of the
 // definition, the texel offsets stepped exactly; the twin of the rows below.
-extern "C" void lumo3d_texture_rows(const EdgeEntry* entries, const std::int32_t* slopes, std::uint32_t count,
-                                    std::uint32_t top, std::uint32_t bottom, FarPtr frame,
-                                    std::uint32_t texture_segment, std::int32_t row_length, std::uint32_t transparent);
+extern "C" void lumo3d_texture_rows(const EdgeEntry* entries, std::uint32_t count, std::uint32_t top,
+                                    std::uint32_t bottom, FarPtr frame, std::uint32_t texture_segment,
+                                    std::int32_t row_length, std::uint32_t transparent);
 
 struct Crossing {
     std::int32_t column;  // 32 bits: see the contract
@@ -85,7 +87,6 @@ private:
 // An entry's slope, and its parameter t and crossing column on the rows it is used for, carried
 // from row to row while it is used on consecutive rows.
 struct EdgeWalk {
-    std::int32_t slope;
     std::int32_t row;  // the row t and column stand at; first_use before the first
     SteppedQuotient t, column;
     static constexpr std::int32_t first_use = -2147483647 - 1;
@@ -101,19 +102,19 @@ void cross(Platform& p, const EdgeEntry& e, EdgeWalk& walk, std::int32_t y, Cros
     if (walk.row == EdgeWalk::first_use || y != walk.row + 1) {
         const std::int32_t down_rows = wrapping_mul(wrapping_sub(y, e.y_start), texture_one);
         walk.t.start(p, down_rows, rise, texture_one);
-        if (walk.slope != 0) {
-            walk.column.start(p, down_rows, walk.slope, texture_one);
+        if (e.slope != 0) {
+            walk.column.start(p, down_rows, e.slope, texture_one);
         }
     } else {
         walk.t.next();
-        if (walk.slope != 0) {
+        if (e.slope != 0) {
             walk.column.next();
         }
     }
     walk.row = y;
     const std::int32_t t = walk.t.value();
     std::int32_t column;
-    if (walk.slope == 0) {
+    if (e.slope == 0) {
         column = y > e.y_start ? flat_edge_column : -flat_edge_column;
     } else {
         column = wrapping_add(e.x_start, walk.column.value());
@@ -318,7 +319,8 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
                       p.peek8(tex_coord_list::u_of(tex_coords, i)),
                       p.peek8(tex_coord_list::v_of(tex_coords, i)),
                       p.peek8(tex_coord_list::u_of(tex_coords, j)),
-                      p.peek8(tex_coord_list::v_of(tex_coords, j))};
+                      p.peek8(tex_coord_list::v_of(tex_coords, j)),
+                      0};
         if (e.row_first > e.row_last) {
             if (direction == -1) {
                 e.row_first = static_cast<std::int16_t>(e.row_first - 1);
@@ -347,13 +349,12 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
 
     // 7. Each row between the first two entries active on it, in polygon order: by step 5 there
     // are two on every row of a convex outline, and fewer only where it is degenerate.
+    for (std::int16_t k = 0; k < edge_count; ++k) {
+        edges[k].slope = slope_of(p, edges[k]);
+    }
     if constexpr (Platform::kernels_in_assembly) {
-        std::int32_t slopes[max_textured_vertices];
-        for (std::int16_t k = 0; k < edge_count; ++k) {
-            slopes[k] = slope_of(p, edges[k]);
-        }
         if (top <= bottom) {
-            lumo3d_texture_rows(edges, slopes, static_cast<std::uint32_t>(edge_count), static_cast<std::uint32_t>(top),
+            lumo3d_texture_rows(edges, static_cast<std::uint32_t>(edge_count), static_cast<std::uint32_t>(top),
                                 static_cast<std::uint32_t>(bottom), frame, s.texture_window.segment, row_length,
                                 zero == TexelZero::transparent);
         }
@@ -362,7 +363,6 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
     const TexelSource texels(p, s.texture_window.segment, row_length);
     EdgeWalk walks[max_textured_vertices];
     for (std::int16_t k = 0; k < edge_count; ++k) {
-        walks[k].slope = slope_of(p, edges[k]);
         walks[k].row = EdgeWalk::first_use;
     }
     for (std::int16_t y = top; y <= bottom; ++y) {

@@ -31,19 +31,19 @@ E_US    equ 20
 E_VS    equ 24
 E_UE    equ 28
 E_VE    equ 32
-E_SIZE  equ 36
+E_SLOPE equ 36
+E_SIZE  equ 40
 
 ; The arguments above the saved registers (EBP, ESI, EDI, EBX, ES: 18 bytes) and the return address.
 %define ARG_ENTRIES    word [bp + 22]
-%define ARG_SLOPES     word [bp + 26]
-%define ARG_COUNT      word [bp + 30]
-%define ARG_TOP        word [bp + 34]
-%define ARG_BOTTOM     word [bp + 38]
-%define ARG_FRAME_OFF  word [bp + 42]
-%define ARG_FRAME_SEG  word [bp + 44]
-%define ARG_TEXTURE    word [bp + 46]
-%define ARG_ROW_LENGTH word [bp + 50]
-%define ARG_ZERO       word [bp + 54]   ; 1: a texel of 0 is not written
+%define ARG_COUNT      word [bp + 26]
+%define ARG_TOP        word [bp + 30]
+%define ARG_BOTTOM     word [bp + 34]
+%define ARG_FRAME_OFF  word [bp + 38]
+%define ARG_FRAME_SEG  word [bp + 40]
+%define ARG_TEXTURE    word [bp + 42]
+%define ARG_ROW_LENGTH word [bp + 46]
+%define ARG_ZERO       word [bp + 50]   ; 1: a texel of 0 is not written
 
 ; Locals below BP.
 %define L_ROW    word [bp - 2]
@@ -60,12 +60,11 @@ E_SIZE  equ 36
 %define L_U_STEP word [bp - 40]         ; the fraction of u's step, in the top 13 bits
 %define L_V_STEP word [bp - 42]
 %define L_COUNT  word [bp - 44]         ; texels of the row
-%define L_SLOPE  word [bp - 46]         ; the slope's place of the entry being crossed
-%define LOCALS   46
+%define LOCALS   44
 
-; void lumo3d_texture_rows(const EdgeEntry* entries, const int32_t* slopes, uint32_t count,
-;                          uint32_t top, uint32_t bottom, FarPtr frame, uint32_t texture_segment,
-;                          int32_t row_length, uint32_t transparent)
+; void lumo3d_texture_rows(const EdgeEntry* entries, uint32_t count, uint32_t top, uint32_t bottom,
+;                          FarPtr frame, uint32_t texture_segment, int32_t row_length,
+;                          uint32_t transparent)
 global lumo3d_texture_rows
 lumo3d_texture_rows:
     push ebp
@@ -221,27 +220,19 @@ lumo3d_texture_rows:
     jmp .next_row
 
 ; SI = an entry, L_ROW the row -> ECX = its crossing column, EAX = u, EDX = v there (13
-; fraction bits), by the definition's divisions. Its slope is ARG_SLOPES' entry of the same
-; place. Uses EBX and EDI.
+; fraction bits), by the definition's divisions. The products of t (at most 2 x 8192 on the
+; rows an entry covers) and a texture coordinate difference (at most 255) are exact in 16 bits
+; times 16. Uses EBX and EDI.
 crossing:
-    mov ax, si
-    sub ax, ARG_ENTRIES
-    xor dx, dx
-    mov bx, E_SIZE
-    div bx
-    shl ax, 2
-    add ax, ARG_SLOPES
-    mov di, ax
-    mov edi, [di]
+    mov edi, [si + E_SLOPE]
     movsx eax, L_ROW
     sub eax, [si + E_YS]
     shl eax, FRACTION_BITS              ; (y - y_start) 8192
-    push eax
+    mov ebx, eax
     test edi, edi
     jnz .sloped
     mov ecx, FLAT_COLUMN
-    movsx ebx, L_ROW
-    cmp ebx, [si + E_YS]
+    test eax, eax
     jg .column_found
     neg ecx
     jmp short .column_found
@@ -251,24 +242,28 @@ crossing:
     mov ecx, eax
     add ecx, [si + E_XS]
 .column_found:
-    pop eax
+    mov eax, ebx
     mov ebx, [si + E_YE]
     sub ebx, [si + E_YS]
     cdq
     idiv ebx                            ; t
-    mov ebx, eax
-    mov eax, [si + E_UE]
-    sub eax, [si + E_US]
-    imul eax, ebx
-    mov edx, [si + E_US]
-    shl edx, FRACTION_BITS
+    mov bx, ax
+    mov ax, [si + E_UE]
+    sub ax, [si + E_US]
+    imul bx                             ; DX:AX = (u_end - u_start) t
+    shl edx, 16
+    mov dx, ax
+    mov eax, [si + E_US]
+    shl eax, FRACTION_BITS
     add eax, edx                        ; u
     push eax
-    mov eax, [si + E_VE]
-    sub eax, [si + E_VS]
-    imul eax, ebx
-    mov edx, [si + E_VS]
-    shl edx, FRACTION_BITS
+    mov ax, [si + E_VE]
+    sub ax, [si + E_VS]
+    imul bx
+    shl edx, 16
+    mov dx, ax
+    mov eax, [si + E_VS]
+    shl eax, FRACTION_BITS
     add edx, eax                        ; v
     pop eax
     ret
