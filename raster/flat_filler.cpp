@@ -25,6 +25,11 @@ constexpr bool fits16(std::int32_t v) {
 extern "C" void lumo3d_walk_edge(std::int16_t* entry, std::uint32_t rows, std::int32_t x, std::int32_t slope);
 extern "C" void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
                                   std::uint32_t last_row, std::uint32_t colour);
+// Steps 2 to 9 in the 16-bit build: 1 for rows to fill, 0 for none, -1 where the C++ below
+// takes the polygon (a vertex across offset FFFFh, or mapped beyond the 32-bit walk's range).
+extern "C" std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n, std::int32_t x_shift,
+                                               std::int32_t y_shift, std::int32_t top, std::int32_t bottom,
+                                               std::int32_t rel_min_x, std::int32_t rel_max_x, EdgeTables* tables);
 
 // a / b toward zero. A dividend that fits in 32 bits takes the processor's division, exactly
 // as the 16-bit arithmetic does; a wider one, reachable only from coordinates near the 16-bit
@@ -190,12 +195,23 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
     }
 
     const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
+    const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
+    const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
+    if constexpr (Platform::kernels_in_assembly) {
+        const std::int32_t edges =
+            lumo3d_fill_flat_edges(polygon, n, x_shift, y_shift, top, bottom, w.rel_min_x, w.rel_max_x, &tables);
+        if (edges == 0) {
+            return;
+        }
+        if (edges > 0) {
+            fill_frame_spans(p, tables, s.frame_buffer, p.peek8(colour));
+            return;
+        }
+    }
     if (misses_window_sides(p, polygon, n, w)) {
         return;
     }
 
-    const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
-    const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
     const auto frame_vertex = [&](std::int16_t k) {
         return FrameVertex{
             peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
