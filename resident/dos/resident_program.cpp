@@ -139,7 +139,8 @@ void DosPlatform::release_record(std::uint16_t bytes) {
 // service's own. A .COM program's code segment is its PSP. In a memory block too small for the
 // whole image the program can still find and remove a resident copy, or refuse a second one;
 // staying resident it cannot, and says so as the native program does when its block is short.
-extern "C" void lumo3d_start(std::uint32_t whole_image) {
+// It runs once, from the installer's place (lumo3d.ld), and stays out of the resident image.
+extern "C" [[gnu::section(".installer.text")]] void lumo3d_start(std::uint32_t whole_image) {
     Platform p;
     resident_record.own_psp = p.routine_address(Routine::service_entry).segment;
     reset_service_state(p.state(), p.routine_address(Routine::fill_flat_polygon),
