@@ -56,12 +56,29 @@ Rows table_rows(std::int32_t first, std::int32_t last) {
     return Rows{first < 0 ? 0 : first, last > last_table_row ? last_table_row : last};
 }
 
+// The polygon's vertices, read as the fill reaches them (the spans may write where they lie),
+// through one span of the record: host bytes where it lies in plain memory inside its segment.
+class Vertices {
+public:
+    Vertices(Platform& p, FarPtr polygon, std::int16_t n)
+        : m_span(p.span(polygon + screen_polygon_field::vertices,
+                        std::uint32_t{screen_polygon_field::vertex_bytes} * static_cast<std::uint16_t>(n))) {}
+    std::int16_t x(std::int16_t k) const { return static_cast<std::int16_t>(m_span.load16(at(k))); }
+    std::int16_t y(std::int16_t k) const { return static_cast<std::int16_t>(m_span.load16(at(k) + 2)); }
+
+private:
+    static std::uint32_t at(std::int16_t k) {
+        return std::uint32_t{screen_polygon_field::vertex_bytes} * static_cast<std::uint16_t>(k);
+    }
+    FarSpan m_span;
+};
+
 // Step 2, the horizontal reject, the only use of the window's sides: true when no vertex lies
 // right of the window's left side or none left of its right side.
-bool misses_window_sides(Platform& p, FarPtr polygon, std::int16_t n, const ClipWindow& w) {
+bool misses_window_sides(const Vertices& v, std::int16_t n, const ClipWindow& w) {
     const auto any = [&](auto test) {
         for (std::int16_t k = 0; k < n; ++k) {
-            if (test(peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))))) {
+            if (test(v.x(k))) {
                 return true;
             }
         }
@@ -119,9 +136,17 @@ void add_edge(Platform& p, EdgeTables& tables, FrameVertex a, FrameVertex b, std
     std::int64_t x = std::int64_t{a.x} * 65536;
     // Ends within the int16 range walk in 32 bits as the 16-bit arithmetic does: no entry
     // needs holding, and the 16.16 x and the slope fit.
-    if (Platform::kernels_in_assembly && fits16(a.x) && fits16(b.x) && fits32(slope)) {
-        lumo3d_walk_edge(table + a.y, static_cast<std::uint32_t>(b.y - a.y + 1), static_cast<std::int32_t>(x),
-                         static_cast<std::int32_t>(slope));
+    if (fits16(a.x) && fits16(b.x) && fits32(slope)) {
+        if constexpr (Platform::kernels_in_assembly) {
+            lumo3d_walk_edge(table + a.y, static_cast<std::uint32_t>(b.y - a.y + 1), static_cast<std::int32_t>(x),
+                             static_cast<std::int32_t>(slope));
+            return;
+        }
+        auto x32 = static_cast<std::uint32_t>(x);
+        const auto slope32 = static_cast<std::uint32_t>(slope);
+        for (std::int32_t row = a.y; row <= b.y; ++row, x32 += slope32) {
+            table[row] = static_cast<std::int16_t>(x32 >> 16);
+        }
         return;
     }
     for (std::int32_t row = a.y; row <= b.y; ++row) {
@@ -164,7 +189,14 @@ void fill_frame_spans(Platform& p, const EdgeTables& tables, FarPtr frame, std::
     }
     if (std::uint8_t* host = p.span(frame, frame_bytes).host()) {
         fill_spans(tables, [host, byte](std::int32_t y, std::int16_t left, std::uint16_t count) {
-            __builtin_memset(host + y * frame_columns + left, byte, count);
+            std::uint8_t* const at = host + y * frame_columns + left;
+            if (count > 16) {
+                __builtin_memset(at, byte, count);
+                return;
+            }
+            for (std::uint16_t i = 0; i < count; ++i) {  // short spans, most of them: no call
+                at[i] = byte;
+            }
         });
         return;
     }
@@ -208,14 +240,13 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
             return;
         }
     }
-    if (misses_window_sides(p, polygon, n, w)) {
+    const Vertices vertices(p, polygon, n > 0 ? n : std::int16_t{0});
+    if (misses_window_sides(vertices, n, w)) {
         return;
     }
 
     const auto frame_vertex = [&](std::int16_t k) {
-        return FrameVertex{
-            peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
-            shift_right_flooring(y_shift - peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2), 1)};
+        return FrameVertex{vertices.x(k) + x_shift, shift_right_flooring(y_shift - vertices.y(k), 1)};
     };
     for (std::int16_t k = 0; k < n; ++k) {
         const FrameVertex a = frame_vertex(k);
