@@ -25,11 +25,16 @@ public:
 
     // When refresh `refresh` is due, asked at `now` (a time already past: at once).
     Clock::time_point due(std::uint64_t refresh, Clock::time_point now);
+    // The front end stopped waiting for the refresh asked for last before it was due (a key came
+    // that changes the picture, and the machine draws it anew): the next refresh asked for takes
+    // its place, due when it was, and the pace goes on from there.
+    void cut_short() { m_cut_short = m_last.has_value(); }
 
 private:
     std::optional<std::uint64_t> m_last;  // the refresh asked for last
     std::uint64_t m_first = 0;            // the refresh the pace started from
     Clock::time_point m_started{};        // and when it was due
+    bool m_cut_short = false;
 };
 
 }  // namespace lumo3d::tools

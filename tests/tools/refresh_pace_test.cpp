@@ -54,6 +54,22 @@ TEST(RefreshPace, RefreshesFollowAPeriodApartAndThePaceStartsAgainWhenTheyDoNot)
     }
 }
 
+// A wait cut short at refresh 2 (a key came): the next refresh, whatever its number, is due when
+// refresh 2 was, and the pace goes on from there.
+TEST(RefreshPace, TheRefreshAfterOneCutShortIsDueWhenThatOneWas) {
+    for (const std::uint64_t next : {3u, 7u}) {
+        SCOPED_TRACE(next);
+        RefreshPace pace;
+        const Clock::time_point start = Clock::now();
+        pace.due(0, start);
+        pace.due(1, at(start, 0.9));
+        EXPECT_EQ(pace.due(2, at(start, 1.2)), at(start, 2));
+        pace.cut_short();
+        EXPECT_EQ(pace.due(next, at(start, 1.5)), at(start, 2));
+        EXPECT_EQ(pace.due(next + 1, at(start, 2.1)), at(start, 3));
+    }
+}
+
 // Whole periods add up without drift: the thousandth refresh is due a thousand periods on.
 TEST(RefreshPace, ManyRefreshesKeepTheMachinesPeriodExactly) {
     RefreshPace pace;

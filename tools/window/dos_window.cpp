@@ -44,11 +44,23 @@ public:
         m_window->set_title(std::string(command_name) + " - A>" + printable(line));
     }
 
+    // The refresh is shown at its time. A key typed cuts the wait short: the program gets it at
+    // once, and its answer is shown at the time this refresh was due (RefreshPace::cut_short), a
+    // refresh sooner; a wait that stands in for one cut short is not cut again, so that keys
+    // held down never run the machine more than twice as fast as the PC-98.
     void refreshed(const Refresh& refresh) override {
-        m_window->events_until(m_pace.due(refresh.number(), Clock::now()),
-                               [&](const WindowEvent& event) { return handle(event, refresh); });
+        const bool may_cut_short = !m_cut_short;
+        m_cut_short = false;
+        m_window->events_until(m_pace.due(refresh.number(), Clock::now()), [&](const WindowEvent& event) {
+            const bool typed = handle(event, refresh);
+            m_cut_short = m_cut_short || (typed && may_cut_short);
+            return !m_cut_short && !m_loop->stop_requested();
+        });
         if (m_loop->stop_requested()) {
             return;
+        }
+        if (m_cut_short) {
+            m_pace.cut_short();
         }
         show(refresh);
         if (m_options.frames && ++m_refreshes >= *m_options.frames) {
@@ -70,7 +82,7 @@ public:
     int stopped_status() const override { return m_frames_shown ? 0 : stopped_by_user; }
 
 private:
-    // false: the window was closed, and the machine stops.
+    // Whether a key was typed to the machine. Closing the window stops the machine.
     bool handle(const WindowEvent& event, const Refresh& refresh) {
         switch (event.kind) {
             case WindowEvent::Kind::quit:
@@ -78,20 +90,21 @@ private:
                 return false;
             case WindowEvent::Kind::redraw:
                 m_redraw = true;
-                return true;
+                return false;
             case WindowEvent::Kind::key:
                 if (event.key == HostKey::f12) {
                     take_screenshot(refresh.number());
-                    return true;
+                    return false;
                 }
                 break;
             default:
                 break;
         }
-        for (const pc98::Key& key : pc98_keys(event)) {
+        const std::vector<pc98::Key> keys = pc98_keys(event);
+        for (const pc98::Key& key : keys) {
             refresh.machine().keyboard().type(key);
         }
-        return true;
+        return !keys.empty();
     }
 
     void show(const Refresh& refresh) {
@@ -140,6 +153,7 @@ private:
     RefreshLoop* m_loop = nullptr;
     std::optional<Window> m_window;
     RefreshPace m_pace;
+    bool m_cut_short = false;  // the last refresh's wait was cut short by a key
     TextScreen m_text;
     std::optional<pc98::RgbImage> m_shown;  // what the window shows, without the message over it
     bool m_graphics = false;

@@ -152,6 +152,7 @@ private:
     Window* m_window = nullptr;
     Phase m_phase = Phase::rendering;
     RefreshPace m_pace;
+    bool m_cut_short = false;          // the last refresh's wait was cut short by an event
     std::deque<WindowEvent> m_events;  // taken at refreshes, handled between them
     bool m_quit = false;
     std::int32_t m_frame = 0;
@@ -198,23 +199,34 @@ void Viewer::take_event(const WindowEvent& event) {
     m_events.push_back(event);
 }
 
+// While a frame is drawn, the events wait for it. Between frames each refresh is shown at its
+// time; an event cuts the wait short, so that what it changes is drawn at once and shown when
+// that refresh was due: at the window's next refresh after the key, not the one after that. A
+// wait that stands in for one cut short is not cut again, so that a stream of events (a drag)
+// still shows a picture every refresh.
 void Viewer::refreshed(const Refresh& refresh) {
-    const auto take = [this](const WindowEvent& event) {
-        take_event(event);
-        return !m_quit;
-    };
     if (m_phase == Phase::rendering) {
         while (!m_quit) {
             const std::optional<WindowEvent> event = m_window->next_event(0);
             if (!event) {
                 break;
             }
-            take(*event);
+            take_event(*event);
         }
         return;
     }
-    m_window->events_until(m_pace.due(refresh.number(), Clock::now()), take);
+    const bool may_cut_short = !m_cut_short;
+    m_cut_short = false;
+    m_window->events_until(m_pace.due(refresh.number(), Clock::now()), [&](const WindowEvent& event) {
+        take_event(event);
+        m_cut_short = may_cut_short;
+        return !m_cut_short && !m_quit;
+    });
     if (m_quit) {
+        return;
+    }
+    if (m_cut_short) {
+        m_pace.cut_short();
         return;
     }
     if (refresh.changed() || !m_on_screen) {
