@@ -8,8 +8,9 @@
 namespace lumo3d::pc98 {
 
 void install_x86_processor(Machine&, std::uint64_t) {
-    throw MachineFault("this build of lumo3d has no x86 processor: it runs the native resident only, not x86 "
-                       "programs such as LUMO3D.COM");
+    throw MachineFault(
+        "this build of lumo3d has no x86 processor: it runs the native resident only, not x86 "
+        "programs such as LUMO3D.COM");
 }
 
 InstructionCounting* instruction_counting(Machine&) {
