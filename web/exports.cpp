@@ -3,6 +3,7 @@
 // good until the next call.
 
 #include <emscripten/emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 
@@ -12,7 +13,12 @@
 namespace {
 
 lumo3d::web::Playground& playground() {
-    static lumo3d::web::Playground the_playground;
+    static lumo3d::web::Playground the_playground = [] {
+        // The module's file mask starts as 777, which leaves a file written whole and renamed
+        // (as render writes its pictures) with no permission at all: 022, as a shell sets it.
+        umask(022);
+        return lumo3d::web::Playground{};
+    }();
     return the_playground;
 }
 

@@ -30,6 +30,8 @@
     frame: 0,
     playing: true,
     good: false, // the editor's text loaded
+    loadedText: '', // the scene text last loaded
+    loads: 0, // times the scene was read, well or not
     nextDue: 0,
     editTimer: 0,
     firstFrameMs: null,
@@ -142,6 +144,7 @@
   // scene before stays, and so does its picture.
   function applyScene() {
     state.module.FS.writeFile(`${sceneFolder}/${state.sceneFile}`, source.value);
+    ++state.loads;
     if (!state.api.load(state.sceneFile)) {
       const file = state.api.errorFile();
       const line = file === state.sceneFile ? state.api.errorLine() : 0;
@@ -151,6 +154,7 @@
       return false;
     }
     state.good = true;
+    state.loadedText = source.value;
     showError('', 0);
     document.body.dataset.scene = 'good';
     state.frames = state.api.frames();
