@@ -61,6 +61,18 @@ fetch() {
     echo "$folder/tree"
 }
 
+# quietly LOG COMMAND...: runs COMMAND with its output in $work/logs/LOG.log, shown when it fails.
+quietly() {
+    log=$work/logs/$1.log
+    shift
+    mkdir -p "$work/logs"
+    if ! "$@" >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "build-web.sh: failed: $* (the whole output is in $log)" >&2
+        exit 1
+    fi
+}
+
 # built NAME VERSION: true when NAME was installed into the prefix at VERSION already.
 built() {
     [ "$(cat "$prefix/.built-$1" 2>/dev/null)" = "$2" ]
@@ -78,8 +90,11 @@ echo "== zlib"
 tree=$(fetch zlib zlib1g-dev)
 version=$(source_version zlib1g-dev)
 if ! built zlib "$version"; then
-    (cd "$tree" && emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
-        emmake make -s -j"$jobs" libz.a >/dev/null && emmake make -s install >/dev/null)
+    cd "$tree"
+    quietly zlib-configure emconfigure ./configure --static --prefix="$prefix"
+    quietly zlib-build emmake make -j"$jobs" libz.a
+    quietly zlib-install emmake make install
+    cd "$root"
     mark_built zlib "$version"
 fi
 
@@ -88,10 +103,10 @@ tree=$(fetch libpng1.6 libpng-dev)
 version=$(source_version libpng-dev)
 if ! built libpng "$version"; then
     # shellcheck disable=SC2086
-    emcmake cmake -S "$tree" -B "$work/libpng" $cmake_options -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-        -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix" >/dev/null
-    cmake --build "$work/libpng" --parallel "$jobs" >/dev/null
-    cmake --install "$work/libpng" >/dev/null
+    quietly libpng-configure emcmake cmake -S "$tree" -B "$work/libpng" $cmake_options -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+        -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
+    quietly libpng-build cmake --build "$work/libpng" --parallel "$jobs"
+    quietly libpng-install cmake --install "$work/libpng"
     mark_built libpng "$version"
 fi
 
@@ -99,7 +114,7 @@ echo "== giflib"
 tree=$(fetch giflib libgif-dev)
 version=$(source_version libgif-dev)
 if ! built giflib "$version"; then
-    (cd "$tree" && emmake make -s -j"$jobs" CC=emcc AR=emar libgif.a >/dev/null)
+    quietly giflib-build emmake make -C "$tree" -j"$jobs" CC=emcc AR=emar libgif.a
     cp "$tree/libgif.a" "$prefix/lib/"
     cp "$tree/gif_lib.h" "$prefix/include/"
     mark_built giflib "$version"
@@ -110,8 +125,8 @@ tree=$(fetch tomlplusplus libtomlplusplus-dev)
 version=$(source_version libtomlplusplus-dev)
 if ! built tomlplusplus "$version"; then
     # shellcheck disable=SC2086
-    emcmake cmake -S "$tree" -B "$work/tomlplusplus" $cmake_options >/dev/null
-    cmake --install "$work/tomlplusplus" >/dev/null
+    quietly tomlplusplus-configure emcmake cmake -S "$tree" -B "$work/tomlplusplus" $cmake_options
+    quietly tomlplusplus-install cmake --install "$work/tomlplusplus"
     mark_built tomlplusplus "$version"
 fi
 
@@ -120,17 +135,17 @@ tree=$(fetch tinyobjloader libtinyobjloader-dev)
 version=$(source_version libtinyobjloader-dev)
 if ! built tinyobjloader "$version"; then
     # shellcheck disable=SC2086
-    emcmake cmake -S "$tree" -B "$work/tinyobjloader" $cmake_options >/dev/null
-    cmake --build "$work/tinyobjloader" --parallel "$jobs" >/dev/null
-    cmake --install "$work/tinyobjloader" >/dev/null
+    quietly tinyobjloader-configure emcmake cmake -S "$tree" -B "$work/tinyobjloader" $cmake_options
+    quietly tinyobjloader-build cmake --build "$work/tinyobjloader" --parallel "$jobs"
+    quietly tinyobjloader-install cmake --install "$work/tinyobjloader"
     mark_built tinyobjloader "$version"
 fi
 
 echo "== lumo3d for the web"
 # shellcheck disable=SC2086
-emcmake cmake -S "$root" -B "$work/lumo3d" $cmake_options -DLUMO3D_WEB_SITE_DIR="$site" -DLUMO3D_WEB=ON \
+quietly lumo3d-configure emcmake cmake -S "$root" -B "$work/lumo3d" $cmake_options -DLUMO3D_WEB_SITE_DIR="$site" -DLUMO3D_WEB=ON \
     -DLUMO3D_X86_PROCESSOR=OFF -DLUMO3D_DOS_PROGRAMS=OFF -DLUMO3D_COMMAND=OFF -DLUMO3D_TESTS=OFF \
     -DLUMO3D_BENCHMARKS=OFF -DLUMO3D_INSTALL=OFF -DLUMO3D_WERROR=ON -DGIF_INCLUDE_DIR="$prefix/include" \
-    -DGIF_LIBRARY="$prefix/lib/libgif.a" >/dev/null
+    -DGIF_LIBRARY="$prefix/lib/libgif.a"
 nice cmake --build "$work/lumo3d" --parallel "$jobs" --target lumo3d_web_site
 echo "build-web.sh: the page is in $site (serve it with: lumo3d serve $site)"

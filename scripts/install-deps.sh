@@ -2,6 +2,24 @@
 # Installs everything lumo3d needs to build and test on Debian 12. Run as root.
 set -eu
 export DEBIAN_FRONTEND=noninteractive
+# The web build compiles Debian's own sources of its C libraries (apt-get source): a deb-src entry
+# for the archive the packages come from.
+sources=/etc/apt/sources.list.d/lumo3d-source-packages.sources
+if [ ! -e "$sources" ]; then
+    cat >"$sources" <<'LIST'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+LIST
+fi
 apt-get update -qq
 # liballegro4-dev and gnuplot-nox serve the side-by-side benchmark and its plot only.
 apt-get install -y -qq --no-install-recommends \
@@ -11,4 +29,10 @@ apt-get install -y -qq --no-install-recommends \
     liballegro4-dev gnuplot-nox \
     nasm gcc-multilib g++-multilib libc6-dev-i386 \
     libc-bin \
-    dosbox mtools
+    dosbox mtools \
+    emscripten node-acorn dpkg-dev chromium
+# node and npm for the browser tests, unless a node is there already (one not from Debian brings
+# its own npm, which Debian's would conflict with).
+if ! command -v npm >/dev/null 2>&1; then
+    apt-get install -y -qq --no-install-recommends nodejs npm
+fi
