@@ -13,7 +13,7 @@ namespace lumo3d::tools {
 
 struct GifWriter::File {
     GifFileType* gif = nullptr;
-    std::string path;
+    std::string path;  // for messages
     ~File() {
         if (gif != nullptr) {
             int error = 0;
@@ -30,7 +30,17 @@ struct GifWriter::File {
     }
 };
 
-GifWriter::GifWriter(const std::string& path, std::uint32_t width, std::uint32_t height, std::vector<pc98::Rgb> colours,
+namespace {
+
+int append_to_memory(GifFileType* gif, const GifByteType* bytes, int count) {
+    auto* memory = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    memory->insert(memory->end(), bytes, bytes + count);
+    return count;
+}
+
+}  // namespace
+
+GifWriter::GifWriter(std::uint32_t width, std::uint32_t height, std::vector<pc98::Rgb> colours,
                      double frames_per_second)
     : m_file(std::make_unique<File>()),
       m_width(width),
@@ -40,12 +50,34 @@ GifWriter::GifWriter(const std::string& path, std::uint32_t width, std::uint32_t
     if (m_colours.empty() || m_colours.size() > 256) {
         throw std::runtime_error("a GIF holds 1 to 256 colours");
     }
+}
+
+GifWriter::GifWriter(const std::string& path, std::uint32_t width, std::uint32_t height, std::vector<pc98::Rgb> colours,
+                     double frames_per_second)
+    : GifWriter(width, height, std::move(colours), frames_per_second) {
     m_file->path = path;
     int error = 0;
     m_file->gif = EGifOpenFileName(path.c_str(), false, &error);
     if (m_file->gif == nullptr) {
         m_file->fail(error);
     }
+    start();
+}
+
+GifWriter::GifWriter(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height,
+                     std::vector<pc98::Rgb> colours, double frames_per_second)
+    : GifWriter(width, height, std::move(colours), frames_per_second) {
+    m_file->path = "a GIF in memory";
+    int error = 0;
+    m_file->gif = EGifOpen(&bytes, append_to_memory, &error);
+    if (m_file->gif == nullptr) {
+        m_file->fail(error);
+    }
+    start();
+}
+
+// The screen, its colour table and the loop.
+void GifWriter::start() {
     int size = 2;
     while (size < static_cast<int>(m_colours.size())) {
         size *= 2;
@@ -56,7 +88,8 @@ GifWriter::GifWriter(const std::string& path, std::uint32_t width, std::uint32_t
     }
     ColorMapObject* colour_map = GifMakeMapObject(size, map.data());
     EGifSetGifVersion(m_file->gif, true);
-    const int put = EGifPutScreenDesc(m_file->gif, static_cast<int>(width), static_cast<int>(height), 8, 0, colour_map);
+    const int put =
+        EGifPutScreenDesc(m_file->gif, static_cast<int>(m_width), static_cast<int>(m_height), 8, 0, colour_map);
     GifFreeMapObject(colour_map);
     m_file->check(put);
     // Looping for ever: the application extension "NETSCAPE2.0" with a repeat count of 0.

@@ -83,7 +83,8 @@ int run(const std::string& file) {
     service.set_environment(records.add_environment().record);
 
     service.call(start_graphics);
-    // Colour code, then its green, red and blue levels (0 to 15).
+    // Function 18's block: the colour code, then its red, green and blue levels (0 to 15). (The
+    // service writes them to the palette's ports green first, as the hardware takes them.)
     const std::uint16_t palette[][4] = {{0, 0, 0, 0},  {1, 4, 2, 12}, {2, 12, 4, 4},  {3, 10, 10, 2},
                                         {4, 8, 14, 8}, {5, 3, 6, 14}, {6, 15, 15, 15}};
     for (const auto& entry : palette) {

@@ -1,10 +1,11 @@
-/* TRIANGLE.COM: a first triangle with LUMO3D, for gcc -m16 (tiny model). It fills one flat
-   triangle into a frame buffer in conventional memory, has the service put the frame on the
-   graphics planes, waits for a key and returns to DOS. docs/pc98-programming.md walks
-   through it. */
+/* TRIANGLE.COM: a first triangle with LUMO3D, for gcc -m16 (tiny model). It has the service turn
+   the triangle's corners by 20 degrees with its sine tables, fills the triangle into a frame
+   buffer in conventional memory, has the service put the frame on the graphics planes, waits
+   for a key and returns to DOS. docs/pc98-programming.md walks through it. */
 #include "lumo3d.h"
+#include "sines.h" /* sine_table and cosine_table, written by sine_tables.c */
 
-enum { frame_paragraphs = 64000u / 16u };
+enum { frame_paragraphs = 64000u / 16u, turn_degrees = 20 };
 
 /* DOS function 48h: a block of conventional memory, 0 if there is none that large. */
 static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs) {
@@ -27,11 +28,13 @@ static void wait_for_key(void) {
 int main(void) {
     static ServiceEnvironment environment;
     static const lumo3d_u8 colour = 0x77; /* two dots of palette colour 7 */
+    static const Vector3 corners[3] = {{-200, -150, 0}, {200, -150, 0}, {0, 170, 0}};
     static struct {
         ScreenPolygon polygon;
         ScreenPoint points[3];
-    } triangle = {{{0, 0, 0, 0}, 3}, {{-200, -150}, {200, -150}, {0, 170}}};
+    } triangle = {{{0, 0, 0, 0}, 3}, {{0, 0}, {0, 0}, {0, 0}}};
     lumo3d_u16 frame;
+    int i;
 
     if (lumo3d_find_resident() == 0) {
         print("LUMO3D is not resident.\r\n$");
@@ -43,10 +46,20 @@ int main(void) {
         return 1;
     }
 
-    /* The service keeps far pointers to the program's memory: here only the frame buffer,
-       as nothing rotates or renders a scene. */
+    /* The service keeps far pointers to the program's memory: here the frame buffer and the
+       sine tables, as nothing renders a scene. */
     environment.frame_buffer = LUMO3D_FAR(frame, 0);
+    environment.sine_table = lumo3d_far_of(sine_table);
+    environment.cosine_table = lumo3d_far_of(cosine_table);
     lumo3d_set_environment(lumo3d_far_of(&environment));
+
+    /* Each corner turned about the z axis, which points into the screen. */
+    for (i = 0; i < 3; ++i) {
+        Vector3 turned = {0, 0, 0};
+        lumo3d_rotate_vector_euler(lumo3d_far_of(&corners[i]), lumo3d_far_of(&turned), 0, 0, turn_degrees);
+        triangle.points[i].x = turned.x;
+        triangle.points[i].y = turned.y;
+    }
 
     lumo3d_start_graphics();
     lumo3d_set_palette_entry(7, 15, 15, 0);

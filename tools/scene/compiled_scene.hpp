@@ -103,6 +103,9 @@ struct CompiledScene {
     int vertex_count() const;
 };
 
+// The keys of a node or of the camera, the first at frame 0: `first` (its own placement) unless
+// a key gives frame 0.
+std::vector<KeyFrame> with_first_key(const KeyFrame& first, const std::vector<KeyFrame>& keys);
 // Placement of a node at a frame: key frames interpolated in fixed point (truncating), held after
 // the last, the spin added; angles in angle units.
 Triple position_at(const CompiledNode& node, std::int32_t frame);

@@ -140,20 +140,24 @@ void SceneMachine::place_node(std::size_t node, std::int32_t frame) {
 }
 
 void SceneMachine::render_frame(std::int32_t frame) {
+    render_frame(frame, scene_camera_at(m_scene, frame));
+}
+
+void SceneMachine::render_frame(std::int32_t frame, const CameraPlacement& camera_placement) {
     pc98::Memory& memory = m_machine->memory();
     for (std::size_t i = 0; i < m_scene.nodes.size(); ++i) {
         place_node(i, frame);
     }
     // The view rotation turns world axes into the camera's: the inverse (the transpose) of the
     // rotation that turns the camera by its angles.
-    m_client->make_rotation_matrix(m_scratch_matrix, service_angles(camera_angles_at(m_scene, frame)));
+    m_client->make_rotation_matrix(m_scratch_matrix, service_angles(camera_placement.angles));
     Matrix3 camera;
     for (std::uint16_t i = 0; i < 9; ++i) {
         camera.m[i] = static_cast<std::int16_t>(memory.read16(m_scratch_matrix + 2u * i));
     }
     m_records->write_matrix3(m_scene_record + scene_field::view_rotation, transposed(camera));
     m_records->write_long_vector3(m_scene_record + scene_field::camera_position,
-                                  long_vector(camera_position_at(m_scene, frame)));
+                                  long_vector(camera_placement.position));
     m_client->make_rotation_matrix(m_scene_record + scene_field::world_rotation, service_angles(m_scene.world_angles));
     if (m_scene.transform == TransformForm::two_stage) {
         m_client->transform_scene_two_stage(m_scene_record);

@@ -22,6 +22,7 @@
 #include "pc98/display/rgb_image.hpp"
 #include "pc98/machine.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/scene/camera_placement.hpp"
 #include "tools/scene/compiled_scene.hpp"
 
 namespace lumo3d::tools::scene {
@@ -41,6 +42,8 @@ public:
     SceneMachine& operator=(const SceneMachine&) = delete;
 
     void render_frame(std::int32_t frame);
+    // The frame seen from `camera` instead of the scene's own camera (a viewer's).
+    void render_frame(std::int32_t frame, const CameraPlacement& camera);
 
     // What the monitor shows, 640 x 400 (each frame row on two rasters).
     pc98::RgbImage monitor_picture() const;
