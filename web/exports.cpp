@@ -56,6 +56,20 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumo3d_render(int frame) {
     return playground().render(frame) ? playground().picture().data() : nullptr;
 }
 
+// The viewer's camera: an action by name ("turn_left", "nearer", "reset", ...), or a drag of dx
+// dots right and dy down; 0 when there is nothing to turn. The next lumo3d_render shows it.
+EMSCRIPTEN_KEEPALIVE int lumo3d_orbit(const char* action) {
+    return playground().orbit(action) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int lumo3d_drag(int dx, int dy) {
+    return playground().drag(dx, dy) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int lumo3d_camera_moved() {
+    return playground().camera_moved() ? 1 : 0;
+}
+
 // Four planes of 80 bytes a row, lumo3d_plane_rows() rows each.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumo3d_planes() {
     return playground().planes().data();

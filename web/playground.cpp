@@ -1,6 +1,7 @@
 #include "web/playground.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <iostream>
 #include <sstream>
@@ -30,6 +31,21 @@ private:
     std::streambuf* m_saved;
 };
 
+// The viewer's camera actions by the names the page's keys give them.
+constexpr std::array<std::pair<std::string_view, tools::scene::OrbitAction>, 11> orbit_actions{{
+    {"turn_left", tools::scene::OrbitAction::turn_left},
+    {"turn_right", tools::scene::OrbitAction::turn_right},
+    {"turn_up", tools::scene::OrbitAction::turn_up},
+    {"turn_down", tools::scene::OrbitAction::turn_down},
+    {"nearer", tools::scene::OrbitAction::nearer},
+    {"farther", tools::scene::OrbitAction::farther},
+    {"forward", tools::scene::OrbitAction::forward},
+    {"backward", tools::scene::OrbitAction::backward},
+    {"left", tools::scene::OrbitAction::left},
+    {"right", tools::scene::OrbitAction::right},
+    {"reset", tools::scene::OrbitAction::reset},
+}};
+
 // The last line of what the command printed, without its program name and line end.
 std::string last_message(std::string text) {
     while (!text.empty() && text.back() == '\n') {
@@ -46,6 +62,11 @@ bool Playground::load(const std::string& file) {
     try {
         auto scene = std::make_unique<tools::scene::CompiledScene>(tools::scene::load_scene(file));
         auto machine = std::make_unique<tools::scene::SceneMachine>(*scene, tools::MachineOptions{});
+        if (m_camera) {
+            m_camera->set_scene(*scene);
+        } else {
+            m_camera = std::make_unique<tools::scene::OrbitCamera>(*scene);
+        }
         // The machine refers to its scene: the old pair goes together, machine first.
         m_machine = std::move(machine);
         m_scene = std::move(scene);
@@ -64,8 +85,13 @@ bool Playground::render(std::int32_t frame) {
         m_error = {"no scene is loaded", "", 0};
         return false;
     }
+    m_frame = std::clamp(frame, 0, m_scene->frames - 1);
     try {
-        m_machine->render_frame(std::clamp(frame, 0, m_scene->frames - 1));
+        if (m_camera->moved()) {
+            m_machine->render_frame(m_frame, m_camera->placement(tools::scene::scene_camera_at(*m_scene, m_frame)));
+        } else {
+            m_machine->render_frame(m_frame);
+        }
     } catch (const std::exception& error) {
         m_error = {error.what(), "", 0};
         return false;
@@ -78,6 +104,27 @@ bool Playground::render(std::int32_t frame) {
         m_picture[o + 2] = image.pixels[i + 2];
         m_picture[o + 3] = 0xFF;
     }
+    return true;
+}
+
+bool Playground::orbit(std::string_view action) {
+    if (!m_camera) {
+        return false;
+    }
+    for (const auto& [name, value] : orbit_actions) {
+        if (name == action) {
+            m_camera->apply(value, tools::scene::scene_camera_at(*m_scene, m_frame));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Playground::drag(std::int32_t dx, std::int32_t dy) {
+    if (!m_camera) {
+        return false;
+    }
+    m_camera->drag(dx, dy, tools::scene::scene_camera_at(*m_scene, m_frame));
     return true;
 }
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc98/display/display_picture.hpp"
 #include "tools/scene/compiled_scene.hpp"
+#include "tools/scene/orbit_camera.hpp"
 #include "tools/scene/scene_machine.hpp"
 
 namespace lumo3d::web {
@@ -31,8 +33,16 @@ public:
     std::int32_t frames() const { return m_scene ? m_scene->frames : 0; }
 
     // Renders `frame` (clamped to the scene's frames) and keeps what the monitor shows as
-    // 640 x 400 RGBA (a canvas's ImageData layout); false after a machine fault.
+    // 640 x 400 RGBA (a canvas's ImageData layout); false after a machine fault. The camera is
+    // the scene's own until the viewer moves it.
     bool render(std::int32_t frame);
+
+    // The viewer's camera, as `lumo3d view` turns it (tools/scene/orbit_camera.hpp), about the
+    // frame last rendered; a reloaded scene keeps what the viewer did. False for an action it
+    // does not know, or before a scene is loaded.
+    bool orbit(std::string_view action);
+    bool drag(std::int32_t dx, std::int32_t dy);
+    bool camera_moved() const { return m_camera && m_camera->moved(); }
     const std::vector<std::uint8_t>& picture() const { return m_picture; }
 
     // The displayed bank's four planes (blue, red, green, fourth), each 80 bytes a row for the
@@ -49,6 +59,8 @@ public:
 private:
     std::unique_ptr<tools::scene::CompiledScene> m_scene;
     std::unique_ptr<tools::scene::SceneMachine> m_machine;  // refers to *m_scene
+    std::unique_ptr<tools::scene::OrbitCamera> m_camera;
+    std::int32_t m_frame = 0;
     std::vector<std::uint8_t> m_picture;
     std::vector<std::uint8_t> m_planes;
     std::vector<std::uint8_t> m_palette;

@@ -56,6 +56,9 @@
       planeRows: c('lumo3d_plane_rows', 'number', []),
       palette: c('lumo3d_palette', 'number', []),
       writePictures: c('lumo3d_write_pictures', 'number', ['string', 'number', 'string']),
+      orbit: c('lumo3d_orbit', 'number', ['string']),
+      drag: c('lumo3d_drag', 'number', ['number', 'number']),
+      cameraMoved: c('lumo3d_camera_moved', 'number', []),
     };
   }
 
@@ -271,6 +274,57 @@
     requestAnimationFrame(tick);
   }
 
+  // The camera, turned and moved as in lumo3d view: arrows turn the scene, + and - (and the wheel)
+  // bring it nearer and farther, W A S D move, Home puts the scene's camera back, a drag turns it.
+  const cameraKeys = {
+    ArrowLeft: 'turn_left', ArrowRight: 'turn_right', ArrowUp: 'turn_up', ArrowDown: 'turn_down',
+    '+': 'nearer', '=': 'nearer', '-': 'farther', Home: 'reset',
+    w: 'forward', a: 'left', s: 'backward', d: 'right',
+  };
+
+  function cameraChanged() {
+    if (!state.playing) {
+      show(state.frame);
+    }
+    setStatus(state.api.cameraMoved()
+      ? 'The camera is moved (Home puts it back); the downloads are from the scene\'s camera, as render writes them.'
+      : 'The scene\'s camera.');
+  }
+
+  function watchCamera() {
+    const screen = $('screen');
+    let dragging = false;
+    const dotsPerPixel = () => screenWidth / monitor.getBoundingClientRect().width;
+    screen.addEventListener('pointerdown', (event) => {
+      dragging = true;
+      screen.setPointerCapture(event.pointerId);
+      screen.classList.add('dragging');
+      screen.focus();
+    });
+    screen.addEventListener('pointermove', (event) => {
+      if (!dragging) {
+        return;
+      }
+      const dx = Math.round(event.movementX * dotsPerPixel());
+      const dy = Math.round(event.movementY * dotsPerPixel());
+      if ((dx !== 0 || dy !== 0) && state.api.drag(dx, dy)) {
+        cameraChanged();
+      }
+    });
+    const stop = () => {
+      dragging = false;
+      screen.classList.remove('dragging');
+    };
+    screen.addEventListener('pointerup', stop);
+    screen.addEventListener('pointercancel', stop);
+    screen.addEventListener('wheel', (event) => {
+      event.preventDefault();
+      if (state.api.orbit(event.deltaY < 0 ? 'nearer' : 'farther')) {
+        cameraChanged();
+      }
+    }, { passive: false });
+  }
+
   // #frame=N: frame N, still.
   function followAddress() {
     const match = /^#frame=(\d+)$/.exec(window.location.hash);
@@ -410,9 +464,13 @@
     });
     $('screen').addEventListener('keydown', (event) => {
       const keys = { ' ': () => (state.playing ? pause() : play()), ',': () => step(-1), '.': () => step(1) };
+      const action = cameraKeys[event.key.length === 1 ? event.key.toLowerCase() : event.key];
       if (keys[event.key]) {
         event.preventDefault();
         keys[event.key]();
+      } else if (action && state.api.orbit(action)) {
+        event.preventDefault();
+        cameraChanged();
       }
     });
     window.addEventListener('hashchange', followAddress);
@@ -434,6 +492,7 @@
     await loadDemo();
     listFiles();
     watchControls();
+    watchCamera();
     watchDrops();
     applyScene();
     if (/^#frame=/.test(window.location.hash)) {

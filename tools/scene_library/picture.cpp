@@ -52,8 +52,7 @@ struct GifAnimation::Writer {
     std::unique_ptr<tools::GifWriter> gif;  // none after finish()
 };
 
-GifAnimation::GifAnimation(std::uint32_t width, std::uint32_t height, const Palette& palette,
-                           double frames_per_second)
+GifAnimation::GifAnimation(std::uint32_t width, std::uint32_t height, const Palette& palette, double frames_per_second)
     : m_writer(std::make_unique<Writer>()) {
     if (!(frames_per_second > 0 && frames_per_second <= 100)) {
         throw Error("a GIF's frame rate must lie above 0 and at most 100 frames a second");

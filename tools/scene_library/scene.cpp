@@ -64,8 +64,8 @@ Picture picture_of(const pc98::RgbImage& image) {
 // cannot be told apart on the picture, and either draws it the same; a colour that no code shows
 // (none is drawn while graphics are on) takes the nearest.
 PalettePicture codes_of(const pc98::RgbImage& image, const Palette& palette) {
-    PalettePicture picture{image.width, image.height, std::vector<std::uint8_t>(std::size_t{image.width} * image.height),
-                           palette};
+    PalettePicture picture{image.width, image.height,
+                           std::vector<std::uint8_t>(std::size_t{image.width} * image.height), palette};
     for (std::size_t i = 0; i < picture.codes.size(); ++i) {
         const Colour dot{image.pixels[3 * i], image.pixels[3 * i + 1], image.pixels[3 * i + 2]};
         int best = 0;
@@ -94,9 +94,8 @@ Scene::Scene(std::shared_ptr<const Compiled> compiled) : m_compiled(std::move(co
 Scene Scene::load(const std::filesystem::path& file_or_folder) {
     return with_scene_errors([&] {
         std::error_code error;
-        const std::filesystem::path file = std::filesystem::is_directory(file_or_folder, error)
-                                               ? scene_file_in(file_or_folder)
-                                               : file_or_folder;
+        const std::filesystem::path file =
+            std::filesystem::is_directory(file_or_folder, error) ? scene_file_in(file_or_folder) : file_or_folder;
         auto compiled = std::make_shared<Compiled>();
         compiled->file = file;
         compiled->scene = tools::scene::load_scene(file);

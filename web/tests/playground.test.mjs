@@ -285,6 +285,29 @@ describe('the playground page', () => {
     await close();
   });
 
+  test('keys and a drag turn the camera as in lumo3d view; Home gives the scene\'s camera back', async () => {
+    const { page, errors, close } = await openPage('#frame=20');
+    const scene = await canvasPng(page);
+    await page.click('#screen');
+    await page.keyboard.press('ArrowLeft');
+    const turned = await canvasPng(page);
+    assert.ok(compareDots(turned, scene).differing > 1000, 'the left arrow turned the scene');
+    assert.match(await page.textContent('#status'), /camera is moved/);
+    await page.keyboard.press('+');
+    assert.ok(compareDots(await canvasPng(page), turned).differing > 1000, '+ brought it nearer');
+    await page.keyboard.press('Home');
+    assert.equal(compareDots(await canvasPng(page), scene).differing, 0, 'Home: the scene\'s camera');
+    const box = await page.locator('#monitor').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 120, box.y + box.height / 2 + 10, { steps: 6 });
+    await page.mouse.up();
+    assert.ok(compareDots(await canvasPng(page), scene).differing > 1000, 'the drag turned the scene');
+    assert.equal(await page.evaluate(() => document.getElementById('monitor').dataset.frame), '20');
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('the planes and the palette show on request, and add up to the picture', async () => {
     const { page, errors, close } = await openPage('#frame=30');
     assert.equal(await page.isHidden('#inside'), true);

@@ -30,9 +30,9 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
 
 class SceneLibrary : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
-                                   ("lumo3d_scene_library_" + std::to_string(getpid()) + "_" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("lumo3d_scene_library_" + std::to_string(getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     void SetUp() override { std::filesystem::create_directories(folder); }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -164,8 +164,9 @@ TEST_F(SceneLibrary, LoadsTheOneSceneFileOfAFolder) {
 }
 
 TEST_F(SceneLibrary, ASceneFromTextTakesItsFilesBesideTheNameItIsGiven) {
-    const std::string text = "[scene]\nframes = 4\n[models.hex]\nobj = \"hexagon.obj\"\nscale = 50\n"
-                             "[[node]]\nname = \"n\"\nposition = [0, 0, 300]\nmodels = [\"hex\"]\n";
+    const std::string text =
+        "[scene]\nframes = 4\n[models.hex]\nobj = \"hexagon.obj\"\nscale = 50\n"
+        "[[node]]\nname = \"n\"\nposition = [0, 0, 300]\nmodels = [\"hex\"]\n";
     const Scene scene = Scene::from_text(text, scene_data / "typed.toml");
     EXPECT_EQ(scene.file(), scene_data / "typed.toml");
     const SceneSummary summary = scene.summary();
@@ -175,8 +176,7 @@ TEST_F(SceneLibrary, ASceneFromTextTakesItsFilesBesideTheNameItIsGiven) {
     EXPECT_GT(summary.polygons, 0);
     EXPECT_GT(summary.palette_used, 1);
     // The same text elsewhere finds no model.
-    EXPECT_NE(error_of([&] { Scene::from_text(text, folder / "typed.toml"); }).find("hexagon.obj"),
-              std::string::npos);
+    EXPECT_NE(error_of([&] { Scene::from_text(text, folder / "typed.toml"); }).find("hexagon.obj"), std::string::npos);
 }
 
 TEST_F(SceneLibrary, WhatIsWrongComesAsOneErrorNamingIt) {
