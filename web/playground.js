@@ -134,10 +134,23 @@
     numbers.scrollTop = source.scrollTop;
   }
 
+  // Selects line `line` of the editor and scrolls it into view.
+  function goToLine(line) {
+    const lines = source.value.split('\n');
+    const start = lines.slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
+    source.focus();
+    source.setSelectionRange(start, start + (lines[line - 1] || '').length);
+    const lineHeight = parseFloat(getComputedStyle(source).lineHeight);
+    source.scrollTop = Math.max(0, (line - 3) * lineHeight);
+  }
+
   function showError(message, line) {
     const error = $('error');
     error.hidden = !message;
     error.textContent = message || '';
+    error.dataset.line = line ? String(line) : '';
+    error.title = line ? `Go to line ${line}` : '';
+    error.classList.toggle('has-line', Boolean(line));
     showLineNumbers(line);
     $('download-png').disabled = Boolean(message);
     $('download-gif').disabled = Boolean(message);
@@ -452,6 +465,12 @@
       }
     });
     source.addEventListener('input', sceneEdited);
+    $('error').addEventListener('click', () => {
+      const line = Number($('error').dataset.line);
+      if (line > 0) {
+        goToLine(line);
+      }
+    });
     source.addEventListener('scroll', () => {
       $('line-numbers').scrollTop = source.scrollTop;
     });

@@ -13,6 +13,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
@@ -163,6 +164,19 @@ function checkerPng(size, colours) {
 }
 
 describe('the playground page', () => {
+  test('loads in under 3 MB, compressed', (t) => {
+    const files = fs.readdirSync(site, { recursive: true }).filter((name) => fs.statSync(path.join(site, name)).isFile());
+    assert.ok(files.includes('lumo3d.wasm') && files.includes('index.html'), files.join(', '));
+    const sizes = files.map((name) => {
+      const bytes = fs.readFileSync(path.join(site, name));
+      return { raw: bytes.length, compressed: zlib.gzipSync(bytes, { level: 9 }).length };
+    });
+    const compressed = sizes.reduce((sum, size) => sum + size.compressed, 0);
+    const raw = sizes.reduce((sum, size) => sum + size.raw, 0);
+    t.diagnostic(`the page: ${raw} bytes, ${compressed} compressed (gzip -9), in ${files.length} files`);
+    assert.ok(compressed < 3 * 1024 * 1024, `${compressed} bytes compressed`);
+  });
+
   test('#frame=30 shows, dot for dot, what render --frame 30 writes, at a whole scale, unsmoothed', async (t) => {
     const { page, errors, close } = await openPage('#frame=30');
     const expected = render(path.join(demoFolder, 'demo.toml'), path.join(work, 'frame30.png'), 30);
@@ -238,6 +252,12 @@ describe('the playground page', () => {
       assert.match(message, new RegExp(`^demo\\.toml:${badLine}:\\d+: `));
       assert.equal(await page.textContent('#line-numbers .bad'), `${badLine}\n`);
       assert.equal(compareDots(await canvasPng(page), after).differing, 0, 'the last good picture stays');
+      await page.click('#error');
+      const selected = await page.evaluate(() => {
+        const editor = document.getElementById('source');
+        return editor.value.slice(editor.selectionStart, editor.selectionEnd);
+      });
+      assert.equal(selected, 'scale = = 300', 'a click on the error selects its line');
       await editScene(page, recoloured);
       assert.equal(await page.evaluate(() => document.body.dataset.scene), 'good');
       assert.equal(await page.$('#line-numbers .bad'), null);
