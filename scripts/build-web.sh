@@ -98,18 +98,29 @@ if ! built zlib "$version"; then
     mark_built zlib "$version"
 fi
 
-echo "== libpng"
-tree=$(fetch libpng1.6 libpng-dev)
-version=$(source_version libpng-dev)
-if ! built libpng "$version"; then
-    # shellcheck disable=SC2086
-    quietly libpng-configure emcmake cmake -S "$tree" -B "$work/libpng" $cmake_options -DPNG_SHARED=OFF -DPNG_STATIC=ON \
-        -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
-    quietly libpng-build cmake --build "$work/libpng" --parallel "$jobs"
-    quietly libpng-install cmake --install "$work/libpng"
-    mark_built libpng "$version"
-fi
+# cmake_package NAME SOURCE_PACKAGE DEV_PACKAGE [OPTION...]: the source package's own CMake
+# build, with OPTIONs, installed into the prefix.
+cmake_package() {
+    name=$1
+    echo "== $name"
+    tree=$(fetch "$2" "$3")
+    version=$(source_version "$3")
+    shift 3
+    if ! built "$name" "$version"; then
+        # shellcheck disable=SC2086
+        quietly "$name-configure" emcmake cmake -S "$tree" -B "$work/$name" $cmake_options "$@"
+        quietly "$name-build" cmake --build "$work/$name" --parallel "$jobs"
+        quietly "$name-install" cmake --install "$work/$name"
+        mark_built "$name" "$version"
+    fi
+}
 
+cmake_package libpng libpng1.6 libpng-dev -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
+cmake_package toml++ tomlplusplus libtomlplusplus-dev
+cmake_package tinyobjloader tinyobjloader libtinyobjloader-dev
+
+# giflib has a plain Makefile.
 echo "== giflib"
 tree=$(fetch giflib libgif-dev)
 version=$(source_version libgif-dev)
@@ -118,27 +129,6 @@ if ! built giflib "$version"; then
     cp "$tree/libgif.a" "$prefix/lib/"
     cp "$tree/gif_lib.h" "$prefix/include/"
     mark_built giflib "$version"
-fi
-
-echo "== toml++"
-tree=$(fetch tomlplusplus libtomlplusplus-dev)
-version=$(source_version libtomlplusplus-dev)
-if ! built tomlplusplus "$version"; then
-    # shellcheck disable=SC2086
-    quietly tomlplusplus-configure emcmake cmake -S "$tree" -B "$work/tomlplusplus" $cmake_options
-    quietly tomlplusplus-install cmake --install "$work/tomlplusplus"
-    mark_built tomlplusplus "$version"
-fi
-
-echo "== tinyobjloader"
-tree=$(fetch tinyobjloader libtinyobjloader-dev)
-version=$(source_version libtinyobjloader-dev)
-if ! built tinyobjloader "$version"; then
-    # shellcheck disable=SC2086
-    quietly tinyobjloader-configure emcmake cmake -S "$tree" -B "$work/tinyobjloader" $cmake_options
-    quietly tinyobjloader-build cmake --build "$work/tinyobjloader" --parallel "$jobs"
-    quietly tinyobjloader-install cmake --install "$work/tinyobjloader"
-    mark_built tinyobjloader "$version"
 fi
 
 echo "== lumo3d for the web"

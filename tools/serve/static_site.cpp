@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "tools/hex_digit.hpp"
+
 namespace lumo3d::tools::serve {
 
 namespace {
@@ -70,19 +72,6 @@ Reply error_reply(int status, bool with_body, std::string_view extra = {}) {
                  with_body, extra);
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The path of a request target, percent-decoded; nothing when it is malformed or holds a NUL.
 std::optional<std::string> decoded_path(std::string_view target) {
     target = target.substr(0, target.find_first_of("?#"));
@@ -93,10 +82,10 @@ std::optional<std::string> decoded_path(std::string_view target) {
     for (std::size_t i = 0; i < target.size(); ++i) {
         char c = target[i];
         if (c == '%') {
-            if (i + 2 >= target.size() || hex_value(target[i + 1]) < 0 || hex_value(target[i + 2]) < 0) {
+            if (i + 2 >= target.size() || hex_digit_value(target[i + 1]) < 0 || hex_digit_value(target[i + 2]) < 0) {
                 return std::nullopt;
             }
-            c = static_cast<char>(hex_value(target[i + 1]) * 16 + hex_value(target[i + 2]));
+            c = static_cast<char>(hex_digit_value(target[i + 1]) * 16 + hex_digit_value(target[i + 2]));
             i += 2;
         }
         if (c == '\0') {
