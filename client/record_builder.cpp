@@ -1,6 +1,7 @@
 #include "client/record_builder.hpp"
 
 #include <stdexcept>
+#include <string>
 
 #include "client/trig_tables.hpp"
 #include "pc98/memory_map.hpp"
@@ -25,6 +26,22 @@ std::uint32_t dword(std::int32_t v) {
 template <class T>
 std::int16_t last_index(const std::vector<T>& items) {
     return static_cast<std::int16_t>(static_cast<std::int32_t>(items.size()) - 1);
+}
+
+// The message names the limit, why it is there, and the count that passes it ("... (3529 here)").
+void check_limit(std::size_t count, int limit, const std::string& what) {
+    if (count > static_cast<std::size_t>(limit)) {
+        throw std::length_error(what + " (" + std::to_string(count) + " here)");
+    }
+}
+
+void check_model(const ModelDescription& model) {
+    check_limit(model.polygons.size(), model_limit::polygons,
+                "a model has at most " + std::to_string(model_limit::polygons) +
+                    " polygons: its polygon array, 35 bytes a polygon, must lie in one 64 KB segment");
+    check_limit(model.vertices.size(), model_limit::vertices,
+                "a model has at most " + std::to_string(model_limit::vertices) +
+                    " vertices: the view-space vertex buffer, 12 bytes a vertex, must lie in one 64 KB segment");
 }
 
 }  // namespace
@@ -77,6 +94,7 @@ void RecordBuilder::write_polygon(FarPtr at, const PolygonDescription& polygon) 
 
 FarPtr RecordBuilder::add_model(const ModelDescription& model) {
     namespace field = model_field;
+    check_model(model);
     const FarPtr vertices = m_allocate(static_cast<std::uint32_t>(model.vertices.size() * Vector3::size));
     for (std::size_t i = 0; i < model.vertices.size(); ++i) {
         write_vector3(vertices + static_cast<std::uint32_t>(i * Vector3::size), model.vertices[i]);
@@ -142,6 +160,16 @@ BuiltScene RecordBuilder::add_scene(const SceneDescription& scene) {
 BuiltEnvironment RecordBuilder::add_environment(const EnvironmentCapacity& capacity) {
     namespace field = service_environment;
     namespace entry = work_buffer;
+    check_limit(capacity.vertices, model_limit::vertices,
+                "an environment's view-space vertex buffer holds at most " + std::to_string(model_limit::vertices) +
+                    " vertices, 12 bytes each in one 64 KB segment");
+    check_limit(capacity.polygons, model_limit::environment_polygons,
+                "an environment's polygon point buffer holds at most " +
+                    std::to_string(model_limit::environment_polygons) +
+                    " polygons, 12 bytes each in one 64 KB segment");
+    check_limit(capacity.nodes, model_limit::environment_nodes,
+                "an environment's node list buffer holds at most " + std::to_string(model_limit::environment_nodes) +
+                    " nodes, 4 bytes each in one 64 KB segment");
     BuiltEnvironment e;
     const auto buffer = [&](std::uint16_t count, std::uint16_t entry_size) {
         return m_allocate(static_cast<std::uint32_t>(count) * entry_size);

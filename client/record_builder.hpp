@@ -13,10 +13,23 @@
 #include "fixmath/vector_types.hpp"
 #include "pc98/address.hpp"
 #include "pc98/memory.hpp"
+#include "scene/polygon.hpp"
+#include "scene/work_buffers.hpp"
 
 namespace lumo3d::client {
 
 using pc98::FarPtr;
+
+// The service's limits on what one model and one environment hold: every array it walks is
+// addressed with 16-bit offsets and must lie in one 64 KB segment. A model's polygon array takes
+// 35 bytes a polygon, and the view-space vertex buffer 12 bytes a vertex (also the bound of the
+// polygon point buffer); the node list buffer takes 4 bytes a node.
+namespace model_limit {
+inline constexpr int polygons = 65536 / Polygon::size;                                 // 1872
+inline constexpr int vertices = 65536 / work_buffer::view_vertex_entry;                // 5461
+inline constexpr int environment_polygons = 65536 / work_buffer::polygon_point_entry;  // 5461
+inline constexpr int environment_nodes = 65536 / work_buffer::node_list_entry;         // 16384
+}  // namespace model_limit
 
 // Hands out `bytes` of client memory.
 using Allocator = std::function<FarPtr(std::uint32_t bytes)>;
@@ -102,13 +115,19 @@ class RecordBuilder {
 public:
     RecordBuilder(pc98::Memory& memory, Allocator allocate) : m_memory(memory), m_allocate(std::move(allocate)) {}
 
+    // Throws std::length_error for a model past the service's limits (model_limit: more than
+    // 1872 polygons or 5461 vertices), std::invalid_argument for more vertex numbers than a
+    // polygon has room for. Anything within them is laid out as given, odd records too (no
+    // polygons, vertex numbers past the vertices): what the service makes of those is the
+    // caller's to try.
     FarPtr add_model(const ModelDescription& model);
     // The node and, depth first, its children. Throws std::invalid_argument for more than
-    // three models or more vertex numbers than a polygon has room for.
+    // three models.
     BuiltNode add_node(const NodeDescription& node);
     BuiltScene add_scene(const SceneDescription& scene);
     // Buffers of the given capacities, a 64000-byte frame buffer, the standard sine and cosine
-    // tables, the texture window at the page frame (C000:0000) and handle 0.
+    // tables, the texture window at the page frame (C000:0000) and handle 0. Throws
+    // std::length_error for a capacity whose buffer would pass its segment (model_limit).
     BuiltEnvironment add_environment(const EnvironmentCapacity& capacity = {});
 
     void write_vector3(FarPtr at, const Vector3& v);

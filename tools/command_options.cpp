@@ -23,6 +23,7 @@
 #include "tools/scene/scene_file.hpp"
 #include "tools/script/reference.hpp"
 #include "tools/serve_command.hpp"
+#include "tools/window/view_command.hpp"
 
 namespace lumo3d::tools {
 
@@ -187,6 +188,31 @@ void add_convert_command(CLI::App& app, int& exit_code) {
         ->type_name("DIR")
         ->excludes(command->get_option("-o"));
     command->callback([options, &exit_code] { exit_code = convert(*options); });
+}
+
+void add_view_command(CLI::App& app, int& exit_code) {
+    auto options = std::make_shared<window::ViewOptions>();
+    CLI::App* view = app.add_subcommand(
+        "view",
+        "Show the scene file SCENE in a window, rendered through the service at its frame rate and looping: "
+        "arrows or a drag turn the camera about the scene's centre, + - or the wheel move it nearer and "
+        "farther, W A S D move it, Home resets it, Space pauses, . steps a frame, F12 writes SCENE-NNNN.png "
+        "beside the scene, F1 shows the keys, Tab switches between LUMO3D.COM and the native resident (with "
+        "--path), Esc or Q quits. Edits of the scene's files are read again at once");
+    view->add_option("scene", options->scene, "The scene file (TOML)")->required();
+    view->add_option("--fps", options->fps, "Frames a second, as a GIF's")->default_val(15)->type_name("N");
+    view->add_option("--frames", options->frames,
+                     "Show frames 0 to N - 1 once and end (the last on the screen for a refresh)")
+        ->type_name("N");
+    view->add_option("--screenshot", options->screenshot,
+                     "When the window ends, write the frame it shows, as `lumo3d render` writes it, to FILE (PNG)")
+        ->type_name("FILE");
+    view->add_option("--scale", options->scale,
+                     "Show the 640 x 400 screen N times as large (default: 2 where the screen has room, else 1)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 8).description(""));
+    add_program_folder_option(*view, options->machine);
+    view->callback([options, &exit_code] { exit_code = window::run_view(*options); });
 }
 
 void add_serve_command(CLI::App& app, int& exit_code) {

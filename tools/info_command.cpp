@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "tools/scene/client_memory.hpp"
 #include "tools/scene/scene_loader.hpp"
-#include "tools/scene/scene_machine.hpp"
 
 namespace lumo3d::tools {
 
@@ -21,62 +21,84 @@ std::string hex_level(const scene::PaletteEntry& e) {
     return text;
 }
 
+void show_scene(const scene::CompiledScene& s, const scene::ClientMemoryNeed& need, std::ostream& out) {
+    out << s.file << "\n";
+    out << "frames:        " << s.frames << "\n";
+    out << "nodes:         " << s.nodes.size() << "\n";
+    out << "models:        " << s.models.size() << "\n";
+    out << "polygons:      " << s.polygon_count() << "\n";
+    out << "vertices:      " << s.vertex_count() << "\n";
+    if (s.outline_model_count() > 0) {
+        out << "outline mode:  " << s.outline_model_count()
+            << " models drawn as edges on the display planes after each frame\n";
+    }
+    if (s.camera_keys.size() > 1) {
+        out << "camera:        " << s.camera_keys.size() << " key frames\n";
+    }
+    out << "textures:      " << s.textures.size() << " (" << s.ems_pages << " pages of expanded memory)\n";
+    out << "client memory: " << need.bytes << " bytes of " << scene::client_area::bytes << "\n";
+    out << "palette:      ";
+    for (int i = 0; i < 16; ++i) {
+        out << " " << (i < s.palette_used ? hex_level(s.palette[static_cast<std::size_t>(i)]) : "-");
+    }
+    out << "\n\ntree:\n";
+    const std::function<void(int, int)> show = [&](int index, int depth) {
+        const scene::CompiledNode& n = s.nodes[static_cast<std::size_t>(index)];
+        out << std::string(static_cast<std::size_t>(2 + 2 * depth), ' ') << n.name;
+        for (const int m : n.models) {
+            const scene::CompiledModel& model = s.models[static_cast<std::size_t>(m)];
+            out << "  [" << model.name << ": " << model.records.polygons.size() << " polygons, "
+                << model.records.vertices.size() << " vertices, radius " << model.records.radius
+                << (model.outline ? ", outline" : "") << "]";
+        }
+        out << "\n";
+        for (const int c : n.children) {
+            show(c, depth + 1);
+        }
+    };
+    for (const int r : s.roots) {
+        show(r, 0);
+    }
+    for (const scene::CompiledTexture& t : s.textures) {
+        out << "texture " << t.source << ": " << t.width << " x " << t.height << " texels, pages " << t.first_page
+            << " to " << t.first_page + 3 << (t.transparent ? ", texel 0 see-through" : "") << "\n";
+    }
+    if (!s.warnings.empty()) {
+        out << "\nwarnings:\n";
+        for (const std::string& w : s.warnings) {
+            out << "  " << w << "\n";
+        }
+    }
+}
+
+// What the compiler counted before it stopped building a scene far past the client memory.
+void show_models_need(const std::string& file, const scene::ClientMemoryNeed& need, std::ostream& out) {
+    out << file << "\n";
+    out << "models:        " << need.models << "\n";
+    out << "polygons:      " << need.polygons << "\n";
+    out << "vertices:      " << need.vertices << "\n";
+    out << "client memory: at least " << need.bytes << " bytes of " << scene::client_area::bytes
+        << " for the models alone\n";
+}
+
 }  // namespace
 
 int show_info(const std::filesystem::path& file) {
     try {
         const scene::CompiledScene s = scene::load_scene(file);
-        // Built into a machine, to measure the client memory it takes.
-        const scene::SceneMachine machine(s, {});
-        std::ostream& out = std::cout;
-        out << s.file << "\n";
-        out << "frames:        " << s.frames << "\n";
-        out << "nodes:         " << s.nodes.size() << "\n";
-        out << "models:        " << s.models.size() << "\n";
-        out << "polygons:      " << s.polygon_count() << "\n";
-        out << "vertices:      " << s.vertex_count() << "\n";
-        if (s.outline_model_count() > 0) {
-            out << "outline mode:  " << s.outline_model_count()
-                << " models drawn as edges on the display planes after each frame\n";
-        }
-        if (s.camera_keys.size() > 1) {
-            out << "camera:        " << s.camera_keys.size() << " key frames\n";
-        }
-        out << "textures:      " << s.textures.size() << " (" << s.ems_pages << " pages of expanded memory)\n";
-        out << "client memory: " << machine.memory_use().client_bytes << " bytes of 524288\n";
-        out << "palette:      ";
-        for (int i = 0; i < 16; ++i) {
-            out << " " << (i < s.palette_used ? hex_level(s.palette[static_cast<std::size_t>(i)]) : "-");
-        }
-        out << "\n\ntree:\n";
-        const std::function<void(int, int)> show = [&](int index, int depth) {
-            const scene::CompiledNode& n = s.nodes[static_cast<std::size_t>(index)];
-            out << std::string(static_cast<std::size_t>(2 + 2 * depth), ' ') << n.name;
-            for (const int m : n.models) {
-                const scene::CompiledModel& model = s.models[static_cast<std::size_t>(m)];
-                out << "  [" << model.name << ": " << model.records.polygons.size() << " polygons, "
-                    << model.records.vertices.size() << " vertices, radius " << model.records.radius
-                    << (model.outline ? ", outline" : "") << "]";
-            }
-            out << "\n";
-            for (const int c : n.children) {
-                show(c, depth + 1);
-            }
-        };
-        for (const int r : s.roots) {
-            show(r, 0);
-        }
-        for (const scene::CompiledTexture& t : s.textures) {
-            out << "texture " << t.source << ": " << t.width << " x " << t.height << " texels, pages " << t.first_page
-                << " to " << t.first_page + 3 << (t.transparent ? ", texel 0 see-through" : "") << "\n";
-        }
-        if (!s.warnings.empty()) {
-            out << "\nwarnings:\n";
-            for (const std::string& w : s.warnings) {
-                out << "  " << w << "\n";
-            }
+        const scene::ClientMemoryNeed need = scene::measure_client_memory(s);
+        show_scene(s, need, std::cout);
+        if (need.bytes > scene::client_area::bytes) {
+            std::cout.flush();
+            std::cerr << "lumo3d info: " << scene::ClientMemoryShortage(s.file, need).what() << std::endl;
+            return 1;
         }
         return 0;
+    } catch (const scene::ClientMemoryShortage& error) {
+        show_models_need(error.place().file, error.need(), std::cout);
+        std::cout.flush();
+        std::cerr << "lumo3d info: " << error.what() << std::endl;
+        return 1;
     } catch (const std::exception& error) {
         std::cerr << "lumo3d info: " << error.what() << std::endl;
         return 1;

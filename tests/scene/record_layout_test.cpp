@@ -123,6 +123,56 @@ TEST_F(RecordLayout, EnvironmentWithTheStandardTables) {
     }
 }
 
+TEST_F(RecordLayout, BuildersRefuseWhatPassesTheServicesLimits) {
+    // A model of 3529 polygons once drew fragments (its array wrapped in its segment) and one of
+    // 9565 nothing (the polygon count wrapped too); the builders refuse them, naming the limit.
+    const auto model = [](std::size_t polygons, std::size_t vertices) {
+        client::ModelDescription m;
+        m.vertices.assign(vertices, Vector3{1, 2, 3});
+        m.polygons.assign(polygons, client::PolygonDescription{.vertex_numbers = {0, 0, 0}});
+        return m;
+    };
+    struct Case {
+        std::size_t polygons, vertices;
+        const char* refusal;  // "" = built
+    };
+    const Case cases[] = {
+        {1872, 1, ""},
+        {1873, 1,
+         "a model has at most 1872 polygons: its polygon array, 35 bytes a polygon, must lie in one 64 KB "
+         "segment (1873 here)"},
+        {3529, 1, "at most 1872 polygons"},
+        {9565, 1, "at most 1872 polygons"},
+        {1, 5461, ""},
+        {1, 5462,
+         "a model has at most 5461 vertices: the view-space vertex buffer, 12 bytes a vertex, must lie in "
+         "one 64 KB segment (5462 here)"},
+    };
+    for (const Case& c : cases) {
+        const client::ModelDescription m = model(c.polygons, c.vertices);
+        if (c.refusal[0] == 0) {
+            EXPECT_NO_THROW(service.records().add_model(m)) << c.polygons << " polygons, " << c.vertices;
+            continue;
+        }
+        try {
+            service.records().add_model(m);
+            ADD_FAILURE() << c.polygons << " polygons, " << c.vertices << " vertices: built";
+        } catch (const std::length_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+        }
+    }
+    const client::EnvironmentCapacity too_big[] = {
+        {.vertices = 5462, .polygons = 1, .nodes = 1},
+        {.vertices = 1, .polygons = 5462, .nodes = 1},
+        {.vertices = 1, .polygons = 1, .nodes = 16385},
+    };
+    for (const client::EnvironmentCapacity& capacity : too_big) {
+        EXPECT_THROW(service.records().add_environment(capacity), std::length_error)
+            << capacity.vertices << ", " << capacity.polygons << ", " << capacity.nodes;
+    }
+    EXPECT_NO_THROW(service.records().add_environment({.vertices = 5461, .polygons = 5461, .nodes = 16384}));
+}
+
 // The service's typed accessors read back what the builders laid out.
 TEST(RecordAccessors, ReadWhatTheBuildersLaidOut) {
     testing::BarePlatform bare;

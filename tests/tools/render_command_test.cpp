@@ -220,5 +220,47 @@ TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {
     EXPECT_EQ(lumo3d("info " + (folder / "missing.toml").string()), 1);
 }
 
+TEST_F(RenderCommand, InfoShowsWhatAScenePastTheClientMemoryNeedsAndFails) {
+    // Spheres of 64 x 64 faces: three fit the client memory but for the buffers, twenty do not fit
+    // by far (the compiler stops building their records, and counts them).
+    const auto spheres = [](int count) {
+        std::string toml;
+        for (int i = 0; i < count; ++i) {
+            toml += "[models.s" + std::to_string(i) + "]\nshape = \"sphere\"\nsegments = 64\nrings = 64\n";
+        }
+        for (int i = 0; i < count; ++i) {
+            toml += "[[node]]\nname = \"n" + std::to_string(i) + "\"\nmodels = [\"s" + std::to_string(i) + "\"]\n";
+        }
+        return toml;
+    };
+    struct Case {
+        int spheres;
+        const char* shown;   // the line of info's report with the bytes
+        const char* stated;  // and how the message gives them
+    };
+    const Case cases[] = {{3, "client memory: ", "it needs "}, {20, "client memory: at least ", "it needs at least "}};
+    for (const Case& c : cases) {
+        write("big.toml", spheres(c.spheres));
+        EXPECT_EQ(lumo3d("info " + (folder / "big.toml").string() + " >" + (folder / "info.txt").string()), 1);
+        const std::string info = read_file(folder / "info.txt");
+        const std::size_t at = info.find(c.shown);
+        ASSERT_NE(at, std::string::npos) << info;
+        const std::string bytes =
+            info.substr(at + std::string(c.shown).size(),
+                        info.find(' ', at + std::string(c.shown).size()) - at - std::string(c.shown).size());
+        EXPECT_NE(info.find(bytes + " bytes of 524032"), std::string::npos) << info;
+        EXPECT_NE(info.find("polygons:      "), std::string::npos) << info;
+        EXPECT_TRUE(errors.starts_with("lumo3d info: " + (folder / "big.toml").string() +
+                                       ": the scene does not fit the client memory of the machine: " + c.stated +
+                                       bytes + " bytes"))
+            << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        // render says the same, and writes nothing.
+        EXPECT_EQ(lumo3d("render " + (folder / "big.toml").string() + " -o " + (folder / "out" / "b.png").string()), 1);
+        EXPECT_NE(errors.find(c.stated + bytes + " bytes"), std::string::npos) << errors;
+        EXPECT_TRUE(outputs().empty());
+    }
+}
+
 }  // namespace
 }  // namespace lumo3d::tools

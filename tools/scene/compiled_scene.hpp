@@ -19,10 +19,10 @@ namespace lumo3d::tools::scene {
 namespace limit {
 // Arrays must not cross the end of their 64 KB segment: the polygon array (35 bytes a polygon)
 // and the view-space vertex buffer (12 bytes a vertex) bound one model.
-inline constexpr int polygons_per_model = 65536 / 35;  // 1872
-inline constexpr int vertices_per_model = 65536 / 12;  // 5461
+inline constexpr int polygons_per_model = client::model_limit::polygons;  // 1872
+inline constexpr int vertices_per_model = client::model_limit::vertices;  // 5461
 inline constexpr int models_per_node = 3;
-inline constexpr int nodes = 65536 / 4;  // the node list buffer, 4 bytes a node
+inline constexpr int nodes = client::model_limit::environment_nodes;  // the node list buffer, 4 bytes a node
 inline constexpr int textured_vertices = 4;
 inline constexpr int flat_vertices = 10;
 // An OutlineEntry holds five points: four corners and the one more that cutting at the near

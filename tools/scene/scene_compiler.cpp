@@ -7,8 +7,11 @@
 //   scene_textures the textures reduced to the palette, as texel bytes in their pages
 //   node_tree      the nodes over the models
 
+#include <algorithm>
 #include <map>
+#include <set>
 
+#include "tools/scene/client_memory.hpp"
 #include "tools/scene/mesh_split.hpp"
 #include "tools/scene/model_import.hpp"
 #include "tools/scene/node_tree.hpp"
@@ -47,6 +50,22 @@ void summarise(CompiledScene& scene) {
     }
 }
 
+void warn_of_unused_models(const std::vector<std::string>& unused, std::vector<std::string>& warnings) {
+    if (unused.size() == 1) {
+        warnings.push_back("model '" + unused[0] + "' is used by no node: left out");
+    } else if (!unused.empty()) {
+        constexpr std::size_t named = 5;
+        std::string names;
+        for (std::size_t i = 0; i < std::min(named, unused.size()); ++i) {
+            names += (i == 0 ? "'" : ", '") + unused[i] + "'";
+        }
+        if (unused.size() > named) {
+            names += " and " + std::to_string(unused.size() - named) + " more";
+        }
+        warnings.push_back(std::to_string(unused.size()) + " models are used by no node: left out (" + names + ")");
+    }
+}
+
 }  // namespace
 
 CompiledScene compile_scene(const SceneDescription& description) {
@@ -60,18 +79,34 @@ CompiledScene compile_scene(const SceneDescription& description) {
     scene.camera_keys = with_first_key(KeyFrame{0, scene.camera.position, scene.camera.angles}, scene.camera.keys);
 
     TextureLibrary textures(scene.warnings);
-    std::vector<ImportedModel> imported;
-    for (const ModelDescription& m : description.models) {
-        imported.push_back(import_model(m, textures));
-    }
     std::map<std::string, std::vector<int>> parts_of;
     WantedColours wanted;
-    for (const ImportedModel& m : imported) {
-        const ModelDescription& d = *m.description;
-        const PolygonMesh mesh = build_polygon_mesh(m, textures.textures(), scene.statistics);
+    // Only models that a node uses are built, one at a time, and only as long as their records
+    // fit the client memory; past it they are counted for the message, not kept.
+    std::set<std::string> used;
+    for (const NodeDescription& n : description.nodes) {
+        used.insert(n.models.begin(), n.models.end());
+    }
+    std::vector<std::string> unused;
+    ClientMemoryNeed models_need;
+    models_need.models_only = true;
+    for (const ModelDescription& d : description.models) {
+        if (!used.contains(d.name)) {
+            unused.push_back(d.name);
+            continue;
+        }
+        const ImportedModel imported = import_model(d, textures);
+        const PolygonMesh mesh = build_polygon_mesh(imported, textures.textures(), scene.statistics);
         std::vector<MeshPart> parts = split_mesh(mesh, d.depth_sort);
         std::vector<int>& indices = parts_of[d.name];
         for (std::size_t i = 0; i < parts.size(); ++i) {
+            models_need.bytes += model_record_bytes(parts[i].records);
+            models_need.models += 1;
+            models_need.polygons += static_cast<int>(parts[i].records.polygons.size());
+            models_need.vertices += static_cast<int>(parts[i].records.vertices.size());
+            if (models_need.bytes > client_area::bytes) {
+                continue;
+            }
             CompiledModel model;
             model.name = parts.size() > 1 ? d.name + " part " + std::to_string(i + 1) : d.name;
             model.records = std::move(parts[i].records);
@@ -82,6 +117,10 @@ CompiledScene compile_scene(const SceneDescription& description) {
             wanted.push_back(std::move(parts[i].wanted));
         }
     }
+    if (models_need.bytes > client_area::bytes) {
+        throw ClientMemoryShortage(scene.file, models_need);
+    }
+    warn_of_unused_models(unused, scene.warnings);
 
     const PaletteChoice palette = choose_scene_palette(description.palette, textures.textures(), wanted);
     scene.palette = palette.palette;

@@ -13,6 +13,7 @@
 #include "scene/scene.hpp"
 #include "scene/scene_node.hpp"
 #include "tools/frame_picture.hpp"
+#include "tools/scene/client_memory.hpp"
 #include "tools/scene/scene_error.hpp"
 #include "tools/scene/scene_records.hpp"
 
@@ -21,9 +22,6 @@ namespace lumo3d::tools::scene {
 namespace {
 
 constexpr pc98::FarPtr block_memory = pc98::FarPtr::at(0x2000, 0x0000);
-constexpr std::uint32_t first_record = 0x20100;
-constexpr std::uint32_t end_of_client_memory =
-    (static_cast<std::uint32_t>(pc98::memory_map::client_last_segment) + 1) * 16;
 constexpr std::uint8_t expanded_memory_interrupt = 0x67;
 
 Matrix3 transposed(const Matrix3& m) {
@@ -47,13 +45,17 @@ LongVector3 long_vector(const Triple& t) {
 }  // namespace
 
 SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& options) : m_scene(scene) {
+    // Measured before anything is built: a scene too big is refused with what it needs.
+    const ClientMemoryNeed need = measure_client_memory(scene);
+    if (need.bytes > client_area::bytes) {
+        throw ClientMemoryShortage(scene.file, need);
+    }
     m_machine = make_fresh_machine(options);
     const std::optional<pc98::ExitStatus> installed = m_machine->dos().run_command("LUMO3D");
     if (!installed || installed->code != 0) {
         throw SceneError("the service could not be installed (LUMO3D exited with " +
                          std::to_string(installed ? installed->code : 1) + ")");
     }
-    m_next_free = first_record;
     m_records = std::make_unique<client::RecordBuilder>(m_machine->memory(),
                                                         [this](std::uint32_t bytes) { return allocate(bytes); });
     m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
@@ -85,15 +87,11 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
     m_environment = records.environment;
     memory.write16(m_environment.record + service_environment::texture_handle, handle);
     // The outline list: one entry for each polygon of the largest outline-mode model.
-    for (const CompiledModel& m : scene.models) {
-        if (m.outline) {
-            m_outline_capacity = std::max(m_outline_capacity, static_cast<std::uint16_t>(m.records.polygons.size()));
-        }
-    }
+    m_outline_capacity = outline_list_capacity(scene);
     if (m_outline_capacity > 0) {
-        m_outline_list = allocate(outline_list_field::entries + std::uint32_t{OutlineEntry::size} * m_outline_capacity);
+        m_outline_list = allocate(outline_list_bytes(m_outline_capacity));
     }
-    m_use.client_bytes = m_next_free - first_record;
+    m_use.client_bytes = m_layout.used();
 
     // The set-up calls, once.
     m_client->set_environment(m_environment.record);
@@ -122,14 +120,13 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
 SceneMachine::~SceneMachine() = default;
 
 pc98::FarPtr SceneMachine::allocate(std::uint32_t bytes) {
-    const std::uint32_t at = (m_next_free + 15) & ~15u;
-    if (bytes > 0x10000 || at + bytes > end_of_client_memory) {
-        throw SceneError(SourcePlace{m_scene.file},
-                         "the scene does not fit the client memory of the machine (segments 2000h to 9FFFh, 512 KB): "
-                         "use fewer polygons or vertices (lumo3d info tells how many it has)");
+    const pc98::FarPtr at = m_layout.take(bytes);
+    // The measure above lays out the same blocks; a block past a segment is the builders' fault.
+    if (bytes > 0x10000 || m_layout.next() > client_area::end) {
+        throw SceneError("internal error: a block of " + std::to_string(bytes) +
+                         " bytes passes the client memory the scene was measured to fit");
     }
-    m_next_free = at + std::max<std::uint32_t>(bytes, 1);
-    return pc98::FarPtr::at(static_cast<std::uint16_t>(at >> 4), 0);
+    return at;
 }
 
 void SceneMachine::place_node(std::size_t node, std::int32_t frame) {

@@ -23,6 +23,7 @@
 #include "pc98/machine.hpp"
 #include "tools/fresh_machine.hpp"
 #include "tools/scene/camera_placement.hpp"
+#include "tools/scene/client_memory.hpp"
 #include "tools/scene/compiled_scene.hpp"
 
 namespace lumo3d::tools::scene {
@@ -34,8 +35,8 @@ struct MemoryUse {
 
 class SceneMachine {
 public:
-    // Throws SceneError when the scene does not fit client memory or the service cannot be
-    // installed.
+    // Throws ClientMemoryShortage when the scene does not fit client memory, before anything is
+    // built, and SceneError when the service cannot be installed.
     SceneMachine(const CompiledScene& scene, const MachineOptions& options);
     ~SceneMachine();
     SceneMachine(const SceneMachine&) = delete;
@@ -64,7 +65,7 @@ private:
     std::unique_ptr<pc98::Machine> m_machine;
     std::unique_ptr<client::ServiceClient> m_client;
     std::unique_ptr<client::RecordBuilder> m_records;
-    std::uint32_t m_next_free = 0;  // linear
+    ClientMemoryLayout m_layout;
     MemoryUse m_use;
     client::BuiltEnvironment m_environment;
     pc98::FarPtr m_scene_record;

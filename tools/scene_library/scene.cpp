@@ -7,6 +7,7 @@
 #include "pc98/display/display_picture.hpp"
 #include "pc98/dos/dos.hpp"
 #include "tools/fresh_machine.hpp"
+#include "tools/scene/camera_placement.hpp"
 #include "tools/scene/compiled_scene.hpp"
 #include "tools/scene/scene_file.hpp"
 #include "tools/scene/scene_loader.hpp"
@@ -139,6 +140,11 @@ SceneSummary Scene::summary() const {
     return summary;
 }
 
+Camera Scene::camera_at(std::int32_t frame) const {
+    const tools::scene::CameraPlacement placement = tools::scene::scene_camera_at(m_compiled->scene, frame);
+    return Camera{placement.position, placement.angles};
+}
+
 struct Renderer::Machine {
     std::shared_ptr<const Scene::Compiled> scene;  // the machine's records refer to it
     std::unique_ptr<tools::scene::SceneMachine> machine;
@@ -162,13 +168,27 @@ Renderer::~Renderer() = default;
 Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
-void Renderer::render(std::int32_t frame) {
-    const std::int32_t frames = m_machine->scene->scene.frames;
+namespace {
+
+void check_frame(const std::filesystem::path& file, std::int32_t frames, std::int32_t frame) {
     if (frame < 0 || frame >= frames) {
-        throw Error("frame " + std::to_string(frame) + " is not a frame of " + m_machine->scene->file.string() +
-                    " (0 to " + std::to_string(frames - 1) + ")");
+        throw Error("frame " + std::to_string(frame) + " is not a frame of " + file.string() + " (0 to " +
+                    std::to_string(frames - 1) + ")");
     }
+}
+
+}  // namespace
+
+void Renderer::render(std::int32_t frame) {
+    check_frame(m_machine->scene->file, m_machine->scene->scene.frames, frame);
     with_scene_errors([&] { m_machine->machine->render_frame(frame); });
+}
+
+void Renderer::render(std::int32_t frame, const Camera& camera) {
+    check_frame(m_machine->scene->file, m_machine->scene->scene.frames, frame);
+    with_scene_errors([&] {
+        m_machine->machine->render_frame(frame, tools::scene::CameraPlacement{camera.position, camera.angles});
+    });
 }
 
 Picture Renderer::screen() const {

@@ -11,6 +11,7 @@
 // Everything here throws scenes::Error, whose message names the file, line and column or the
 // value at fault. docs/scene-format.md describes the files, docs/embedding.md this library.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,15 @@ struct SceneSummary {
     std::vector<std::string> warnings;
 };
 
+// Where the camera stands and how it is turned: the scene file's `position` and `angles`.
+struct Camera {
+    std::array<std::int32_t, 3> position{};  // model units
+    // About x, y and z in sixteenths of a degree (a frame's turn reaches the service rounded to
+    // whole degrees, so 16 = 1 degree); positive x tilts the view up.
+    std::array<std::int32_t, 3> angles{};
+    bool operator==(const Camera&) const = default;
+};
+
 // A scene read, checked and compiled: the service's records, the textures reduced to the palette,
 // the animation. Nothing of it refers to the files any more. Copies share the compiled scene.
 class Scene {
@@ -53,10 +63,11 @@ public:
     const std::filesystem::path& file() const;
     std::int32_t frames() const;
     SceneSummary summary() const;
-
-    struct Compiled;
+    // The scene's own camera at a frame (its key frames interpolated), as Renderer::render uses it.
+    Camera camera_at(std::int32_t frame) const;
 
 private:
+    struct Compiled;
     explicit Scene(std::shared_ptr<const Compiled> compiled);
     std::shared_ptr<const Compiled> m_compiled;
     friend class Renderer;
@@ -79,8 +90,9 @@ public:
     Renderer(Renderer&&) noexcept;
     Renderer& operator=(Renderer&&) noexcept;
 
-    // Frame 0 to frames() - 1.
+    // Frame 0 to frames() - 1, seen by the scene's camera, or by `camera` (a viewer's own).
     void render(std::int32_t frame);
+    void render(std::int32_t frame, const Camera& camera);
 
     // What the monitor shows, 640 x 400 (each frame row on two rasters), outlines included.
     Picture screen() const;

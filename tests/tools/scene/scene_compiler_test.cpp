@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include "scene/polygon.hpp"
 #include "tests/tools/scene/scene_pictures.hpp"
+#include "tools/scene/client_memory.hpp"
 #include "tools/scene/scene_file.hpp"
 
 namespace lumo3d::tools::scene {
@@ -148,7 +150,10 @@ TEST_F(Files, RefusesTexturesBeyondExpandedMemory) {
         toml += "[models.m" + std::to_string(i) + "]\nshape = \"plane\"\ntexture = \"t.png\"\ntexture_size = [256, " +
                 std::to_string(256 - i) + "]\n";
     }
-    toml += "[palette]\ndither = false\n[[node]]\nname = \"n\"\n";
+    toml += "[palette]\ndither = false\n";
+    for (int i = 0; i < 65; ++i) {
+        toml += "[[node]]\nname = \"n" + std::to_string(i) + "\"\nmodels = [\"m" + std::to_string(i) + "\"]\n";
+    }
     std::filesystem::copy_file(scene_data / "checker.png", folder / "t.png");
     try {
         compile(toml);
@@ -160,23 +165,100 @@ TEST_F(Files, RefusesTexturesBeyondExpandedMemory) {
     }
 }
 
-TEST_F(Files, RefusesAScenePastTheClientMemoryBeforeAnythingRuns) {
-    // Six spheres of 64 x 64 faces, each its own model: about 870 KB of records.
+// `count` spheres of 64 x 64 faces (4096 polygons, 4034 vertices each), three to a node.
+std::string spheres(int count) {
     std::string toml;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < count; ++i) {
         toml += "[models.s" + std::to_string(i) + "]\nshape = \"sphere\"\nsegments = 64\nrings = 64\n";
     }
-    toml += "[[node]]\nname = \"n\"\n";
-    const CompiledScene s = compile(toml);
+    for (int i = 0; i < count; i += 3) {
+        toml += "[[node]]\nname = \"n" + std::to_string(i) + "\"\nmodels = [";
+        for (int k = i; k < std::min(count, i + 3); ++k) {
+            toml += (k == i ? "\"s" : ", \"s") + std::to_string(k) + "\"";
+        }
+        toml += "]\n";
+    }
+    return toml;
+}
+
+TEST_F(Files, RefusesAScenePastTheClientMemoryWithWhatItNeedsAndWhatThereIs) {
+    // Three spheres: their records fit, but not with the work buffers and the frame buffer. The
+    // machine measures the scene before it builds anything, and says what it needs.
+    const CompiledScene three = compile(spheres(3));
+    const ClientMemoryNeed need = measure_client_memory(three);
+    EXPECT_GT(need.bytes, client_area::bytes);
+    EXPECT_EQ(need.polygons, three.polygon_count());
+    EXPECT_EQ(need.models, 9) << "three parts a sphere";
     try {
-        SceneMachine machine(s, native_resident());
+        SceneMachine machine(three, native_resident());
         FAIL() << "built";
-    } catch (const SceneError& error) {
+    } catch (const ClientMemoryShortage& error) {
+        EXPECT_EQ(error.need().bytes, need.bytes);
+        EXPECT_EQ(std::string(error.what()),
+                  (folder / "scene.toml").string() +
+                      ": the scene does not fit the client memory of the machine: it needs " +
+                      std::to_string(need.bytes) + " bytes (" + std::to_string(need.polygons) + " polygons and " +
+                      std::to_string(need.vertices) + " vertices in 9 models, " + std::to_string(need.nodes) +
+                      " nodes, with the work buffers and the frame buffer) and there are 524032 (segments 2010h to "
+                      "9FFFh); use fewer faces (a coarser mesh, "
+                      "fewer segments or rings) or fewer models: lumo3d info shows what each model takes");
+    }
+    // Twenty: the compiler stops keeping records once the models alone pass the client memory,
+    // and counts the rest for the message.
+    const CompiledScene one = compile(spheres(1));
+    try {
+        compile(spheres(20));
+        FAIL() << "compiled";
+    } catch (const ClientMemoryShortage& error) {
+        EXPECT_TRUE(error.need().models_only);
+        EXPECT_EQ(error.need().polygons, 20 * one.polygon_count());
+        EXPECT_EQ(error.need().vertices, 20 * one.vertex_count());
+        std::uint32_t sphere_bytes = 0;
+        for (const CompiledModel& m : one.models) {
+            sphere_bytes += model_record_bytes(m.records);
+        }
+        EXPECT_EQ(error.need().bytes, 20 * sphere_bytes) << "every sphere counted";
         EXPECT_NE(std::string(error.what())
-                      .find("does not fit the client memory of the machine (segments 2000h to "
-                            "9FFFh, 512 KB): use fewer polygons"),
+                      .find("it needs at least " + std::to_string(error.need().bytes) +
+                            " bytes for its models alone (" + std::to_string(error.need().polygons) + " polygons and "),
                   std::string::npos)
             << error.what();
+    }
+}
+
+TEST_F(Files, BuildsOnlyTheModelsTheNodesUse) {
+    // A thousand spheres that no node uses were all built (1.5 GB) before the scene was found not
+    // to fit; a model no node uses is not even read.
+    std::string toml = spheres(1000);
+    toml = toml.substr(0, toml.find("[[node]]"));
+    toml += "[models.lost]\nobj = \"no such file.obj\"\n[models.box]\nshape = \"cube\"\n";
+    toml += "[[node]]\nname = \"n\"\nmodels = [\"box\"]\n";
+    const CompiledScene s = compile(toml);
+    ASSERT_EQ(s.models.size(), 1u);
+    EXPECT_EQ(s.models[0].name, "box");
+    ASSERT_EQ(s.warnings.size(), 1u);
+    EXPECT_TRUE(s.warnings[0].starts_with("1001 models are used by no node: left out ('lost', 's0', "))
+        << s.warnings[0];
+    EXPECT_TRUE(s.warnings[0].ends_with(" and 996 more)")) << s.warnings[0];
+    EXPECT_EQ(measure_client_memory(s).bytes, SceneMachine(s, native_resident()).memory_use().client_bytes);
+}
+
+TEST_F(Files, KeepsEveryVertexOfAMeshPastSixteenBitIndices) {
+    // Corners were once narrowed to 16 bits before the split: from vertex 32768 on they became
+    // negative numbers and were read from before the mesh's points.
+    for (const int count : {40000, 70000}) {
+        std::string obj;
+        for (int i = 0; i < count - 3; ++i) {
+            obj += "v " + std::to_string(i % 250) + " " + std::to_string(i / 250) + " 0\n";
+        }
+        obj += "v 300 0 0\nv 0 300 0\nv 0 0 300\n";
+        obj += "f " + std::to_string(count - 2) + " " + std::to_string(count - 1) + " " + std::to_string(count) + "\n";
+        write("m.obj", obj);
+        const CompiledScene s = compile(obj_model());
+        ASSERT_EQ(s.models.size(), 1u) << count;
+        const client::ModelDescription& m = s.models[0].records;
+        EXPECT_EQ(m.vertices, (std::vector<Vector3>{{300, 0, 0}, {0, 300, 0}, {0, 0, -300}})) << count;
+        EXPECT_EQ(m.radius, 301) << count;
     }
 }
 

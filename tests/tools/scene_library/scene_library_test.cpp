@@ -148,6 +148,31 @@ TEST_F(SceneLibrary, TheAnimationIsTheGifTheRenderCommandWrites) {
     EXPECT_EQ(differing, 0u);
 }
 
+TEST_F(SceneLibrary, AViewersCameraSeesWhatTheSceneFileWouldShowFromThere) {
+    const Scene scene = Scene::load(scene_data / "flat.toml");
+    EXPECT_EQ(scene.camera_at(0), (Camera{{0, 60, -320}, {-8 * 16, 0, 0}}));
+    Renderer renderer(scene);
+    renderer.render(2);
+    const Picture own = renderer.screen();
+    renderer.render(2, scene.camera_at(2));
+    EXPECT_EQ(renderer.screen(), own);
+
+    // The same scene with its camera elsewhere in the file.
+    std::ifstream in(scene_data / "flat.toml");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string camera = "position = [0, 60, -320]\nangles = [-8, 0, 0]";
+    ASSERT_NE(text.find(camera), std::string::npos);
+    text.replace(text.find(camera), camera.size(), "position = [40, 90, -300]\nangles = [-12, 5.5, 0]");
+    Renderer moved(Scene::from_text(text, scene_data / "moved.toml"));
+    moved.render(2);
+    renderer.render(2, Camera{{40, 90, -300}, {-12 * 16, 88, 0}});
+    EXPECT_EQ(renderer.screen(), moved.screen());
+    EXPECT_NE(renderer.screen(), own);
+    // The scene's camera again: nothing of the viewer's stays.
+    renderer.render(2);
+    EXPECT_EQ(renderer.screen(), own);
+}
+
 TEST_F(SceneLibrary, LoadsTheOneSceneFileOfAFolder) {
     std::filesystem::copy(scene_data / "flat.toml", folder / "flat.toml");
     std::filesystem::copy(scene_data / "hexagon.obj", folder / "hexagon.obj");
