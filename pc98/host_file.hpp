@@ -19,5 +19,7 @@ struct HostFileBytes {
 std::optional<HostFileBytes> read_host_file(const std::filesystem::path& file, std::size_t limit);
 // The same for a stream that is already open (standard input).
 std::optional<HostFileBytes> read_host_stream(std::istream& in, std::size_t limit);
+// The same for a descriptor that is already open, from its position.
+std::optional<HostFileBytes> read_host_descriptor(int descriptor, std::size_t limit);
 
 }  // namespace lumo3d::pc98

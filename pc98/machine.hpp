@@ -61,6 +61,10 @@ public:
     // [first, first + size) went back to DOS and holds no code any more.
     virtual void remove_code(LinearAddress first, std::uint32_t size) = 0;
     virtual bool has_code(LinearAddress at) const = 0;
+    // Work that native code does for the code running now, a DOS call that moves bytes, costs
+    // that code's budget what a real machine would spend on it; the budget running out is a
+    // fault that names `where` (the call's return address). Nothing while no code runs.
+    virtual void charge(std::uint64_t instructions, FarPtr where) = 0;
 };
 
 // Whether an expanded-memory manager is installed. Without one, vector 67h is an unused
@@ -172,6 +176,13 @@ public:
     // The processor that runs code at addresses without a native routine; none by default.
     void set_code_runner(std::unique_ptr<CodeRunner> runner) { m_code_runner = std::move(runner); }
     CodeRunner* code_runner() { return m_code_runner.get(); }
+    // Inside a native routine that x86 code reached by INT or CALL FAR (its return address at
+    // SS:SP): the work it does costs that code's budget `instructions` (CodeRunner::charge).
+    void charge_caller(std::uint64_t instructions) {
+        if (m_code_runner) {
+            m_code_runner->charge(instructions, m_memory.read_far(FarPtr::at(m_cpu.ss, m_cpu.sp)));
+        }
+    }
     // JMP FAR to code that ends only through DOS: a program's start. Never returns normally.
     void jump(FarPtr entry);
     // Runs the native routine whose stub is at `entry` as if the processor had just reached the

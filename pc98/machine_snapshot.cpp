@@ -11,7 +11,7 @@ std::unique_ptr<MachineSnapshot> Machine::save() const {
     snapshot->display = m_display.save();
     snapshot->expanded_memory = m_expanded_memory->save();
     snapshot->cpu = m_cpu;
-    snapshot->console = m_console.bytes();
+    snapshot->console = m_console.save();
     snapshot->keyboard = m_keyboard.state();
     snapshot->routines = m_routines;
     snapshot->stack_limit = m_stack_limit;

@@ -2,7 +2,7 @@
 // A machine's whole state at one moment, to put the machine back there without building it
 // and running it again (a fuzzer's thousands of inputs, each on the machine as it was once a
 // program was installed): the RAM, the page table, the graphics planes and the display
-// devices, expanded memory, the registers, the console's bytes, the keys waiting, the native
+// devices, expanded memory, the registers, what the console holds, the keys waiting, the native
 // routines, DOS's state and the processor's. The port bus and the programs DOS knows are the
 // machine's make-up and do not change while it runs. Putting back copies only the pages that
 // differ, so it costs little more than comparing the memories.
@@ -27,7 +27,7 @@ struct MachineSnapshot {
     Display::Saved display;
     ExpandedMemory::Saved expanded_memory;
     Registers cpu;
-    std::vector<std::uint8_t> console;
+    Console::Saved console;
     Keyboard::State keyboard;
     NativeRoutines routines;
     Machine::StackLimit stack_limit;

@@ -73,6 +73,11 @@ constexpr std::uint32_t translated_bytes_due = 1u << 20;
 // restarts the emulator, which takes as long as some thousand instructions. So a program that
 // runs wild through data full of INT instructions ends in seconds too.
 constexpr std::uint64_t native_call_cost = 1000;
+// What translating a block again costs the budget when it already ran in the same outermost run:
+// code that rewrites the block it runs in is translated anew every round, which takes the
+// emulator as long as a thousand or so instructions. Without the charge such a loop ran some
+// 650,000 instructions a second, and a budget meant for minutes of plain code lasted hours.
+constexpr std::uint64_t retranslation_cost = 1000;
 
 // The emulator maps a translation buffer of 1 GB when it starts, and ends the whole process
 // with a message of its own when it cannot. So before it starts, the same room (and some for
@@ -160,6 +165,7 @@ public:
     void add_code(LinearAddress first, std::uint32_t size, const std::string& name) override;
     void remove_code(LinearAddress first, std::uint32_t size) override;
     bool has_code(LinearAddress at) const override { return holds_code(at.value); }
+    void charge(std::uint64_t instructions, FarPtr where) override;
     std::unique_ptr<CodeRunnerState> save() const override;
     void restore(const CodeRunnerState& state) override;
 
@@ -211,6 +217,7 @@ private:
         Outermost(X86Processor& p, LinearAddress entry) : m_p(p) {
             if (m_p.m_depth++ == 0) {
                 m_p.m_spent = 0;
+                ++m_p.m_run_serial;
                 m_p.m_out_of_budget = false;
                 m_p.m_entry = entry.value;
             }
@@ -248,6 +255,8 @@ private:
     void read_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
     void write_wide_registers(std::array<std::uint32_t, wide_register_ids.size()>& wide);
     std::uint32_t block_instructions(std::uint32_t address, std::uint32_t size);
+    bool ran_this_run(std::uint32_t address, std::uint32_t size) const;
+    void spend(std::uint64_t instructions, std::uint32_t address);
     [[noreturn]] void out_of_budget(std::optional<FarPtr> where = std::nullopt) const;
     void charge_native_call(FarPtr at);
     const Code* code_at(std::uint32_t address) const;
@@ -321,6 +330,7 @@ private:
     std::uint64_t m_budget;
     std::uint64_t m_spent = 0;
     int m_depth = 0;
+    std::uint32_t m_run_serial = 0;  // which outermost run this is (see ran_this_run)
     bool m_out_of_budget = false;
     std::uint32_t m_budget_address = 0;  // the block that would have gone past it
     std::uint32_t m_entry = 0;           // where the outermost run began
@@ -344,11 +354,13 @@ private:
     // there is counted again, which costs less than finding it in a map at every block run.
     static constexpr std::uint64_t no_block = ~std::uint64_t{0};
     static constexpr int block_count_bits = 14;
+    static std::size_t block_slot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15u) >> (64 - block_count_bits); }
     struct BlockCount {
         std::uint64_t block = no_block;
         std::uint32_t count = 0;
         std::uint32_t first_epoch = 0;
         std::uint32_t last_epoch = 0;
+        std::uint32_t run = 0;  // the outermost run it last ran in
     };
     std::vector<BlockCount> m_block_counts = std::vector<BlockCount>(std::size_t{1} << block_count_bits);
     std::array<std::uint32_t, processor_pages> m_page_epochs{};
@@ -756,8 +768,9 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
     const std::uint32_t first_epoch = m_page_epochs[(address >> Memory::page_shift) % processor_pages];
     const std::uint32_t last_epoch = m_page_epochs[((address + size - 1) >> Memory::page_shift) % processor_pages];
-    BlockCount& place = m_block_counts[(key * 0x9E3779B97F4A7C15u) >> (64 - block_count_bits)];
+    BlockCount& place = m_block_counts[block_slot(key)];
     if (place.block == key && place.first_epoch == first_epoch && place.last_epoch == last_epoch) {
+        place.run = m_run_serial;
         return place.count;
     }
     std::vector<std::uint8_t>& bytes = m_block_bytes;  // kept: no allocation for every new block
@@ -777,8 +790,28 @@ std::uint32_t X86Processor::block_instructions(std::uint32_t address, std::uint3
     if (left > 0 || count == 0) {
         ++count;  // bytes the disassembler does not know: the emulator ran them as one more
     }
-    place = BlockCount{key, count, first_epoch, last_epoch};
+    place = BlockCount{key, count, first_epoch, last_epoch, m_run_serial};
     return count;
+}
+
+// Whether the block at `address` of `size` bytes ran since the outermost run began. A block that
+// another took the place of in the table of counts is not known to have run, which makes a
+// charge for translating it again a little lower, never higher.
+bool X86Processor::ran_this_run(std::uint32_t address, std::uint32_t size) const {
+    const std::uint64_t key = (static_cast<std::uint64_t>(address) << 32) | size;
+    const BlockCount& place = m_block_counts[block_slot(key)];
+    return place.block == key && place.run == m_run_serial;
+}
+
+// Instructions spent from inside the emulator: past the budget, it stops before the block at
+// `address` runs.
+void X86Processor::spend(std::uint64_t instructions, std::uint32_t address) {
+    m_spent += instructions;
+    if (m_spent > m_budget && !m_out_of_budget) {
+        m_out_of_budget = true;
+        m_budget_address = address;
+        uc_emu_stop(m_uc);
+    }
 }
 
 const X86Processor::Code* X86Processor::code_at(std::uint32_t address) const {
@@ -802,14 +835,25 @@ void X86Processor::out_of_budget(std::optional<FarPtr> where) const {
         where = offset <= 0xFFFF ? FarPtr::at(cs, static_cast<std::uint16_t>(offset))
                                  : FarPtr::at(static_cast<std::uint16_t>(at >> 4), at & 0xFu);
     }
-    throw MachineFault("x86 processor: the budget of " + std::to_string(m_budget) + " instructions ran out at " +
-                       address_text(*where) + " in " + program);
+    throw InstructionBudgetExhausted("x86 processor: the budget of " + std::to_string(m_budget) +
+                                         " instructions ran out at " + address_text(*where) + " in " + program,
+                                     m_budget);
 }
 
 void X86Processor::charge_native_call(FarPtr at) {
     m_spent += native_call_cost;
     if (m_spent > m_budget) {
         out_of_budget(at);  // where the call returns to
+    }
+}
+
+void X86Processor::charge(std::uint64_t instructions, FarPtr where) {
+    if (m_depth == 0) {
+        return;
+    }
+    m_spent += instructions;
+    if (m_spent > m_budget) {
+        out_of_budget(where);
     }
 }
 
@@ -1028,15 +1072,10 @@ void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t 
         return;  // where the machine takes over an interrupt: none of the program's instructions
     }
     try {
-        self.m_spent += self.block_instructions(static_cast<std::uint32_t>(address), size);
+        self.spend(self.block_instructions(static_cast<std::uint32_t>(address), size),
+                   static_cast<std::uint32_t>(address));
     } catch (...) {
         self.m_error = std::current_exception();
-        uc_emu_stop(uc);
-        return;
-    }
-    if (self.m_spent > self.m_budget && !self.m_out_of_budget) {
-        self.m_out_of_budget = true;
-        self.m_budget_address = static_cast<std::uint32_t>(address);
         uc_emu_stop(uc);
     }
 }
@@ -1048,6 +1087,9 @@ void X86Processor::on_translated(uc_engine*, uc_tb* block, uc_tb*, void* user) {
     auto& self = *static_cast<X86Processor*>(user);
     ++self.m_translated;
     self.m_translated_bytes += block->size;
+    if (self.m_depth > 0 && self.ran_this_run(static_cast<std::uint32_t>(block->pc), block->size)) {
+        self.spend(retranslation_cost, static_cast<std::uint32_t>(block->pc));
+    }
     if (self.translations_due_renewal() && self.m_stop == Stop::none && !self.m_interrupt_pending) {
         self.stop(Stop::renewal, block->pc);
     }

@@ -34,13 +34,14 @@ namespace lumo3d::pc98 {
 
 // The most instructions one program, or one call from native code into x86 code (a service
 // call of the host to LUMO3D.COM), may run, with whatever it calls in turn; running out is a
-// machine fault. 10^8 instructions are some 20 seconds of a 20 MHz 386 at full speed, far
-// longer than any program of this machine runs (it has no keyboard to wait for) and more than
-// 30 times the longest service call the tests make (a textured frame, about 3 million). The
-// emulator runs them in 1 to 15 seconds, a tight loop fastest; code that rewrites the block it
-// runs in every round (a call into data can) is translated anew each time, and takes some
-// three minutes. A budget ten times higher would keep a runaway call for many minutes.
-inline constexpr std::uint64_t default_instruction_budget = 100'000'000;
+// machine fault. A program's budget counts its service calls too: DEMO.COM takes some 2.1
+// million instructions a frame, so 90 frames take 190 million. 4 x 10^8 instructions are some
+// 80 seconds of a 20 MHz 386 at full speed; the emulator runs them in 5 to 50 seconds (a tight
+// loop fastest, a repeated string instruction slowest), so a program that never ends is stopped
+// within a minute. What takes the emulator long without running instructions costs the budget
+// too: a call into the machine's DOS or BIOS a thousand, a block translated again because the
+// code rewrote itself a thousand, a byte written to the console or a file a few.
+inline constexpr std::uint64_t default_instruction_budget = 400'000'000;
 
 // Gives `machine` an x86 processor, which runs code wherever no native routine is.
 void install_x86_processor(Machine& machine, std::uint64_t instruction_budget = default_instruction_budget);

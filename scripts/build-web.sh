@@ -3,9 +3,10 @@
 # WebAssembly with Debian's emscripten, and the static page around them, into build/web/
 # (index.html, lumo3d.js, lumo3d.wasm, the page's script and style, the demo's files).
 #
-# The C libraries the scene tools use (zlib, libpng, giflib) and the two C++ ones (toml++,
-# tinyobjloader) are built with emcc from Debian's own source packages, at the very versions the
-# host has installed, so that the page writes the same PNG and GIF bytes as `lumo3d render`.
+# The C libraries the scene tools use (zlib, libpng, giflib, libjpeg-turbo) and the two C++ ones
+# (toml++, tinyobjloader) are built with emcc from Debian's own source packages, at the very
+# versions the host has installed, so that the page reads and writes pictures as `lumo3d render`
+# does, to the byte; stb_image, one header, is taken as Debian installs it.
 # emscripten's own ports cannot be used: Debian's emscripten has a frozen cache. Everything is
 # kept in build/emscripten/ and built again only when its version changes.
 #
@@ -26,7 +27,7 @@ jobs=$(nproc)
 # that is not Debian's looks only in its own folders.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-for tool in emcc emcmake emmake emar dpkg-query apt-get cmake ninja; do
+for tool in emcc emcmake emmake emar dpkg-query apt-get cmake ninja node; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "build-web.sh: $tool is missing: run scripts/install-deps.sh first" >&2
         exit 1
@@ -83,8 +84,10 @@ mark_built() {
 
 mkdir -p "$sources" "$prefix/include" "$prefix/lib"
 # C++ exceptions are caught (emscripten leaves them out unless asked): the tools report every
-# failure by one.
-cmake_options="-G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$prefix -DCMAKE_FIND_ROOT_PATH=$prefix -DBUILD_SHARED_LIBS=OFF -DCMAKE_CXX_FLAGS=-fexceptions"
+# failure by one. Test programs a configure step runs (libjpeg-turbo's type sizes) run on node
+# without its fetch, which this emscripten's JavaScript mistakes for a browser's.
+node=$(command -v node)
+cmake_options="-G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$prefix -DCMAKE_FIND_ROOT_PATH=$prefix -DBUILD_SHARED_LIBS=OFF -DCMAKE_CXX_FLAGS=-fexceptions -DCMAKE_CROSSCOMPILING_EMULATOR=$node;--no-experimental-fetch"
 
 echo "== zlib"
 tree=$(fetch zlib zlib1g-dev)
@@ -117,6 +120,8 @@ cmake_package() {
 
 cmake_package libpng libpng1.6 libpng-dev -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
     -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
+cmake_package libjpeg-turbo libjpeg-turbo libturbojpeg0-dev -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+    -DWITH_TURBOJPEG=ON -DWITH_JAVA=OFF
 cmake_package toml++ tomlplusplus libtomlplusplus-dev
 cmake_package tinyobjloader tinyobjloader libtinyobjloader-dev
 
@@ -131,11 +136,21 @@ if ! built giflib "$version"; then
     mark_built giflib "$version"
 fi
 
+# stb_image is one header: Debian's libstb-dev as it is installed.
+echo "== stb"
+stb=$(dpkg-query -L libstb-dev 2>/dev/null | grep '/stb/stb_image\.h$' || true)
+if [ -z "$stb" ]; then
+    echo "build-web.sh: libstb-dev is not installed: run scripts/install-deps.sh first" >&2
+    exit 1
+fi
+mkdir -p "$prefix/include/stb"
+cp "$stb" "$prefix/include/stb/"
+
 echo "== lumo3d for the web"
 # shellcheck disable=SC2086
 quietly lumo3d-configure emcmake cmake -S "$root" -B "$work/lumo3d" $cmake_options -DLUMO3D_WEB_SITE_DIR="$site" -DLUMO3D_WEB=ON \
     -DLUMO3D_X86_PROCESSOR=OFF -DLUMO3D_DOS_PROGRAMS=OFF -DLUMO3D_COMMAND=OFF -DLUMO3D_TESTS=OFF \
     -DLUMO3D_BENCHMARKS=OFF -DLUMO3D_INSTALL=OFF -DLUMO3D_WERROR=ON -DGIF_INCLUDE_DIR="$prefix/include" \
-    -DGIF_LIBRARY="$prefix/lib/libgif.a"
+    -DGIF_LIBRARY="$prefix/lib/libgif.a" -DLUMO3D_STB_INCLUDE_DIR="$prefix/include"
 nice cmake --build "$work/lumo3d" --parallel "$jobs" --target lumo3d_web_site
 echo "build-web.sh: the page is in $site (serve it with: lumo3d serve $site)"

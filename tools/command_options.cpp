@@ -48,12 +48,19 @@ void add_program_folder_option(CLI::App& app, MachineOptions& options) {
         ->type_name("DIR")
         ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
     app.add_option("--max-instructions", options.max_instructions,
-                   "With --path: the most x86 instructions one program, or one service call of the script, may "
-                   "run before the machine stops it with a fault (default " +
+                   "With --path: the most x86 instructions one program, with the service calls it makes, or one "
+                   "service call of a script, may run before the machine stops it with a fault (default " +
                        std::to_string(pc98::default_instruction_budget) +
-                       ", some 20 seconds of a real 386; counted a straight run of code at a time)")
+                       ", some 80 seconds of a real 386 and at most a minute here; a call into DOS or the BIOS "
+                       "counts as a thousand)")
         ->type_name("N")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62).description(""));
+    app.add_option("--free-space", options.drive_free_bytes,
+                   "With --path: the free space of the drive A:, which programs' files may grow by in all "
+                   "(default 32M; a number of bytes, or with K, M or G: 1440K, 100M)")
+        ->type_name("SIZE")
+        ->transform(CLI::AsSizeValue(false).description(""))
+        ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 62).description(""));
 }
 
 void add_expanded_memory_option(CLI::App& app, MachineOptions& options) {
@@ -127,7 +134,7 @@ void add_render_command(CLI::App& app, int& exit_code) {
     render->add_flag("--frame-buffer", request->frame_buffer,
                      "Write the 320 x 200 frame buffer (640 x 200 dots, as `png frame` does) instead of the monitor "
                      "(without the outlines of outline-mode models: they are drawn on the display planes)");
-    render->add_flag("-q,--quiet", request->quiet, "No progress bar");
+    render->add_flag("-q,--quiet", request->quiet, "No progress bar, no warnings");
     add_program_folder_option(*render, request->machine);
     render->footer(scene::scene_format_help());
     render->callback([request, &exit_code] { exit_code = render_to_files(*request, "lumo3d render"); });
@@ -145,6 +152,7 @@ void add_demo_command(CLI::App& app, int& exit_code) {
     demo->add_option("--frame", request->frame, "The frame to write as one PNG")->type_name("N");
     demo->add_option("--fps", request->fps, "Frames a second of a GIF")->default_val(15)->type_name("N");
     demo->add_flag("-q,--quiet", request->quiet, "No progress bar");
+    request->show_warnings = false;  // the demo's own scene: nothing in it for a user to mend
     add_program_folder_option(*demo, request->machine);
     demo->callback([request, &exit_code] {
         try {

@@ -1,17 +1,15 @@
 #include "tools/convert_command.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/atomic_output.hpp"
+#include "tools/input_file.hpp"
 #include "tools/scene/asset_files.hpp"
 #include "tools/scene/scene_loader.hpp"
 
@@ -19,12 +17,16 @@ namespace lumo3d::tools {
 
 namespace {
 
-std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
-    }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The most each file may hold, so that one that never ends (a link to /dev/zero) is refused after
+// that much: the textures fill at most the machine's 256 pages of 16 KB; a model file's records
+// fit 512 KB of client memory, its animation takes the rest.
+constexpr InputKind model_input{"model file", 64 * 1024 * 1024, InputSource::regular_file};
+constexpr InputKind texture_input{"texture file", 256 * 16384 + 64 * 1024, InputSource::regular_file};
+constexpr InputKind palette_input{"palette file", 64 * 1024, InputSource::regular_file};
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& file, const InputKind& kind) {
+    const std::string bytes = read_input_file(file, kind);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The three files are written whole, and only once all three are ready.
@@ -51,11 +53,11 @@ void write_assets(const scene::SceneAssets& assets, const std::filesystem::path&
 int check_assets(const std::filesystem::path& folder) {
     const char* file = scene::model_file_name;
     try {
-        const scene::ModelAsset model = scene::decode_model(read_file(folder / file));
+        const scene::ModelAsset model = scene::decode_model(read_file(folder / file, model_input));
         file = scene::texture_file_name;
-        const scene::TextureAsset textures = scene::decode_textures(read_file(folder / file));
+        const scene::TextureAsset textures = scene::decode_textures(read_file(folder / file, texture_input));
         file = scene::palette_file_name;
-        scene::decode_palette(read_file(folder / file));
+        scene::decode_palette(read_file(folder / file, palette_input));
         if (textures.pages.size() / 16384 != model.ems_pages) {
             file = scene::texture_file_name;
             throw scene::AssetError("holds " + std::to_string(textures.pages.size() / 16384) +

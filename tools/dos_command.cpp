@@ -13,6 +13,7 @@
 #include "pc98/keyboard.hpp"
 #include "pc98/machine_fault.hpp"
 #include "tools/console_options.hpp"
+#include "tools/fault_text.hpp"
 #include "tools/fresh_machine.hpp"
 #include "tools/printable_text.hpp"
 
@@ -71,7 +72,7 @@ int run_dos(const DosOptions& options) {
     } catch (const pc98::MachineFault& fault) {
         machine->console().set_listener(nullptr);
         std::cout << renderer.finish() << std::flush;
-        std::cerr << "lumo3d dos: machine fault: " << printable(fault.what()) << std::endl;
+        std::cerr << "lumo3d dos: machine fault: " << printable(fault_text(fault)) << std::endl;
         return 1;
     }
     machine->console().set_listener(nullptr);

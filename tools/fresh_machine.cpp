@@ -20,7 +20,7 @@ std::unique_ptr<pc98::Machine> make_fresh_machine(const MachineOptions& options)
     }
     if (options.program_folder) {
         machine->dos().set_program_folder(*options.program_folder);
-        machine->dos().set_drive(*options.program_folder);
+        machine->dos().set_drive(*options.program_folder, options.drive_free_bytes);
     }
     return machine;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "pc98/dos/dos_drive.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/x86_processor.hpp"
 
@@ -19,6 +20,7 @@ struct MachineOptions {
     std::optional<std::filesystem::path> program_folder;
     bool x86_processor = false;
     std::uint64_t max_instructions = pc98::default_instruction_budget;
+    std::uint64_t drive_free_bytes = pc98::DosDrive::default_free_bytes;
     pc98::memory_map::DosMemory dos_memory = pc98::memory_map::DosMemory::below_client_area;
     pc98::ExpandedMemoryPresence expanded_memory = pc98::ExpandedMemoryPresence::installed;
     std::uint16_t expanded_memory_pages = pc98::ExpandedMemoryConfig{}.total_pages;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pc98/dos/host_entries.hpp"
 #include "pc98/host_file.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/memory_map.hpp"
@@ -114,15 +115,16 @@ std::optional<ExitStatus> Dos::run_command(std::string_view line) {
     if (name.size() > 4 && name.ends_with(".COM")) {
         name.resize(name.size() - 4);
     }
-    const std::optional<std::filesystem::path> file =
-        m_program_folder ? find_program_file(*m_program_folder, name) : std::nullopt;
+    // One byte more than the largest image is enough to refuse a bigger file (or an endless one).
+    const std::optional<HostFileBytes> file =
+        m_program_folder ? read_regular_file(*m_program_folder, name + ".COM", com_largest_image) : std::nullopt;
     if (file) {
-        // One byte more than the largest image is enough to refuse a bigger file (or an endless one).
-        const std::optional<HostFileBytes> read = read_host_file(*file, com_largest_image + 1);
-        const std::string& bytes = read ? read->bytes : std::string();
-        const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+        const std::vector<std::uint8_t> image(file->bytes.begin(), file->bytes.end());
+        const bool too_big = file->over_limit;
         return execute(name, std::string(line.substr(end)),
-                       [this, image](Machine& m, const ProgramStart& program) { run_com_image(m, program, image); });
+                       [this, image, too_big](Machine& m, const ProgramStart& program) {
+                           run_com_image(m, program, image, too_big);
+                       });
     }
     const auto program = m_programs.find(name);
     if (program == m_programs.end()) {
@@ -132,23 +134,12 @@ std::optional<ExitStatus> Dos::run_command(std::string_view line) {
     return execute(name, std::string(line.substr(end)), program->second);
 }
 
-std::optional<std::filesystem::path> Dos::find_program_file(const std::filesystem::path& folder,
-                                                            const std::string& name) {
-    const std::string wanted = name + ".COM";
-    std::error_code error;
-    if (std::filesystem::is_regular_file(folder / wanted, error)) {
-        return folder / wanted;
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.is_regular_file(error) && upper(entry.path().filename().string()) == wanted) {
-            return entry.path();
-        }
-    }
-    return std::nullopt;
+bool Dos::has_program_file(const std::filesystem::path& folder, const std::string& name) {
+    return read_regular_file(folder, name + ".COM", 0).has_value();
 }
 
-void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image) {
-    if (image.size() > com_largest_image || start.block_paragraphs * 16u < com_start + image.size() + 2u) {
+void Dos::run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image, bool too_big) {
+    if (too_big || start.block_paragraphs * 16u < com_start + image.size() + 2u) {
         write_stdout("Program too big to fit in memory\r\n");
         terminate(dos_error::not_enough_memory, Termination::normal);
     }
@@ -289,6 +280,7 @@ void Dos::int21() {
     switch (r.ah()) {
         case dos_function::character_output: {
             const char c = static_cast<char>(r.dl());
+            m_machine.charge_caller(DosFiles::console_byte_cost);
             write_stdout(std::string_view(&c, 1));
             r.set_al(r.dl());
             break;
@@ -302,6 +294,7 @@ void Dos::int21() {
                 }
                 text += static_cast<char>(c);
             }
+            m_machine.charge_caller(DosFiles::console_byte_cost * text.size());
             write_stdout(text);
             r.set_al('$');
             break;
@@ -334,6 +327,7 @@ void Dos::int21() {
         case dos_function::read_file:
         case dos_function::write_handle:
         case dos_function::seek_file:
+        case dos_function::get_free_space:
             m_files.call(m_current_psp);
             break;
         case dos_function::allocate_block:

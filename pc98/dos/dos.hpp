@@ -57,6 +57,7 @@ inline constexpr std::uint8_t set_vector = 0x25;
 inline constexpr std::uint8_t get_version = 0x30;
 inline constexpr std::uint8_t keep_resident = 0x31;  // terminate and stay resident
 inline constexpr std::uint8_t get_vector = 0x35;
+inline constexpr std::uint8_t get_free_space = 0x36;  // of a drive
 inline constexpr std::uint8_t create_file = 0x3C;
 inline constexpr std::uint8_t open_file = 0x3D;
 inline constexpr std::uint8_t close_file = 0x3E;
@@ -80,18 +81,19 @@ public:
 
     void add_program(const std::string& name, ProgramBody body);
     // The folder whose .COM files are programs: a command name NAME is looked up first as
-    // FOLDER/NAME.COM (the file name in any case) and runs as a real program on the machine's
-    // processor; only then among the native programs.
+    // FOLDER/NAME.COM (the file name in any case, a regular file, never through a symbolic
+    // link) and runs as a real program on the machine's processor; only then among the native
+    // programs.
     void set_program_folder(std::filesystem::path folder) { m_program_folder = std::move(folder); }
-    // The drive A: of the file functions: `folder` and nothing outside it. Without one, every
-    // open and create fails with "path not found". Throws std::system_error when the folder
-    // cannot be opened.
-    void set_drive(const std::filesystem::path& folder) { m_files.set_drive(std::make_unique<DosDrive>(folder)); }
+    // The drive A: of the file functions: `folder` and nothing outside it, with `free_bytes` of
+    // free space. Without one, every open and create of a file fails with "path not found".
+    // Throws std::system_error when the folder cannot be opened.
+    void set_drive(const std::filesystem::path& folder, std::uint64_t free_bytes = DosDrive::default_free_bytes) {
+        m_files.set_drive(std::make_unique<DosDrive>(folder, free_bytes));
+    }
     DosFiles& files() { return m_files; }
     // Whether `folder` holds NAME.COM for the command name `name` (upper case, no extension).
-    static bool has_program_file(const std::filesystem::path& folder, const std::string& name) {
-        return find_program_file(folder, name).has_value();
-    }
+    static bool has_program_file(const std::filesystem::path& folder, const std::string& name);
     // Runs a command line at the prompt, "LUMO3D R"; nullopt when no such program exists (DOS
     // prints its message then).
     std::optional<ExitStatus> run_command(std::string_view line);
@@ -128,9 +130,7 @@ private:
     void int21();
     void allocate();
 
-    static std::optional<std::filesystem::path> find_program_file(const std::filesystem::path& folder,
-                                                                  const std::string& name);
-    void run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image);
+    void run_com_image(Machine& m, const ProgramStart& start, const std::vector<std::uint8_t>& image, bool too_big);
 
     Machine& m_machine;
     MemoryArena m_arena;

@@ -1,33 +1,36 @@
 #pragma once
 // The machine's one disk drive, A:, whose root is a folder of the host and which reaches
 // nothing outside it. A DOS path ("A:\ASSETS\MODEL.L3M", "model.l3m", "SUB\..\X") is taken
-// apart into 8.3 names first, "." and ".." resolved among those names (".." at the root is
-// "path not found"), and only then walked on the host from a descriptor of the root, one
-// component at a time with openat and O_NOFOLLOW: no name, no ".." and no symbolic link can
-// lead out of the folder, and nothing is resolved by the host's path lookup.
+// apart into DOS names first (pc98/dos/dos_name.hpp), "." and ".." resolved among those names
+// (".." at the root is "path not found"), and only then walked on the host from a descriptor of
+// the root, one component at a time with openat and O_NOFOLLOW: no name, no ".." and no
+// symbolic link can lead out of the folder, and nothing is resolved by the host's path lookup.
+//
+// What the drive promises: a program reads and writes only regular files inside the folder,
+// and writes only to files whose one link is there; it makes files and makes them longer only
+// within the drive's free space; nothing else of the host is opened.
 //
 // Choices where DOS and the host differ:
 // - Names are looked up without regard to case (a host file "model.l3m" is MODEL.L3M); a
-//   file the program creates gets the upper-case name. A host name that is no 8.3 name, or
+//   file the program creates gets the upper-case name. A host name that is no DOS name, or
 //   that is a symbolic link, is not on the drive at all.
-// - A name longer than 8.3, with wildcards or with characters DOS forbids is refused (file not
-//   found; path not found for a folder) instead of being cut to 8.3 as DOS would.
-// - The device names (CON, AUX, PRN, NUL, CLOCK$, COM1-4, LPT1-3, with any extension) are not
-//   files of this drive; opening one is "access denied".
+// - Anything but a regular file (a folder, a FIFO, a device node, a socket) is "access denied",
+//   and so is opening for writing a file that has other hard links.
+// - The drive has a free space, 32 MB unless the machine is given another: writes that make
+//   files longer take from it, cuts give it back, and a write that does not fit writes what
+//   does, as DOS does on a full disk (AX less than CX). No file grows past 4 GB - 1 bytes, so
+//   every position in it is one a DOS seek can give. INT 21h 36h reports the space in clusters
+//   of 4 KB (4 sectors of 1024 bytes).
 // - Another drive letter is "path not found".
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
-#include <variant>
-#include <vector>
+
+#include "pc98/dos/dos_name.hpp"
+#include "pc98/dos/host_entries.hpp"
 
 namespace lumo3d::pc98 {
-
-// A DOS path taken apart: the upper-case 8.3 names from the root down, or a DOS error code.
-using DosPath = std::variant<std::vector<std::string>, std::uint16_t>;
-DosPath parse_dos_path(std::string_view path);
 
 enum class FileAccess : std::uint8_t { read = 0, write = 1, read_write = 2 };
 
@@ -39,27 +42,44 @@ struct DriveResult {
 
 class DosDrive {
 public:
+    // Half of a 40 MB hard disk of the time, a usual PC-9801's.
+    static constexpr std::uint64_t default_free_bytes = std::uint64_t{32} << 20;
+    // The longest file: its length is the largest position a DOS seek gives.
+    static constexpr std::uint64_t largest_file = 0xFFFFFFFF;
+
     // Throws std::system_error when the folder cannot be opened.
-    explicit DosDrive(const std::filesystem::path& folder);
+    explicit DosDrive(const std::filesystem::path& folder, std::uint64_t free_bytes = default_free_bytes);
     ~DosDrive();
     DosDrive(const DosDrive&) = delete;
     DosDrive& operator=(const DosDrive&) = delete;
 
     // An existing regular file.
-    DriveResult open(std::string_view path, FileAccess access) const;
+    DriveResult open(const DosPath& path, FileAccess access);
     // A new file, or an existing one cut to length 0; open for reading and writing.
-    DriveResult create(std::string_view path) const;
+    DriveResult create(const DosPath& path);
+    // 0 when the folders of `path` are on the drive, else "path not found".
+    std::uint16_t find_folders(const DosPath& path);
+
+    // The free space: what files may still grow by.
+    std::uint64_t free_bytes() const { return m_free; }
+    // The space the drive started with, or more where files were cut since.
+    std::uint64_t capacity() const { return m_capacity; }
+    // A file's length went from `from` to `to` bytes: the free space follows (DosFiles makes a
+    // file longer only by what is free).
+    void resized(std::uint64_t from, std::uint64_t to);
 
 private:
     struct Folder {
         std::uint16_t error = 0;
         int descriptor = -1;
-        std::string name;  // the last component, still to be found in the folder
     };
-    // The folder that holds the last component of `path`, opened.
-    Folder walk(std::string_view path) const;
+    // The folder that holds the last name of `path`, opened.
+    Folder walk(const DosPath& path);
 
     int m_root = -1;
+    HostEntries m_entries;
+    std::uint64_t m_free;
+    std::uint64_t m_capacity;
 };
 
 }  // namespace lumo3d::pc98

@@ -1,6 +1,12 @@
 #include "pc98/dos/dos.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "pc98/machine.hpp"
 #include "tests/pc98/dos_call.hpp"
@@ -164,6 +170,29 @@ TEST_F(DosTest, DivideOverflowEndsAHostProgramWithADistinctStatus) {
     const ExitStatus status = m.dos().run_host_program("client", [&] { m.raise_divide_error(); });
     EXPECT_EQ(status, (ExitStatus{divide_overflow_exit_code, Termination::divide_error}));
     EXPECT_EQ(console(), "\r\nDivide overflow\r\n");
+}
+
+// The program folder gives programs as the drive gives files: a symbolic link in it to a
+// program outside, a FIFO or a folder named like a program are no programs, and nothing but
+// a regular file is opened.
+TEST_F(DosTest, OnlyARegularFileInTheProgramFolderIsAProgram) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::temp_directory_path() / ("lumo3d-dos-programs-" + std::to_string(::getpid()));
+    fs::remove_all(top);
+    fs::create_directories(top / "programs" / "FOLDER.COM");
+    std::ofstream(top / "OUTSIDE.COM", std::ios::binary) << "\xCD\x20";  // INT 20h
+    fs::create_symlink(top / "OUTSIDE.COM", top / "programs" / "LINKED.COM");
+    ASSERT_EQ(::mkfifo((top / "programs" / "PIPE.COM").c_str(), 0644), 0);
+    m.dos().set_program_folder(top / "programs");
+    for (const char* name : {"LINKED", "PIPE", "FOLDER", "OUTSIDE"}) {
+        SCOPED_TRACE(name);
+        const std::uint64_t before = m.console().written();
+        EXPECT_FALSE(m.dos().run_command(name).has_value());
+        const std::vector<std::uint8_t> said = m.console().bytes_since(before);
+        EXPECT_EQ(std::string(said.begin(), said.end()), "Bad command or file name\r\n");
+        EXPECT_FALSE(Dos::has_program_file(top / "programs", name));
+    }
+    fs::remove_all(top);
 }
 
 }  // namespace

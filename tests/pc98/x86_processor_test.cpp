@@ -207,24 +207,41 @@ TEST_F(X86Processor, HaltIsAMachineFaultThatNamesTheAddress) {
 }
 
 // Code that rewrites the block it runs in is translated anew every round: some 700,000
-// translations used to fill the emulator's buffer and crash the host inside the emulator. 20
-// million instructions of REWRITES.COM make over a million.
+// translations used to fill the emulator's buffer and crash the host inside the emulator. A
+// translation again costs the budget a thousand instructions, so a budget of a thousand
+// million makes a million of them.
 TEST(X86ProcessorBudget, CodeThatRewritesItselfRunsOutOfItsBudgetNotOfTranslations) {
-    constexpr std::uint64_t budget = 20'000'000;
+    constexpr std::uint64_t budget = 1'000'000'000;
     Machine m;
     install_x86_processor(m, budget);
     m.dos().set_program_folder(x86_program_folder);
     const std::string text = fault_of([&] { m.dos().run_command("REWRITES"); });
-    EXPECT_EQ(text.find("x86 processor: the budget of 20000000 instructions ran out at "), 0u) << text;
+    EXPECT_EQ(text.find("x86 processor: the budget of 1000000000 instructions ran out at "), 0u) << text;
 }
 
-// WRITESFAR.COM writes a far jump through a register into its code while it runs, and the
+// Each translation again takes the emulator as long as a thousand instructions, and costs the
+// budget as much: without that, a budget meant for a minute of plain code lasted hours of code
+// that rewrites itself. Of REWRITES.COM's budget, a few instructions in a hundred are its own.
+TEST(X86ProcessorBudget, ATranslationAgainCostsTheBudgetAThousandInstructions) {
+    constexpr std::uint64_t budget = 5'000'000;
+    Machine m;
+    install_x86_processor(m, budget);
+    m.dos().set_program_folder(x86_program_folder);
+    InstructionCounting& counting = *instruction_counting(m);
+    counting.start_counting();
+    const std::string text = fault_of([&] { m.dos().run_command("REWRITES"); });
+    EXPECT_EQ(text.find("x86 processor: the budget of 5000000 instructions ran out at "), 0u) << text;
+    EXPECT_GT(counting.instructions(), 1000u);
+    EXPECT_LT(counting.instructions(), budget / 50);
+}
+
+// FARWRITE.COM writes a far jump through a register into its code while it runs, and the
 // emulator aborts translating it. The run faults there as at any invalid opcode, after the
 // instructions before it, and the processor goes on with the next call.
 TEST_F(X86Processor, AFarJumpThroughARegisterWrittenWhileRunningFaultsAsAnInvalidOpcode) {
     install_handlers();
     const Registers before = m.cpu();
-    const std::string text = fault_of([&] { m.dos().run_command("WRITESFAR"); });
+    const std::string text = fault_of([&] { m.dos().run_command("FARWRITE"); });
     EXPECT_EQ(text.find("x86 processor: Invalid instruction (UC_ERR_INSN_INVALID) at "), 0u) << text;
     EXPECT_TRUE(text.ends_with(":010C")) << text;
     EXPECT_EQ(m.cpu().ax, 0x1234);

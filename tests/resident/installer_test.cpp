@@ -42,13 +42,14 @@ class Installer : public ::testing::TestWithParam<Build> {
 protected:
     // Runs the command line and returns what the console showed meanwhile, as UTF-8.
     std::string run(const std::string& line, ExitStatus expected) {
-        const std::size_t start = m->console().bytes().size();
+        const std::uint64_t start = m->console().written();
         const auto status = m->dos().run_command(line);
         EXPECT_TRUE(status.has_value());
         if (status) {
             EXPECT_EQ(*status, expected) << line;
         }
-        last_raw.assign(m->console().bytes().begin() + static_cast<std::ptrdiff_t>(start), m->console().bytes().end());
+        const std::vector<std::uint8_t> shown = m->console().bytes_since(start);
+        last_raw.assign(shown.begin(), shown.end());
         pc98::ConsoleRenderer renderer(pc98::ColorMode::never);
         return renderer.feed(std::span(reinterpret_cast<const std::uint8_t*>(last_raw.data()), last_raw.size())) +
                renderer.finish();

@@ -58,7 +58,7 @@ DemoRun run_demo(const fs::path& folder, const std::string& line, bool resident 
         const auto installed = m.dos().run_command("LUMO3D");
         EXPECT_TRUE(installed && installed->code == 0);
     }
-    const std::size_t console_before = m.console().bytes().size();
+    const std::uint64_t console_before = m.console().written();
     const std::uint16_t largest_before = largest_block(m);
     const std::uint16_t free_pages_before =
         ems == pc98::ExpandedMemoryPresence::installed ? m.expanded_memory().state().free_pages : 0;
@@ -72,8 +72,8 @@ DemoRun run_demo(const fs::path& folder, const std::string& line, bool resident 
     const auto status = m.dos().run_command(line);
     m.set_trace_listener({});
     run.exit_code = status ? status->code : 0xFF;
-    const auto& bytes = m.console().bytes();
-    run.console.assign(bytes.begin() + static_cast<std::ptrdiff_t>(console_before), bytes.end());
+    const std::vector<std::uint8_t> bytes = m.console().bytes_since(console_before);
+    run.console.assign(bytes.begin(), bytes.end());
     run.graphics_left_on = m.display().gdc().state().shown;
     if (ems == pc98::ExpandedMemoryPresence::installed) {
         for (std::size_t h = 1; h < m.expanded_memory().state().handles.size(); ++h) {

@@ -204,7 +204,7 @@ ServiceMachine::ServiceMachine(std::optional<Partner> partner, DifferenceHandler
     m_client = std::make_unique<client::ServiceClient>(m_target, block_memory);
     m_records =
         std::make_unique<client::RecordBuilder>(memory(), [this](std::uint32_t bytes) { return allocate(bytes); });
-    m_console_start = native().machine->console().bytes().size();
+    m_console_start = native().machine->console().written();
     compare("the installation");
     for (Resident& r : m_residents) {
         r.installed = r.machine->save();
@@ -630,12 +630,12 @@ void ServiceMachine::compare(const std::string& after) const {
         if (auto d = a.trace == b.trace ? std::nullopt : line_difference(lines(a.trace), lines(b.trace))) {
             differences.push_back("trace: " + *d);
         }
-        const auto& console_a = a.machine->console().bytes();
-        const auto& console_b = b.machine->console().bytes();
-        if (auto d = memory_difference(console_a, console_b, pc98::LinearAddress(0));
-            d || console_a.size() != console_b.size()) {
-            differences.push_back("console bytes: " + std::to_string(console_a.size()) + " against " +
-                                  std::to_string(console_b.size()) + (d ? ", " + *d : ""));
+        const pc98::Console& console_a = a.machine->console();
+        const pc98::Console& console_b = b.machine->console();
+        if (auto d = memory_difference(console_a.bytes(), console_b.bytes(), pc98::LinearAddress(0));
+            d || console_a.written() != console_b.written() || console_a.digest() != console_b.digest()) {
+            differences.push_back("console bytes: " + std::to_string(console_a.written()) + " against " +
+                                  std::to_string(console_b.written()) + (d ? ", " + *d : ""));
         }
         for (const std::string& d : differences) {
             report(b.name, " differs from ", a.name, " after ", after, ": ", d);
@@ -937,8 +937,7 @@ std::vector<std::string> ServiceMachine::trace_lines() const {
 }
 
 std::vector<std::uint8_t> ServiceMachine::console_bytes() const {
-    const auto& all = native().machine->console().bytes();
-    return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(m_console_start), all.end());
+    return native().machine->console().bytes_since(m_console_start);
 }
 
 const pc98::Display& ServiceMachine::display() const {

@@ -271,7 +271,7 @@ private:
     Target m_target{*this};
     std::unique_ptr<client::ServiceClient> m_client;
     std::unique_ptr<client::RecordBuilder> m_records;
-    std::size_t m_console_start = 0;
+    std::uint64_t m_console_start = 0;
     std::uint32_t m_next_free = 0;
     bool m_registers_comparable = true;
     bool m_memory_comparable = true;

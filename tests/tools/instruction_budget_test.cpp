@@ -46,9 +46,9 @@ TEST(InstructionBudget, EachProgramHasItsOwnAndOneInstructionTooFewStopsIt) {
 
     const RunResult short_of_one = run_with_budget(install_and_remove, least - 1);
     EXPECT_EQ(short_of_one.exit_code, exit_failure);
-    const std::regex message("test\\.l3d:[12]: machine fault: x86 processor: the budget of " +
-                             std::to_string(least - 1) +
-                             " instructions ran out at [0-9A-F]{4}:[0-9A-F]{4} in LUMO3D\n");
+    const std::regex message(
+        "test\\.l3d:[12]: machine fault: x86 processor: the budget of " + std::to_string(least - 1) +
+        " instructions ran out at [0-9A-F]{4}:[0-9A-F]{4} in LUMO3D \\(--max-instructions raises it\\)\n");
     EXPECT_TRUE(std::regex_match(short_of_one.errors, message)) << short_of_one.errors;
 }
 
@@ -74,7 +74,7 @@ TEST(InstructionBudget, AServiceCallIntoDataRunsOutOfItsBudgetInTheResident) {
     EXPECT_EQ(r.exit_code, exit_failure);
     const std::regex message(
         "test\\.l3d:7: machine fault: x86 processor: the budget of 2000000 instructions ran out at "
-        "[0-9A-F]{4}:[0-9A-F]{4} in LUMO3D\n");
+        "[0-9A-F]{4}:[0-9A-F]{4} in LUMO3D \\(--max-instructions raises it\\)\n");
     EXPECT_TRUE(std::regex_match(r.errors, message)) << r.errors;
 }
 

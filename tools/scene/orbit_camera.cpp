@@ -38,8 +38,8 @@ Vec vec(const Triple& t) {
 struct Rotation {
     std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
     Vec column(int c) const {
-        const auto i = static_cast<std::size_t>(c);
-        return {m[i], m[3 + i], m[6 + i]};
+        const auto at = static_cast<std::size_t>(c);
+        return {m[at], m[3 + at], m[6 + at]};
     }
 };
 

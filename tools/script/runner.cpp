@@ -5,6 +5,7 @@
 
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
+#include "tools/fault_text.hpp"
 #include "tools/fresh_machine.hpp"
 #include "tools/printable_text.hpp"
 #include "tools/script/run_error.hpp"
@@ -53,7 +54,7 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
                 try {
                     line.action(context);
                 } catch (const pc98::MachineFault& fault) {
-                    ended_early = std::string("machine fault: ") + fault.what();
+                    ended_early = std::string("machine fault: ") + fault_text(fault);
                     return;
                 } catch (const RunError& error) {
                     ended_early = error.what();
@@ -70,7 +71,7 @@ int run_script(pc98::Machine& machine, const Script& script, ScriptOutput& outpu
     } catch (const pc98::ProgramExit& exit) {
         ended_early = describe(exit.status);
     } catch (const pc98::MachineFault& fault) {
-        ended_early = std::string("machine fault: ") + fault.what();
+        ended_early = std::string("machine fault: ") + fault_text(fault);
     }
     machine.set_trace_listener(nullptr);
     machine.console().set_listener(nullptr);

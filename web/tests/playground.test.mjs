@@ -266,7 +266,7 @@ describe('the playground page', () => {
       await close();
     });
 
-  test('an OBJ and a PNG dropped on the page join the scene as render reads them', async () => {
+  test('an OBJ, a PNG and a JPEG dropped on the page join the scene as render reads them', async () => {
     const { page, errors, close } = await openPage('#frame=10');
     const before = await canvasPng(page);
     const pyramid = 'v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nv 0 2 0\n' +
@@ -282,6 +282,28 @@ describe('the playground page', () => {
       { 'pyramid.obj': pyramid, 'tiles.png': tiles }), path.join(work, 'dropped.png'), 10);
     const { differing, first } = compareDots(after, expected);
     assert.equal(differing, 0, `${differing} dots differ, the first at ${first}`);
+    // A JPEG (made by the browser's own encoder) as the floor's texture.
+    const jpeg = await page.evaluate(() => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 64;
+      canvas.height = 64;
+      const context = canvas.getContext('2d');
+      const gradient = context.createLinearGradient(0, 0, 64, 64);
+      gradient.addColorStop(0, '#2060ff');
+      gradient.addColorStop(1, '#ffd040');
+      context.fillStyle = gradient;
+      context.fillRect(0, 0, 64, 64);
+      const url = canvas.toDataURL('image/jpeg', 0.9);
+      return url.slice(url.indexOf(',') + 1);
+    }).then((base64) => Buffer.from(base64, 'base64'));
+    await dropFiles(page, { 'floor.jpg': jpeg });
+    await editScene(page, (await sceneText(page)).replace('texture = "tiles.png"', 'texture = "floor.jpg"'));
+    assert.equal(await page.evaluate(() => document.body.dataset.scene), 'good', await page.textContent('#error'));
+    const withJpeg = await canvasPng(page);
+    assert.ok(compareDots(withJpeg, after).differing > 1000, 'the JPEG floor shows');
+    const expectedJpeg = render(await copyOfPageFolder(page, path.join(work, 'jpeg'),
+      { 'pyramid.obj': pyramid, 'tiles.png': tiles, 'floor.jpg': jpeg }), path.join(work, 'jpeg.png'), 10);
+    assert.equal(compareDots(withJpeg, expectedJpeg).differing, 0, 'the JPEG floor as render reads it');
     await dropFiles(page, { 'notes.pdf': 'x' });
     assert.match(await page.textContent('#status'), /Not added .*notes\.pdf/);
     assert.deepEqual(errors, []);
