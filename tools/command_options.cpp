@@ -234,7 +234,8 @@ void add_serve_command(CLI::App& app, int& exit_code) {
         ->type_name("DIR");
     command->add_option("-p,--port", options->port, "The TCP port; 0 takes any free one, which the first line tells")
         ->default_val(8000)
-        ->type_name("N");
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535).description(""));
     command
         ->add_option("--bind", options->address,
                      "The address to listen on: 127.0.0.1 (this machine only), ::1, or 0.0.0.0 to let other machines "
