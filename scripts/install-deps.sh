@@ -22,7 +22,9 @@ LIST
 fi
 apt-get update -qq
 # liballegro4-dev and gnuplot-nox serve the side-by-side benchmark and its plot only; libsdl2-dev
-# and unifont (its glyphs) the window, xvfb and xdotool the window's tests.
+# and unifont (its glyphs) the window, xvfb and xdotool the window's tests; chromium runs DOSBox-X
+# for the PC-98 emulator check and the playground for its browser tests; emscripten, node-acorn and
+# dpkg-dev (apt-get source) build the playground.
 apt-get install -y -qq --no-install-recommends \
     build-essential g++ cmake ninja-build pkg-config clang-format-14 clang \
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev \
@@ -34,8 +36,9 @@ apt-get install -y -qq --no-install-recommends \
     dosbox mtools \
     libsdl2-dev unifont xvfb xdotool \
     emscripten node-acorn dpkg-dev chromium
-# node and npm for the browser tests, unless a node is there already (one not from Debian brings
-# its own npm, which Debian's would conflict with).
+# node and npm run the PC-98 emulator check (tests/pc98_emulator, in Chromium) and the playground's
+# browser tests, unless a node is there already (one not from Debian brings its own npm, which
+# Debian's would conflict with).
 if ! command -v npm >/dev/null 2>&1; then
     apt-get install -y -qq --no-install-recommends nodejs npm
 fi

@@ -270,4 +270,25 @@ std::optional<WindowEvent> Window::next_event(std::uint32_t milliseconds) {
     }
 }
 
+void Window::events_until(std::chrono::steady_clock::time_point until,
+                          const std::function<bool(const WindowEvent&)>& handle) {
+    for (;;) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            break;
+        }
+        // Whole milliseconds, rounded up, so that the wait never ends before `until`.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        const std::optional<WindowEvent> event = next_event(static_cast<std::uint32_t>(milliseconds));
+        if (event && !handle(*event)) {
+            return;
+        }
+    }
+    while (const std::optional<WindowEvent> event = next_event(0)) {
+        if (!handle(*event)) {
+            return;
+        }
+    }
+}
+
 }  // namespace lumo3d::tools::window
