@@ -43,8 +43,10 @@ constexpr std::uint16_t call_room = 2048;
 
 // The area of the stack that records (StackRecord) come from, and its first free byte from the
 // top. An outermost call (one that did not arrive on the service's stack) starts it afresh,
-// so that a call DOS ended halfway (a divide error) leaves nothing behind.
-constexpr std::uint16_t record_area_bytes = 1024;
+// so that a call DOS ended halfway (a divide error) leaves nothing behind. A record is at most
+// 128 bytes (the dispatcher's frame), and the stack's room for nested calls (call_room) leaves
+// at most two of them beside the outermost call: 512 bytes hold them all.
+constexpr std::uint16_t record_area_bytes = 512;
 std::uint8_t record_area[record_area_bytes];
 constinit std::uint8_t* record_top = record_area + record_area_bytes;
 
