@@ -263,7 +263,7 @@ void print_summary(const MedianReporter& r) {
     }
     print_program("transfer (100) per 8-byte group", counter("flat/576", "i100") / 8000,
                   counter("flat/576", "c100") / 8000, "<= 40, <= 100",
-                  "4 instructions, 12 clocks (its loads and stores)");
+                  "4 instructions, 12 clocks (its loads and stores)", 1);
     print_program("clear (101)", counter("flat/576", "i101"), counter("flat/576", "c101"), "<= 90,000 clocks",
                   "80,005 clocks (REP STOSD)");
     std::printf("\nFrames a second on a 386 at   16 MHz  20 MHz  25 MHz  33 MHz\n");

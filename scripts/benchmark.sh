@@ -72,7 +72,7 @@ set output "$output/growth.png"
 set title "Cost of a frame (101 + 50 + 0) against the triangles of the torus"
 set xlabel "triangles"
 set ylabel "CPU time per frame on the host (microseconds)"
-set y2label "LUMO3D.COM flat frame 101 + 50 + 0 + 100 (million x86 instructions)"
+set y2label "LUMO3D.COM frame 101 + 50 + 0 + 100 (million x86 instructions)"
 set logscale xy
 set logscale y2
 set xtics (576, 2304, 9216)
