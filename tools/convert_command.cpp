@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc98/host_file.hpp"
 #include "tools/atomic_output.hpp"
 #include "tools/scene/asset_files.hpp"
 #include "tools/scene/scene_loader.hpp"
@@ -19,12 +20,17 @@ namespace lumo3d::tools {
 
 namespace {
 
-std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+// A file of at most `limit` bytes, or one line that says why not: an endless one (a link to
+// /dev/zero) is read no further than one byte past the limit.
+std::vector<std::uint8_t> read_file(const std::filesystem::path& file, std::size_t limit) {
+    const std::optional<pc98::HostFileBytes> read = pc98::read_host_file(file, limit);
+    if (!read) {
+        throw std::runtime_error(std::string("cannot read it: ") + std::strerror(errno));
     }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (read->over_limit) {
+        throw scene::AssetError("larger than the " + std::to_string(limit) + " bytes such a file may have");
+    }
+    return std::vector<std::uint8_t>(read->bytes.begin(), read->bytes.end());
 }
 
 // The three files are written whole, and only once all three are ready.
@@ -51,16 +57,12 @@ void write_assets(const scene::SceneAssets& assets, const std::filesystem::path&
 int check_assets(const std::filesystem::path& folder) {
     const char* file = scene::model_file_name;
     try {
-        const scene::ModelAsset model = scene::decode_model(read_file(folder / file));
+        const scene::ModelAsset model = scene::decode_model(read_file(folder / file, scene::largest_model_file));
         file = scene::texture_file_name;
-        const scene::TextureAsset textures = scene::decode_textures(read_file(folder / file));
+        const std::vector<std::uint8_t> texture_bytes = read_file(folder / file, scene::largest_texture_file);
+        scene::check_textures_of(texture_bytes, model);
         file = scene::palette_file_name;
-        scene::decode_palette(read_file(folder / file));
-        if (textures.pages.size() / 16384 != model.ems_pages) {
-            file = scene::texture_file_name;
-            throw scene::AssetError("holds " + std::to_string(textures.pages.size() / 16384) +
-                                    " pages, but the model file's textures take " + std::to_string(model.ems_pages));
-        }
+        scene::decode_palette(read_file(folder / file, scene::palette_file_bytes));
         std::cout << (folder / scene::model_file_name).string() << ": " << model.nodes.size() << " nodes, "
                   << model.frames << " frames, " << model.image_memory_bytes << " bytes of records ("
                   << model.image.size() << " in the file), " << model.relocations.size() << " far pointers\n"
