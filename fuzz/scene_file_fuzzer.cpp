@@ -4,6 +4,8 @@
 // compiled as the one model of a scene (when it names no material library, which would be read
 // from the host). Start from the shipped scenes and models:
 //   build/fuzz/scene_file_fuzzer /tmp/scene_corpus examples/demo tests/tools/scene/data
+// Inputs reach 256 KB unless -max_len says otherwise: a scene that nests too deep takes some
+// 62 KB, past libFuzzer's own default (the corpus's longest input, or 4096 bytes).
 
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/scene/obj_import.hpp"
 #include "tools/scene/scene_file.hpp"
@@ -67,6 +70,21 @@ void compile_obj_text(std::string_view text) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    for (char* a : arguments) {
+        if (std::string_view(a).starts_with("-max_len=")) {
+            return 0;
+        }
+    }
+    static char longest[] = "-max_len=262144";
+    arguments.push_back(longest);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -133,7 +133,7 @@ void add_render_command(CLI::App& app, int& exit_code) {
     render->add_flag("--frame-buffer", request->frame_buffer,
                      "Write the 320 x 200 frame buffer (640 x 200 dots, as `png frame` does) instead of the monitor "
                      "(without the outlines of outline-mode models: they are drawn on the display planes)");
-    render->add_flag("-q,--quiet", request->quiet, "No progress bar");
+    render->add_flag("-q,--quiet", request->quiet, "No progress bar, no warnings");
     add_program_folder_option(*render, request->machine);
     render->footer(scene::scene_format_help());
     render->callback([request, &exit_code] { exit_code = render_to_files(*request, "lumo3d render"); });
@@ -151,6 +151,7 @@ void add_demo_command(CLI::App& app, int& exit_code) {
     demo->add_option("--frame", request->frame, "The frame to write as one PNG")->type_name("N");
     demo->add_option("--fps", request->fps, "Frames a second of a GIF")->default_val(15)->type_name("N");
     demo->add_flag("-q,--quiet", request->quiet, "No progress bar");
+    request->show_warnings = false;  // the demo's own scene: nothing in it for a user to mend
     add_program_folder_option(*demo, request->machine);
     demo->callback([request, &exit_code] {
         try {

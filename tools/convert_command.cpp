@@ -1,18 +1,15 @@
 #include "tools/convert_command.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "pc98/host_file.hpp"
 #include "tools/atomic_output.hpp"
+#include "tools/input_file.hpp"
 #include "tools/scene/asset_files.hpp"
 #include "tools/scene/scene_loader.hpp"
 
@@ -20,17 +17,16 @@ namespace lumo3d::tools {
 
 namespace {
 
-// A file of at most `limit` bytes, or one line that says why not: an endless one (a link to
-// /dev/zero) is read no further than one byte past the limit.
-std::vector<std::uint8_t> read_file(const std::filesystem::path& file, std::size_t limit) {
-    const std::optional<pc98::HostFileBytes> read = pc98::read_host_file(file, limit);
-    if (!read) {
-        throw std::runtime_error(std::string("cannot read it: ") + std::strerror(errno));
-    }
-    if (read->over_limit) {
-        throw scene::AssetError("larger than the " + std::to_string(limit) + " bytes such a file may have");
-    }
-    return std::vector<std::uint8_t>(read->bytes.begin(), read->bytes.end());
+// The most each file may hold, so that one that never ends (a link to /dev/zero) is refused after
+// that much: the largest files a PC-9801 program takes (scene/asset_files.hpp), the rules refuse
+// anything larger.
+constexpr InputKind model_input{"model file", scene::largest_model_file, InputSource::regular_file};
+constexpr InputKind texture_input{"texture file", scene::largest_texture_file, InputSource::regular_file};
+constexpr InputKind palette_input{"palette file", scene::palette_file_bytes, InputSource::regular_file};
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& file, const InputKind& kind) {
+    const std::string bytes = read_input_file(file, kind);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The three files are written whole, and only once all three are ready.
@@ -57,12 +53,11 @@ void write_assets(const scene::SceneAssets& assets, const std::filesystem::path&
 int check_assets(const std::filesystem::path& folder) {
     const char* file = scene::model_file_name;
     try {
-        const scene::ModelAsset model = scene::decode_model(read_file(folder / file, scene::largest_model_file));
+        const scene::ModelAsset model = scene::decode_model(read_file(folder / file, model_input));
         file = scene::texture_file_name;
-        const std::vector<std::uint8_t> texture_bytes = read_file(folder / file, scene::largest_texture_file);
-        scene::check_textures_of(texture_bytes, model);
+        scene::check_textures_of(read_file(folder / file, texture_input), model);
         file = scene::palette_file_name;
-        scene::decode_palette(read_file(folder / file, scene::palette_file_bytes));
+        scene::decode_palette(read_file(folder / file, palette_input));
         std::cout << (folder / scene::model_file_name).string() << ": " << model.nodes.size() << " nodes, "
                   << model.frames << " frames, " << model.image_memory_bytes << " bytes of records ("
                   << model.image.size() << " in the file), " << model.relocations.size() << " far pointers\n"

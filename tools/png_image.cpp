@@ -1,33 +1,14 @@
 #include "tools/png_image.hpp"
 
-#include <png.h>
-
-#include <cstring>
 #include <stdexcept>
+
+#include "tools/png_record.hpp"
 
 namespace lumo3d::tools {
 
 namespace {
 
-// libpng's simplified interface: a png_image record that must be freed on every path.
-class PngImage {
-public:
-    PngImage() {
-        std::memset(&m_image, 0, sizeof m_image);
-        m_image.version = PNG_IMAGE_VERSION;
-    }
-    ~PngImage() { png_image_free(&m_image); }
-    PngImage(const PngImage&) = delete;
-    PngImage& operator=(const PngImage&) = delete;
-
-    png_image& get() { return m_image; }
-    std::string message() const { return m_image.message; }
-
-private:
-    png_image m_image;
-};
-
-void describe(PngImage& png, const pc98::RgbImage& image, const char* writer) {
+void describe(PngRecord& png, const pc98::RgbImage& image, const char* writer) {
     if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
         throw std::runtime_error(std::string(writer) + ": the picture's pixels do not match its size");
     }
@@ -39,7 +20,7 @@ void describe(PngImage& png, const pc98::RgbImage& image, const char* writer) {
 }  // namespace
 
 void write_png(const std::string& path, const pc98::RgbImage& image) {
-    PngImage png;
+    PngRecord png;
     describe(png, image, "write_png");
     if (!png_image_write_to_file(&png.get(), path.c_str(), 0, image.pixels.data(), 0, nullptr)) {
         throw std::runtime_error("cannot write " + path + ": " + png.message());
@@ -47,7 +28,7 @@ void write_png(const std::string& path, const pc98::RgbImage& image) {
 }
 
 std::vector<std::uint8_t> encode_png(const pc98::RgbImage& image) {
-    PngImage png;
+    PngRecord png;
     describe(png, image, "encode_png");
     // libpng tells the size first when given no memory, then writes into memory of that size.
     png_alloc_size_t size = 0;
@@ -63,7 +44,7 @@ std::vector<std::uint8_t> encode_png(const pc98::RgbImage& image) {
 }
 
 pc98::RgbImage read_png(const std::string& path) {
-    PngImage png;
+    PngRecord png;
     if (!png_image_begin_read_from_file(&png.get(), path.c_str())) {
         throw std::runtime_error("cannot read " + path + ": " + png.message());
     }

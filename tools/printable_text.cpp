@@ -72,4 +72,8 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+std::string printable_excerpt(std::string_view text, std::size_t limit) {
+    return text.size() <= limit ? printable(text) : printable(text.substr(0, limit)) + "...";
+}
+
 }  // namespace lumo3d::tools

@@ -10,5 +10,8 @@
 namespace lumo3d::tools {
 
 std::string printable(std::string_view text);
+// At most `limit` bytes of `text`, made printable, with "..." where it was cut: for quoting a word
+// of a file in a message, however long the file's line.
+std::string printable_excerpt(std::string_view text, std::size_t limit = 40);
 
 }  // namespace lumo3d::tools

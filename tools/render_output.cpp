@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -22,38 +21,6 @@
 namespace lumo3d::tools {
 
 namespace {
-
-// Set by SIGINT and SIGTERM; the frame loop stops at the next frame and the temporary files go.
-volatile std::sig_atomic_t g_stop_requested = 0;
-
-extern "C" void request_stop(int signal_number) {
-    g_stop_requested = signal_number;
-}
-
-class StopOnSignal {
-public:
-    StopOnSignal() {
-        g_stop_requested = 0;
-        m_interrupt = std::signal(SIGINT, request_stop);
-        m_terminate = std::signal(SIGTERM, request_stop);
-    }
-    ~StopOnSignal() {
-        std::signal(SIGINT, m_interrupt);
-        std::signal(SIGTERM, m_terminate);
-    }
-    StopOnSignal(const StopOnSignal&) = delete;
-    StopOnSignal& operator=(const StopOnSignal&) = delete;
-
-private:
-    void (*m_interrupt)(int);
-    void (*m_terminate)(int);
-};
-
-struct Interrupted : std::runtime_error {
-    explicit Interrupted(int signal_number)
-        : std::runtime_error("interrupted: no file written"), signal(signal_number) {}
-    int signal;
-};
 
 enum class OutputKind : std::uint8_t { one_png, gif, numbered_png };
 
@@ -82,14 +49,32 @@ OutputKind kind_of(const std::filesystem::path& output) {
                              ".gif (an animation)");
 }
 
-std::filesystem::path numbered(const std::filesystem::path& output, std::int32_t frame) {
+}  // namespace
+
+std::filesystem::path numbered_output(const std::filesystem::path& output, std::int32_t frame) {
     const std::string name = output.filename().string();
     std::smatch match;
-    std::regex_search(name, match, number_pattern());
-    std::vector<char> text(64);
-    std::snprintf(text.data(), text.size(), match.str().c_str(), frame);
-    return output.parent_path() / (match.prefix().str() + text.data() + match.suffix().str());
+    if (!std::regex_search(name, match, number_pattern())) {
+        return output;
+    }
+    // As printf's %d of a number that is not negative: '0' pads with zeros, ' ' puts a space in
+    // the sign's place, the width pads with spaces on the left.
+    const std::string conversion = match.str();
+    const char flag = conversion[1] == '0' || conversion[1] == ' ' ? conversion[1] : '\0';
+    const std::string width_digits =
+        conversion.substr(flag != '\0' ? 2 : 1, conversion.size() - (flag != '\0' ? 3 : 2));
+    const std::size_t width = width_digits.empty() ? 0 : static_cast<std::size_t>(std::stoi(width_digits));
+    std::string number = std::to_string(frame);
+    if (flag == ' ') {
+        number = " " + number;
+    }
+    if (number.size() < width) {
+        number.insert(0, width - number.size(), flag == '0' ? '0' : ' ');
+    }
+    return output.parent_path() / (match.prefix().str() + number + match.suffix().str());
 }
+
+namespace {
 
 class Progress {
 public:
@@ -132,20 +117,19 @@ pc98::RgbImage picture_of(const scene::SceneMachine& machine, bool frame_buffer)
     return frame_buffer ? machine.frame_buffer_picture() : machine.monitor_picture();
 }
 
-void check_stop() {
-    if (g_stop_requested != 0) {
-        throw Interrupted(g_stop_requested);
-    }
-}
-
-void render(const RenderRequest& request) {
-    const StopOnSignal signals;
+void render(const RenderRequest& request, const std::string& command_name) {
     const OutputKind kind = kind_of(request.output);
     check_output_folder(request.output);
     if (request.fps <= 0 || request.fps > 100) {
         throw std::runtime_error("--fps must lie above 0 and at most 100");
     }
     const scene::CompiledScene compiled = scene::load_scene(request.scene);
+    if (request.show_warnings && !request.quiet) {
+        for (const std::string& warning : compiled.warnings) {
+            std::cerr << command_name << ": warning: " << warning << "\n";
+        }
+        std::cerr << std::flush;
+    }
     if (request.frame && (*request.frame < 0 || *request.frame >= compiled.frames)) {
         throw std::runtime_error("--frame " + std::to_string(*request.frame) + " is not a frame of the scene (0 to " +
                                  std::to_string(compiled.frames - 1) + ")");
@@ -154,12 +138,10 @@ void render(const RenderRequest& request) {
         throw std::runtime_error("--frame picks one frame, for an output ending in .png without %d");
     }
     scene::SceneMachine machine(compiled, request.machine);
-    check_stop();
     if (kind == OutputKind::one_png) {
         machine.render_frame(request.frame.value_or(0));
         AtomicOutput out(request.output);
         write_png(out.temporary().string(), picture_of(machine, request.frame_buffer));
-        check_stop();
         out.commit();
         return;
     }
@@ -176,40 +158,30 @@ void render(const RenderRequest& request) {
         const std::uint32_t height = request.frame_buffer ? 200 : 400;
         GifWriter gif(out.temporary().string(), 640, height, colours, request.fps);
         for (std::int32_t f = 0; f < compiled.frames; ++f) {
-            check_stop();
             machine.render_frame(f);
             gif.add_frame(picture_of(machine, request.frame_buffer));
             progress.done(f + 1);
         }
         gif.close();
-        check_stop();
         out.commit();
         return;
     }
     std::vector<AtomicOutput> outputs;
     for (std::int32_t f = 0; f < compiled.frames; ++f) {
-        check_stop();
         machine.render_frame(f);
-        outputs.emplace_back(numbered(request.output, f));
+        outputs.emplace_back(numbered_output(request.output, f));
         write_png(outputs.back().temporary().string(), picture_of(machine, request.frame_buffer));
         progress.done(f + 1);
     }
-    check_stop();
-    for (AtomicOutput& out : outputs) {
-        out.commit();
-    }
+    commit_all(outputs);
 }
 
 }  // namespace
 
 int render_to_files(const RenderRequest& request, const std::string& command_name) {
     try {
-        render(request);
+        render(request, command_name);
         return 0;
-    } catch (const Interrupted& stop) {
-        // As a shell reports a program a signal ended: 128 + the signal's number.
-        std::cerr << command_name << ": " << stop.what() << std::endl;
-        return 128 + stop.signal;
     } catch (const std::exception& error) {
         std::cerr << command_name << ": " << fault_text(error) << std::endl;
         return 1;

@@ -22,11 +22,17 @@ struct RenderRequest {
     std::optional<std::int32_t> frame;
     double fps = 15;
     bool frame_buffer = false;
-    bool quiet = false;
+    bool quiet = false;         // no progress bar, no warnings
+    bool show_warnings = true;  // the scene's warnings on standard error (not for the demo's own)
     MachineOptions machine;
 };
 
-// The exit status: 0, or 1 after a message on standard error (bad input, an interrupted run).
+// The exit status: 0, or 1 after a message on standard error. A signal that ends the program
+// meanwhile leaves no file (atomic_output.hpp).
 int render_to_files(const RenderRequest& request, const std::string& command_name);
+
+// The name of frame `frame` for a numbered output ("f%03d.png"): the number as printf's %d with
+// the pattern's flag and width would write it, with no bound on the width's room.
+std::filesystem::path numbered_output(const std::filesystem::path& output, std::int32_t frame);
 
 }  // namespace lumo3d::tools

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +21,9 @@
 #include <vector>
 
 #include "generated/lumo3d_com_layout.hpp"
+#include "tools/atomic_output.hpp"
 #include "tools/png_image.hpp"
+#include "tools/render_output.hpp"
 
 namespace lumo3d::tools {
 namespace {
@@ -83,6 +89,34 @@ TEST_F(RenderCommand, WritesNumberedFrames) {
     EXPECT_NE(read_file(folder / "out" / "frame-00.png"), read_file(folder / "out" / "frame-02.png"));
 }
 
+// A wide number in the name: every frame gets its file (a name cut to 64 bytes lost all but one).
+TEST_F(RenderCommand, WritesNumberedFramesOfAnyWidth) {
+    write("hundred.toml",
+          "[scene]\nframes = 100\n[models.m]\nshape = \"cube\"\n[[node]]\nname = \"n\"\n"
+          "models = [\"m\"]\nposition = [0, 0, 300]\nspin = [0, 3, 0]\n");
+    ASSERT_EQ(lumo3d("render " + (folder / "hundred.toml").string() + " --frame-buffer -o " +
+                     (folder / "out" / "f%099d.png").string()),
+              0)
+        << errors;
+    const std::vector<std::string> names = outputs();
+    ASSERT_EQ(names.size(), 100u);
+    EXPECT_EQ(names.front(), "f" + std::string(99, '0') + ".png");
+    EXPECT_EQ(names.back(), "f" + std::string(97, '0') + "99.png");
+}
+
+// The name of a frame as printf's %d gives it, for every flag and width the pattern takes.
+TEST(NumberedOutput, NamesFramesAsPrintfWould) {
+    for (const char* conversion : {"%d", "%3d", "%03d", "% d", "% 5d", "%0d", "%99d", "%099d", "% 99d", "%1d"}) {
+        for (const int frame : {0, 7, 42, 99999}) {
+            std::vector<char> expected(256);
+            std::snprintf(expected.data(), expected.size(), conversion, frame);
+            EXPECT_EQ(numbered_output(std::filesystem::path("out") / (std::string("a%%") + conversion + ".png"), frame),
+                      std::filesystem::path("out") / ("a%%" + std::string(expected.data()) + ".png"))
+                << conversion;
+        }
+    }
+}
+
 TEST_F(RenderCommand, WritesALoopingGifAtTheFrameRate) {
     const std::filesystem::path gif = folder / "out" / "a.gif";
     ASSERT_EQ(lumo3d("render " + (data / "flat.toml").string() + " -o " + gif.string()), 0) << errors;
@@ -135,25 +169,98 @@ TEST_F(RenderCommand, WritesALoopingGifAtTheFrameRate) {
     EXPECT_EQ(differing, 0u);
 }
 
-TEST_F(RenderCommand, AnInterruptedRenderLeavesNoFile) {
-    const std::string output = (folder / "out" / "slow.gif").string();
+// Starts lumo3d with `arguments` in the background, standard error to nowhere.
+pid_t start_lumo3d(const std::vector<std::string>& arguments) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        // LUMO3D.COM on the x86 processor takes several seconds for the demo's 90 frames.
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDERR_FILENO);
-        execl(LUMO3D_PROGRAM, "lumo3d", "render", LUMO3D_SOURCE_DIR "/examples/demo/demo.toml", "-q", "-o",
-              output.c_str(), "--path", dos_program::folder, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("lumo3d")};
+        for (const std::string& a : arguments) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(LUMO3D_PROGRAM, argv.data());
         _exit(127);
     }
-    usleep(1500 * 1000);
-    kill(child, SIGINT);
+    return child;
+}
+
+// How `child` ended, waiting for it at most `seconds`; it is killed after that (status -1).
+int end_of(pid_t child, int seconds) {
     int status = 0;
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            return status;
+        }
+        usleep(10 * 1000);
+    }
+    kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    return -1;
+}
+
+// Every signal that ends a program, sent while the output is being written (its hidden temporary
+// there): the temporary is removed and the signal ends the program, as it would have.
+TEST_F(RenderCommand, ASignalLeavesNoFile) {
+    const std::string output = (folder / "out" / "slow.gif").string();
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU}) {
+        // LUMO3D.COM on the x86 processor takes several seconds for the demo's 90 frames.
+        const pid_t child = start_lumo3d({"render", LUMO3D_SOURCE_DIR "/examples/demo/demo.toml", "-q", "-o", output,
+                                          "--path", dos_program::folder});
+        ASSERT_GT(child, 0);
+        for (int waited = 0; waited < 3000 && outputs().empty(); ++waited) {
+            usleep(10 * 1000);
+        }
+        ASSERT_EQ(outputs().size(), 1u) << "no temporary file appeared";
+        EXPECT_TRUE(is_temporary_name(outputs()[0])) << outputs()[0];
+        kill(child, s);
+        const int status = end_of(child, 20);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << strsignal(s) << ": status " << status;
+        EXPECT_TRUE(outputs().empty()) << strsignal(s) << ": " << outputs()[0];
+        std::filesystem::remove_all(folder / "out");
+        std::filesystem::create_directories(folder / "out");
+    }
+}
+
+// A scene that never comes (a FIFO nobody writes) waits, and a signal ends the wait at once.
+TEST_F(RenderCommand, ASignalEndsTheWaitForTheScene) {
+    const std::filesystem::path fifo = folder / "scene.toml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const int s : {SIGINT, SIGTERM}) {
+        const pid_t child = start_lumo3d({"render", fifo.string(), "-o", (folder / "out" / "x.png").string()});
+        ASSERT_GT(child, 0);
+        usleep(300 * 1000);
+        kill(child, s);
+        const int status = end_of(child, 10);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << strsignal(s) << ": status " << status;
+    }
     EXPECT_TRUE(outputs().empty());
+    // A scene from a pipe is read as a file is.
+    write("flat.toml", read_file(data / "flat.toml"));
+    EXPECT_EQ(lumo3d("render /dev/stdin -o " + (folder / "out" / "x.png").string() + " < " +
+                     (data / "flat.toml").string() + " 2>&1 | cat"),
+              0);
+}
+
+// What a killed process left (its number no longer a process's) goes when the next one writes
+// beside it; a running process's temporary stays.
+TEST_F(RenderCommand, RemovesTemporariesThatKilledRunsLeft) {
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    waitpid(gone, nullptr, 0);
+    const std::string stale = ".f.png.lumo3d-" + std::to_string(gone) + "-Ab12Cd";
+    const std::string running = ".f.png.lumo3d-" + std::to_string(getpid()) + "-Ab12Cd";
+    write("out/" + stale, "half a picture");
+    write("out/" + running, "half a picture");
+    write("out/.f.png.lumo3d-notanumber-Ab12Cd", "someone else's");
+    ASSERT_EQ(lumo3d("render " + (data / "flat.toml").string() + " -o " + (folder / "out" / "f.png").string()), 0)
+        << errors;
+    std::vector<std::string> left{".f.png.lumo3d-notanumber-Ab12Cd", running, "f.png"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(outputs(), left);
 }
 
 TEST_F(RenderCommand, LumoComGivesTheSameBytes) {
@@ -172,10 +279,44 @@ TEST_F(RenderCommand, LumoComGivesTheSameBytes) {
     EXPECT_EQ(read_file(folder / "out" / "native.gif"), read_file(folder / "out" / "com.gif"));
 }
 
+// A program in LUMO3D.COM's place that ends with status 0 but gives no service is found out
+// before anything is drawn (an empty picture and status 0, before).
+TEST_F(RenderCommand, RefusesAProgramFolderWhoseLumoComGivesNoService) {
+    const std::pair<const char*, const char*> impostors[] = {
+        {"STAYS.COM",
+         "ran (exit status 0), but left no service on interrupt 7Ah (no resident copy holds the "
+         "identifier lumo3Dsystem0030): it is not this version of LUMO3D\n"},
+        {"EXITS.COM", "ran (exit status 0), but left no service on interrupt 7Ah"},
+        {"FAKE.COM",
+         "ran (exit status 0), but the service on interrupt 7Ah does not answer as LUMO3D does "
+         "(function 32 gave (23130, 23130, 23130) for (3, 4, 0), not (614, 819, 0))\n"},
+    };
+    for (const auto& [program, message] : impostors) {
+        std::filesystem::create_directories(folder / "dos");
+        std::filesystem::copy_file(std::filesystem::path(LUMO3D_HOSTILE_PROGRAMS) / program,
+                                   folder / "dos" / "LUMO3D.COM", std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(lumo3d("render " + (data / "flat.toml").string() + " -o " + (folder / "out" / "x.png").string() +
+                         " --path " + (folder / "dos").string()),
+                  1)
+            << program;
+        EXPECT_TRUE(errors.starts_with("lumo3d render: " + (folder / "dos" / "LUMO3D.COM").string() + " " + message))
+            << errors;
+        EXPECT_TRUE(outputs().empty());
+    }
+}
+
 TEST_F(RenderCommand, RefusesBadInputWithOneLineAndNoFile) {
     write("broken.toml", "[camera]\nscale = \n");
     write("badtexture.toml", "[models.m]\nshape = \"cube\"\ntexture = \"" + (data / "notpng.png").string() +
                                  "\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n");
+    write("garbage.obj", "\x1b[2J\xff\xfe 1 2 3\n\x1b]0;x\x07\n");
+    write("binary.obj", std::string("\x7f"
+                                    "ELF\x02\x01\x01\0\0\0",
+                                    10));
+    for (const char* name : {"garbage", "binary"}) {
+        write(std::string(name) + ".toml",
+              std::string("[models.m]\nobj = \"") + name + ".obj\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n");
+    }
     write("cycle.toml", "[[node]]\nname = \"a\"\nparent = \"b\"\n[[node]]\nname = \"b\"\nparent = \"a\"\n");
     const std::string out = " -o " + (folder / "out" / "x.gif").string();
     struct Case {
@@ -185,8 +326,10 @@ TEST_F(RenderCommand, RefusesBadInputWithOneLineAndNoFile) {
     const Case cases[] = {
         {(folder / "missing.toml").string() + out, "missing.toml: cannot read the scene file: No such file"},
         {(folder / "broken.toml").string() + out, "broken.toml:2:9: "},
-        {(folder / "badtexture.toml").string() + out, "notpng.png: the texture is not a PNG file"},
+        {(folder / "badtexture.toml").string() + out, "notpng.png: the texture is not a PNG, JPEG, TGA or BMP file"},
         {(folder / "cycle.toml").string() + out, "the nodes form a cycle"},
+        {(folder / "garbage.toml").string() + out, "garbage.obj:1:1: unknown OBJ statement '\\x1b[2J\\xff\\xfe'"},
+        {(folder / "binary.toml").string() + out, "binary.obj:1: not an OBJ file: it holds binary data"},
         {(data / "flat.toml").string() + " -o " + (folder / "nowhere" / "x.gif").string(), "nowhere does not exist"},
         {(data / "flat.toml").string() + " -o " + (folder / "out" / "x.jpg").string(), "cannot tell what to write"},
         {(data / "flat.toml").string() + " -o " + (folder / "out" / "x.png").string() + " --frame 3",
@@ -199,6 +342,62 @@ TEST_F(RenderCommand, RefusesBadInputWithOneLineAndNoFile) {
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_TRUE(outputs().empty()) << c.arguments;
     }
+}
+
+// Asset files that never end (links to a device) are refused before they are read (an endless
+// read, before).
+TEST_F(RenderCommand, ConvertChecksNoEndlessAssetFile) {
+    ASSERT_EQ(lumo3d("convert " + (data / "flat.toml").string() + " -o " + (folder / "out").string()), 0) << errors;
+    for (const char* name : {"SCENE.L3M", "SCENE.L3T", "SCENE.L3P"}) {
+        const std::filesystem::path file = folder / "out" / name;
+        std::filesystem::rename(file, folder / name);
+        std::filesystem::create_symlink("/dev/zero", file);
+        EXPECT_EQ(lumo3d("convert --check " + (folder / "out").string()), 1);
+        EXPECT_NE(errors.find(file.string() + ": cannot read the "), std::string::npos) << errors;
+        EXPECT_NE(errors.find(" file: it is a character device, not a file\n"), std::string::npos) << errors;
+        std::filesystem::remove(file);
+        std::filesystem::rename(folder / name, file);
+    }
+    EXPECT_EQ(lumo3d("convert --check " + (folder / "out").string() + " >/dev/null"), 0) << errors;
+}
+
+// A texture as PNG, JPEG, TGA or BMP draws the same picture.
+TEST_F(RenderCommand, DrawsTexturesOfEveryKindAlike) {
+    std::string first;
+    for (const char* name : {"checker.png", "checker.jpg", "checker.tga", "checker.bmp"}) {
+        write("scene.toml", std::string("[camera]\nposition = [0, 0, -200]\n[palette]\ncolours = [\"#000000\", ") +
+                                "\"#ffffff\", \"#ff0000\", \"#00ff00\", \"#0000ff\", \"#808080\"]\ndither = false\n" +
+                                "[models.m]\nshape = \"cube\"\ntexture = \"" + (data / name).string() +
+                                "\"\n[[node]]\nname = \"n\"\nangles = [20, 30, 0]\nmodels = [\"m\"]\n");
+        ASSERT_EQ(lumo3d("render " + (folder / "scene.toml").string() + " -o " + (folder / "out.png").string()), 0)
+            << name << ": " << errors;
+        const std::string picture = read_file(folder / "out.png");
+        if (first.empty()) {
+            first = picture;
+        }
+        EXPECT_EQ(picture, first) << name;
+    }
+}
+
+// What reading left out is told on standard error, each with its place; --quiet tells nothing.
+TEST_F(RenderCommand, TellsTheScenesWarnings) {
+    write("m.obj", "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1// 2// 3//\nl 1 2\n");
+    write("clear.png", read_file(data / "clear.png"));  // every pixel see-through
+    write("scene.toml",
+          "[models.m]\nobj = \"m.obj\"\n[models.c]\nshape = \"cube\"\ntexture = \"clear.png\"\n"
+          "[[node]]\nname = \"n\"\nmodels = [\"m\", \"c\"]\n");
+    const std::string out = " -o " + (folder / "out" / "x.png").string();
+    ASSERT_EQ(lumo3d("render " + (folder / "scene.toml").string() + out), 0) << errors;
+    // Models come in the order of their names.
+    EXPECT_EQ(errors, "lumo3d render: warning: " + (folder / "scene.toml").string() +
+                          ":3:1: " + (folder / "clear.png").string() +
+                          ": every pixel of the texture is see-through (alpha below 128), but the model is not "
+                          "transparent: its clear pixels' colours are drawn (set transparent = true to see through "
+                          "it)\nlumo3d render: warning: " +
+                          (folder / "m.obj").string() +
+                          ":5: 'l' ignored (1 line, the first here): lines are not drawn, only faces\n");
+    ASSERT_EQ(lumo3d("render -q " + (folder / "scene.toml").string() + out), 0) << errors;
+    EXPECT_EQ(errors, "");
 }
 
 TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {

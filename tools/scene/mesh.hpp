@@ -35,6 +35,7 @@ struct Mesh {
     std::vector<Point3> positions;
     std::vector<MeshFace> faces;
     std::vector<MeshMaterial> materials;
+    std::vector<std::string> warnings;  // what reading the files left out, each with its place
 };
 
 }  // namespace lumo3d::tools::scene

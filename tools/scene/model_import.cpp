@@ -10,7 +10,9 @@ ImportedModel import_model(const ModelDescription& d, TextureLibrary& textures) 
     m.description = &d;
     if (d.obj) {
         try {
-            m.mesh = read_obj_file(*d.obj);
+            // Without the file's materials the scene's colour or texture still gives the faces theirs.
+            const bool stands_in = d.material.colour.has_value() || d.material.texture.has_value();
+            m.mesh = read_obj_file(*d.obj, stands_in ? MissingMaterials::are_warnings : MissingMaterials::are_errors);
         } catch (const SceneError& error) {
             if (error.place().line > 0) {
                 throw;

@@ -25,7 +25,8 @@ struct ImportedModel {
     std::vector<MaterialUse> materials;  // one for each of mesh.materials
 };
 
-// Throws SceneError: at the OBJ's own line where it has one, else at the model's table.
+// Throws SceneError: at the OBJ's own line where it has one, else at the model's table. What the
+// OBJ's reading left out is in mesh.warnings.
 ImportedModel import_model(const ModelDescription& model, TextureLibrary& textures);
 
 }  // namespace lumo3d::tools::scene

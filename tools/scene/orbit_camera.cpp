@@ -37,7 +37,10 @@ Vec vec(const Triple& t) {
 // x, y and z axes, the rows of function 12's matrix.
 struct Rotation {
     std::array<double, 9> m{1, 0, 0, 0, 1, 0, 0, 0, 1};
-    Vec column(int c) const { return {m[static_cast<std::size_t>(c)], m[3u + c], m[6u + c]}; }
+    Vec column(int c) const {
+        const auto at = static_cast<std::size_t>(c);
+        return {m[at], m[3 + at], m[6 + at]};
+    }
 };
 
 Rotation operator*(const Rotation& a, const Rotation& b) {

@@ -96,6 +96,7 @@ CompiledScene compile_scene(const SceneDescription& description) {
             continue;
         }
         const ImportedModel imported = import_model(d, textures);
+        scene.warnings.insert(scene.warnings.end(), imported.mesh.warnings.begin(), imported.mesh.warnings.end());
         const PolygonMesh mesh = build_polygon_mesh(imported, textures.textures(), scene.statistics);
         std::vector<MeshPart> parts = split_mesh(mesh, d.depth_sort);
         std::vector<int>& indices = parts_of[d.name];

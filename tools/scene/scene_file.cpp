@@ -1,21 +1,23 @@
 #include "tools/scene/scene_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
 #include <toml++/toml.h>
 
 #include "tools/hex_digit.hpp"
+#include "tools/input_file.hpp"
+#include "tools/scene/toml_depth.hpp"
 
 namespace lumo3d::tools::scene {
 
 namespace {
+
+// Far more than any scene written by hand or by a tool (the demo's is 3 KB), and a bound on what a
+// scene that never ends (/dev/zero, a pipe) makes the tools read.
+constexpr InputKind scene_file_input{"scene file", 16 * 1024 * 1024, InputSource::any_stream};
 
 // The keys a table may hold; anything else is a misspelling and an error.
 class TableReader {
@@ -514,52 +516,104 @@ private:
         }
     }
 
-    // Puts parents before children and refuses unknown parents, doubled names and cycles.
+    // Puts parents before children and refuses unknown parents, doubled names and cycles, in
+    // time n log n. The order is the one of passes over the file that each take, in file order,
+    // every node whose parent is already placed: a node goes in its parent's pass when it comes
+    // after its parent in the file, else in the pass after.
     void order_tree(SceneDescription& scene) const {
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        const std::size_t count = scene.nodes.size();
         std::map<std::string, std::size_t> index;
-        for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             const NodeDescription& n = scene.nodes[i];
             if (!index.emplace(n.name, i).second) {
                 throw SceneError(n.place, "a second node named '" + n.name + "': node names must differ");
             }
         }
-        for (const NodeDescription& n : scene.nodes) {
-            if (n.parent && !index.contains(*n.parent)) {
+        std::vector<std::size_t> parent(count, none);
+        std::vector<std::vector<std::size_t>> children(count);
+        std::vector<std::size_t> roots;
+        for (std::size_t i = 0; i < count; ++i) {
+            const NodeDescription& n = scene.nodes[i];
+            if (!n.parent) {
+                roots.push_back(i);
+                continue;
+            }
+            const auto found = index.find(*n.parent);
+            if (found == index.end()) {
                 throw SceneError(n.place, "node '" + n.name + "' names the parent '" + *n.parent +
                                               "', which is no node of the scene");
             }
+            parent[i] = found->second;
+            children[found->second].push_back(i);
         }
-        // A node whose chain of parents comes back to itself belongs to a cycle.
-        for (const NodeDescription& n : scene.nodes) {
-            std::vector<std::string> chain{n.name};
-            const NodeDescription* at = &n;
-            while (at->parent) {
-                at = &scene.nodes[index.at(*at->parent)];
-                if (at->name == n.name) {
-                    std::string cycle;
-                    for (const std::string& c : chain) {
-                        cycle += c + " -> ";
-                    }
-                    throw SceneError(
-                        n.place, "the nodes form a cycle (" + cycle + n.name + "): a node cannot be its own ancestor");
-                }
-                if (std::find(chain.begin(), chain.end(), at->name) != chain.end()) {
-                    break;  // a cycle further up, reported for its own members
-                }
-                chain.push_back(at->name);
+        // Every node has one parent at most, so a node that no root reaches lies on a cycle or
+        // below one. The first node of the file that lies on a cycle names it.
+        std::vector<std::size_t> pass(count, 0);
+        std::vector<std::size_t> reached = roots;
+        for (const std::size_t r : roots) {
+            pass[r] = 1;
+        }
+        for (std::size_t k = 0; k < reached.size(); ++k) {
+            const std::size_t p = reached[k];
+            for (const std::size_t c : children[p]) {
+                pass[c] = pass[p] + (p < c ? 0 : 1);
+                reached.push_back(c);
             }
         }
+        if (reached.size() < count) {
+            report_cycle(scene, parent, pass);
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> order;  // pass, file position
+        order.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            order.emplace_back(pass[i], i);
+        }
+        std::sort(order.begin(), order.end());
         std::vector<NodeDescription> ordered;
-        std::set<std::string> placed;
-        while (ordered.size() < scene.nodes.size()) {
-            for (const NodeDescription& n : scene.nodes) {
-                if (!placed.contains(n.name) && (!n.parent || placed.contains(*n.parent))) {
-                    placed.insert(n.name);
-                    ordered.push_back(n);
-                }
-            }
+        ordered.reserve(count);
+        for (const auto& [p, i] : order) {
+            ordered.push_back(std::move(scene.nodes[i]));
         }
         scene.nodes = std::move(ordered);
+    }
+
+    // `pass` is 0 for the nodes no root reaches: those on a cycle and those below one.
+    [[noreturn]] void report_cycle(const SceneDescription& scene, const std::vector<std::size_t>& parent,
+                                   const std::vector<std::size_t>& pass) const {
+        const std::size_t count = scene.nodes.size();
+        // A node lies on a cycle when walking up from it comes back to it: mark each walk's
+        // nodes with the walk's start, so that every node is walked through once.
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> walk(count, none);
+        std::vector<bool> on_cycle(count, false);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (pass[i] != 0 || walk[i] != none) {
+                continue;
+            }
+            std::size_t at = i;
+            while (walk[at] == none) {
+                walk[at] = i;
+                at = parent[at];
+            }
+            if (walk[at] == i) {
+                for (std::size_t c = at; !on_cycle[c]; c = parent[c]) {
+                    on_cycle[c] = true;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (on_cycle[i]) {
+                const NodeDescription& n = scene.nodes[i];
+                std::string cycle = n.name;
+                for (std::size_t at = parent[i]; at != i; at = parent[at]) {
+                    cycle += " -> " + scene.nodes[at].name;
+                }
+                throw SceneError(n.place, "the nodes form a cycle (" + cycle + " -> " + n.name +
+                                              "): a node cannot be its own ancestor");
+            }
+        }
+        throw SceneError(SourcePlace{m_file}, "the nodes form a cycle");
     }
 
     std::string m_file;
@@ -569,6 +623,7 @@ private:
 }  // namespace
 
 SceneDescription parse_scene_text(std::string_view text, const std::filesystem::path& file) {
+    check_toml_depth(text, file.string());
     toml::table root;
     try {
         root = toml::parse(text, file.string());
@@ -581,17 +636,11 @@ SceneDescription parse_scene_text(std::string_view text, const std::filesystem::
 }
 
 SceneDescription read_scene_file(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) {
-        throw SceneError(SourcePlace{file.string()}, "is a folder, not a scene file");
+    try {
+        return parse_scene_text(read_input_file(file, scene_file_input), file);
+    } catch (const InputFileError& error) {
+        throw SceneError(SourcePlace{file.string()}, error.what());
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw SceneError(SourcePlace{file.string()},
-                         "cannot read the scene file: " + std::string(std::strerror(errno)));
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_scene_text(text, file);
 }
 
 std::string scene_format_help() {
@@ -604,11 +653,12 @@ std::string scene_format_help() {
   [[camera.key]]  frame = N, position = [x, y, z], angles = [x, y, z] (a moving camera, as node keys)
   [palette]  colours = ["#RRGGBB", ...] (up to 16; colour 0 is the background) or "auto",
              background = "#000000" (with auto), dither = true (Floyd-Steinberg on textures)
-  [models.NAME]  obj = "file.obj" (materials: Kd colour, map_Kd PNG texture) or
+  [models.NAME]  obj = "file.obj" (materials: Kd colour, map_Kd texture) or
              shape = "cube" | "plane" | "sphere" | "torus" with size = N or [x, y, z], radius, tube,
              segments, rings, inside = true (faces turned inward: a room);
              scale = N | "fit" (with fit_size = 100), depth_sort = true, colour = "#RRGGBB",
-             texture = "file.png", texture_size = [w, h] (texels, at most 256), transparent = false,
+             texture = "file.png" (PNG, JPEG, TGA or BMP), texture_size = [w, h] (texels, at most 256),
+             transparent = false,
              shade = 0 (flat colours lit from above left: 0 none to 1 full),
              outline = false (drawn as the edges of its visible polygons, over the picture)
   [[node]]   name, parent = "NAME" (none: a root), position = [x, y, z], angles = [x, y, z],

@@ -8,6 +8,8 @@
 #include "pc98/expanded_memory.hpp"
 #include "pc98/memory_map.hpp"
 #include "raster/texture_records.hpp"
+#include "resident/host/resident_program.hpp"
+#include "resident/resident_data.hpp"
 #include "resident/service_environment.hpp"
 #include "scene/outline_list.hpp"
 #include "scene/scene.hpp"
@@ -51,14 +53,17 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
         throw ClientMemoryShortage(scene.file, need);
     }
     m_machine = make_fresh_machine(options);
+    const std::string resident =
+        options.program_folder ? (*options.program_folder / "LUMO3D.COM").string() : std::string("LUMO3D");
     const std::optional<pc98::ExitStatus> installed = m_machine->dos().run_command("LUMO3D");
     if (!installed || installed->code != 0) {
-        throw SceneError("the service could not be installed (LUMO3D exited with " +
+        throw SceneError("the service could not be installed (" + resident + " exited with " +
                          std::to_string(installed ? installed->code : 1) + ")");
     }
     m_records = std::make_unique<client::RecordBuilder>(m_machine->memory(),
                                                         [this](std::uint32_t bytes) { return allocate(bytes); });
     m_client = std::make_unique<client::ServiceClient>(*m_machine, block_memory);
+    check_service_answers(resident);
     pc98::Memory& memory = m_machine->memory();
 
     // Expanded memory for the textures, allocated as a client does, and loaded.
@@ -118,6 +123,37 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
 }
 
 SceneMachine::~SceneMachine() = default;
+
+// A program that ends with status 0 is not yet the service: before anything is built, a call
+// with a known answer must get it (function 32 normalises (3, 4, 0) to (614, 819, 0)).
+void SceneMachine::check_service_answers(const std::string& resident) {
+    const std::string ran = resident + " ran (exit status 0), but ";
+    if (!find_resident_data(*m_machine)) {
+        throw SceneError(ran + "left no service on interrupt 7Ah (no resident copy holds the identifier " +
+                         resident_identifier + "): it is not this version of LUMO3D");
+    }
+    pc98::Memory& memory = m_machine->memory();
+    const pc98::FarPtr source = block_memory + 0x10, destination = block_memory + 0x18;
+    const std::uint16_t question[3] = {3, 4, 0};
+    constexpr std::uint16_t unwritten = 0x5A5A;
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        memory.write16(source + 2u * i, question[i]);
+        memory.write16(destination + 2u * i, unwritten);
+    }
+    try {
+        m_client->normalize_vector(source, destination);
+    } catch (const std::exception& fault) {
+        throw SceneError(ran + "the service on interrupt 7Ah does not answer: " + fault.what());
+    }
+    const std::int16_t answer[3] = {static_cast<std::int16_t>(memory.read16(destination)),
+                                    static_cast<std::int16_t>(memory.read16(destination + 2)),
+                                    static_cast<std::int16_t>(memory.read16(destination + 4))};
+    if (answer[0] != 614 || answer[1] != 819 || answer[2] != 0) {
+        throw SceneError(ran + "the service on interrupt 7Ah does not answer as LUMO3D does (function 32 gave (" +
+                         std::to_string(answer[0]) + ", " + std::to_string(answer[1]) + ", " +
+                         std::to_string(answer[2]) + ") for (3, 4, 0), not (614, 819, 0))");
+    }
+}
 
 pc98::FarPtr SceneMachine::allocate(std::uint32_t bytes) {
     const pc98::FarPtr at = m_layout.take(bytes);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/record_builder.hpp"
@@ -36,7 +37,7 @@ struct MemoryUse {
 class SceneMachine {
 public:
     // Throws ClientMemoryShortage when the scene does not fit client memory, before anything is
-    // built, and SceneError when the service cannot be installed.
+    // built, and SceneError when the service cannot be installed or does not answer a first call.
     SceneMachine(const CompiledScene& scene, const MachineOptions& options);
     ~SceneMachine();
     SceneMachine(const SceneMachine&) = delete;
@@ -55,6 +56,7 @@ public:
     pc98::Machine& machine() { return *m_machine; }
 
 private:
+    void check_service_answers(const std::string& resident);
     pc98::FarPtr allocate(std::uint32_t bytes);
     void place_node(std::size_t node, std::int32_t frame);
     void draw_outlines();

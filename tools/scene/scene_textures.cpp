@@ -7,6 +7,19 @@
 
 namespace lumo3d::tools::scene {
 
+namespace {
+
+bool all_see_through(const DotPicture& picture) {
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4) {
+        if (picture.rgba[i] >= 128) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int TextureLibrary::add(const std::filesystem::path& file, std::optional<std::array<int, 2>> size, bool transparent,
                         const SourcePlace& place) {
     for (std::size_t i = 0; i < m_textures.size(); ++i) {
@@ -18,11 +31,20 @@ int TextureLibrary::add(const std::filesystem::path& file, std::optional<std::ar
     }
     DotPicture picture = [&] {
         try {
-            return read_png_rgba(file);
+            return read_texture_picture(file);
         } catch (const SceneError& error) {
             throw SceneError(place, error.what());
         }
     }();
+    // A picture that is see-through all over, drawn opaque, shows whatever colours its clear
+    // pixels happen to hold: almost always a model that should have been marked transparent.
+    if (!transparent && all_see_through(picture)) {
+        m_warnings.push_back(SceneError(place, file.string() +
+                                                   ": every pixel of the texture is see-through (alpha below 128), "
+                                                   "but the model is not transparent: its clear pixels' colours are "
+                                                   "drawn (set transparent = true to see through it)")
+                                 .what());
+    }
     PendingTexture t;
     t.file = file;
     t.transparent = transparent;

@@ -1,49 +1,103 @@
 #include "tools/scene/texture_image.hpp"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <cmath>
-#include <cstring>
-#include <fstream>
+#include <string>
 
+#include "tools/input_file.hpp"
+#include "tools/printable_text.hpp"
+#include "tools/scene/picture_decoders.hpp"
 #include "tools/scene/scene_error.hpp"
 
 namespace lumo3d::tools::scene {
 
-DotPicture read_png_rgba(const std::filesystem::path& file) {
-    const std::string name = file.string();
-    std::ifstream in(file, std::ios::binary);
-    std::error_code error;
-    if (!in || std::filesystem::is_directory(file, error)) {
-        throw SceneError(SourcePlace{name},
-                         "cannot read the texture: " + std::string(in ? "it is a folder" : std::strerror(errno)));
+namespace {
+
+constexpr InputKind texture_input{"texture", picture_limit::file_bytes, InputSource::regular_file};
+
+enum class PictureKind : std::uint8_t { png, jpeg, bmp, tga, unknown };
+
+PictureKind kind_of(std::string_view bytes, const std::filesystem::path& file) {
+    const auto starts = [&](std::string_view signature) { return bytes.substr(0, signature.size()) == signature; };
+    if (starts("\x89PNG\r\n\x1a\n")) {
+        return PictureKind::png;
     }
-    unsigned char signature[8] = {};
-    in.read(reinterpret_cast<char*>(signature), sizeof signature);
-    if (in.gcount() != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        throw SceneError(SourcePlace{name}, "the texture is not a PNG file");
+    if (starts("\xff\xd8\xff")) {
+        return PictureKind::jpeg;
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, name.c_str())) {
-        const std::string message = image.message;
-        png_image_free(&image);
-        throw SceneError(SourcePlace{name}, "the texture is not a readable PNG: " + message);
+    if (starts("BM")) {
+        return PictureKind::bmp;
     }
-    image.format = PNG_FORMAT_RGBA;
-    DotPicture picture;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-    if (!png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr)) {
-        const std::string message = image.message;
-        png_image_free(&image);
-        throw SceneError(SourcePlace{name}, "the texture is not a readable PNG: " + message);
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".tga" ? PictureKind::tga : PictureKind::unknown;
+}
+
+const char* name_of(PictureKind kind) {
+    switch (kind) {
+        case PictureKind::png:
+            return "PNG";
+        case PictureKind::jpeg:
+            return "JPEG";
+        case PictureKind::bmp:
+            return "BMP";
+        case PictureKind::tga:
+            return "TGA";
+        case PictureKind::unknown:
+            break;
     }
-    return picture;
+    return "picture";
+}
+
+// Refuses a picture whose dots would pass the limit, before they are decoded.
+void check_picture_size(std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (width == 0 || height == 0) {
+        throw PictureError("it has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    }
+    if (pixels > picture_limit::pixels) {
+        const std::uint64_t megabytes = (pixels * 4 + (1u << 20) - 1) >> 20;
+        throw PictureError("it is " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, which would take " + std::to_string(megabytes) +
+                           " MB decoded; a texture is loaded within 256 MB, so its picture has at most 16777216 pixels "
+                           "(4096 x 4096): scale it down first");
+    }
+}
+
+}  // namespace
+
+DotPicture decode_texture_picture(std::string_view bytes, const std::filesystem::path& file) {
+    const SourcePlace place{file.string()};
+    const PictureKind kind = kind_of(bytes, file);
+    try {
+        switch (kind) {
+            case PictureKind::png:
+                return decode_png(bytes, check_picture_size);
+            case PictureKind::jpeg:
+                return decode_jpeg(bytes, check_picture_size);
+            case PictureKind::bmp:
+            case PictureKind::tga:
+                return decode_stb_picture(bytes, check_picture_size);
+            case PictureKind::unknown:
+                break;
+        }
+    } catch (const PictureError& error) {
+        throw SceneError(place, std::string("the texture is not a readable ") + name_of(kind) +
+                                    " file: " + printable_excerpt(error.what(), 200));
+    }
+    throw SceneError(place, "the texture is not a PNG, JPEG, TGA or BMP file");
+}
+
+DotPicture read_texture_picture(const std::filesystem::path& file) {
+    std::string bytes;
+    try {
+        bytes = read_input_file(file, texture_input);
+    } catch (const InputFileError& error) {
+        throw SceneError(SourcePlace{file.string()}, error.what());
+    }
+    return decode_texture_picture(bytes, file);
 }
 
 DotPicture resample(const DotPicture& source, int width, int height) {

@@ -122,6 +122,9 @@ Window::Window(const std::string& title, std::uint32_t scale) {
     if ((wayland == nullptr || *wayland == '\0') && (asked_driver == nullptr || *asked_driver == '\0')) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
+    // The window's surface in plain memory, put to the screen as it is: with a renderer behind
+    // it SDL would make the window anew, and filter the picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     m_sdl = std::make_unique<Sdl>();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw WindowError("cannot open a window: " + sdl_error());

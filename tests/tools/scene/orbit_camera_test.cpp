@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/tools/scene/scene_pictures.hpp"
+#include "tests/tools/scene/scene_with_camera.hpp"
 #include "tools/scene/orbit_camera.hpp"
 #include "tools/scene/scene_file.hpp"
 
@@ -199,32 +200,8 @@ models = ["cube"]
     EXPECT_TRUE(scene_bounds(compiled("[[node]]\nname = \"empty\"\n")).empty);
 }
 
-// What the viewer sees after a key is what the scene file with that camera renders.
-std::string with_camera(const std::string& toml, const CameraPlacement& camera) {
-    const auto triple = [](const Triple& t, double unit) {
-        return "[" + std::to_string(t[0] / unit) + ", " + std::to_string(t[1] / unit) + ", " +
-               std::to_string(t[2] / unit) + "]";
-    };
-    std::string text = toml;
-    const std::size_t camera_table = text.find("[camera]\n");
-    const std::size_t next_table = text.find("\n[", camera_table + 1);
-    std::string lines = text.substr(camera_table, next_table - camera_table);
-    std::string kept;
-    for (std::size_t at = 0; at < lines.size();) {
-        const std::size_t end = std::min(lines.find('\n', at), lines.size());
-        const std::string line = lines.substr(at, end - at);
-        if (!line.starts_with("position") && !line.starts_with("angles")) {
-            kept += line + "\n";
-        }
-        at = end + 1;
-    }
-    kept += "position = " + triple(camera.position, 1) + "\nangles = " + triple(camera.angles, degree);
-    return text.replace(camera_table, next_table - camera_table, kept);
-}
-
 TEST(OrbitCamera, AKeyTurnsTheCameraAsTheSameCameraInTheSceneFile) {
-    std::ifstream file(scene_data / "flat.toml");
-    const std::string toml((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string toml = file_text(scene_data / "flat.toml");
     const CompiledScene scene = compile_scene(parse_scene_text(toml, scene_data / "flat.toml"));
     SceneMachine machine(scene, native_resident());
     machine.render_frame(1);

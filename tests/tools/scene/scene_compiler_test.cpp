@@ -131,7 +131,7 @@ TEST_F(Files, RefusesWhatDoesNotFitWithTheLimitAndTheFix) {
          "has no face with an area"},
         {"not a png",
          "[models.m]\nshape = \"cube\"\ntexture = \"notpng.png\"\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n",
-         "notpng.png: the texture is not a PNG file"},
+         "notpng.png: the texture is not a PNG, JPEG, TGA or BMP file"},
     };
     for (const LimitCase& c : cases) {
         try {

@@ -6,9 +6,18 @@
 #include <string>
 
 #include "tools/scene/scene_file.hpp"
+#include "tools/scene/toml_depth.hpp"
 
 namespace lumo3d::tools::scene {
 namespace {
+
+std::string repeated(const std::string& part, const std::string& between, int count) {
+    std::string text = part;
+    for (int i = 1; i < count; ++i) {
+        text += between + part;
+    }
+    return text;
+}
 
 constexpr const char* one_node = "[models.m]\nshape = \"cube\"\n[[node]]\nname = \"a\"\nmodels = [\"m\"]\n";
 
@@ -36,6 +45,57 @@ TEST(SceneFile, PutsParentsBeforeChildren) {
     EXPECT_EQ(s.nodes[0].name, "a");
     EXPECT_EQ(s.nodes[1].name, "b");
     EXPECT_EQ(s.nodes[2].name, "c");
+}
+
+// The order of passes over the file, each taking every node whose parent is placed: b waits for
+// a, which comes after it; d follows b in b's pass.
+TEST(SceneFile, KeepsTheOrderOfPassesOverTheFile) {
+    const SceneDescription s = parse_scene_text(
+        "[[node]]\nname = \"b\"\nparent = \"a\"\n[[node]]\nname = \"a\"\n[[node]]\nname = \"c\"\nparent = "
+        "\"a\"\n[[node]]\nname = \"d\"\nparent = \"b\"\n[[node]]\nname = \"e\"\n",
+        "t.toml");
+    std::string order;
+    for (const NodeDescription& n : s.nodes) {
+        order += n.name;
+    }
+    EXPECT_EQ(order, "acebd");
+}
+
+// A chain of 20,000 nodes, each naming the next as its parent: the worst order for passes over
+// the file, which took the cube of the count before (minutes); now it is read at once.
+TEST(SceneFile, OrdersALongChainOfNodes) {
+    constexpr int count = 20000;
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "[[node]]\nname = \"n" + std::to_string(i) + "\"\n";
+        if (i + 1 < count) {
+            text += "parent = \"n" + std::to_string(i + 1) + "\"\n";
+        }
+    }
+    const SceneDescription s = parse_scene_text(text, "t.toml");
+    ASSERT_EQ(s.nodes.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(s.nodes.front().name, "n19999");
+    EXPECT_EQ(s.nodes.back().name, "n0");
+    // A cycle at the end of such a chain is found as quickly.
+    text += "parent = \"n0\"\n";
+    try {
+        parse_scene_text(text, "t.toml");
+        FAIL() << "a cycle of 20,000 nodes was accepted";
+    } catch (const SceneError& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("t.toml:1:1: the nodes form a cycle (n0 -> n1 -> n2 -> "))
+            << std::string(error.what()).substr(0, 200);
+    }
+}
+
+// Dots inside strings and comments are not parts of names; a name of 32 parts is the most a file
+// may have.
+TEST(SceneFile, CountsOnlyTheDotsOfNames) {
+    const std::string dots(5000, '.');
+    EXPECT_NO_THROW(check_toml_depth("# " + dots + "\n[models.m]\nname = \"" + dots + "\\\"" + dots +
+                                         "\"\n[x]\ny = \'\'\'\n" + dots + "\'\'\'\nz = \"\"\"" + dots +
+                                         "\"\"\"\n\"a.b\" = 1.5\n" + repeated("x", ".", toml_limit::dotted_parts) +
+                                         " = 1\n",
+                                     "t.toml"));
 }
 
 TEST(SceneFile, ReadsColoursAndKeyFrames) {
@@ -133,6 +193,17 @@ const BadFile bad_files[] = {
      "[models.e]\nshape = \"cube\"\noutline = true\ndepth_sort = false\n" + std::string(one_node),
      "t.toml:4:14: 'depth_sort = false' cannot go with 'outline = true'"},
     {"clip window upside down", "[camera]\nclip = [100, 100, 50, 200]\n" + std::string(one_node), "left < right"},
+    // Nesting that the parser followed until the stack ran out: every command crashed.
+    {"table name of 31,000 parts", std::string(one_node) + "[" + repeated("t", ".", 31000) + "]\n",
+     "t.toml:6:66: a key or table name of more than 32 dotted parts"},
+    {"dotted key of 40,000 parts", repeated("a", ".", 40000) + " = 1\n" + one_node,
+     "t.toml:1:65: a key or table name of more than 32 dotted parts"},
+    {"quoted parts in an inline table", "x = {" + repeated("'q'", " . ", 33) + " = 1}\n" + one_node,
+     "t.toml:1:198: a key or table name of more than 32"},
+    {"arrays in arrays", "x = " + std::string(10000, '[') + "\n" + one_node,
+     "t.toml:1:37: arrays and inline tables nested more than 32"},
+    {"inline tables in inline tables", "x = " + repeated("{a=", "", 100) + "\n" + one_node,
+     "t.toml:1:101: arrays and inline tables nested more than 32"},
 };
 
 class BadSceneFile : public ::testing::TestWithParam<BadFile> {};
