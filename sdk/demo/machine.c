@@ -119,19 +119,6 @@ void command_tail(char* text, unsigned size) {
     text[length] = 0;
 }
 
-static lumo3d_far get_vector(lumo3d_u8 number) {
-    lumo3d_u16 segment, offset;
-    __asm__ __volatile__(
-        "pushw %%es\n\t"
-        "int $0x21\n\t"
-        "movw %%es, %0\n\t"
-        "popw %%es"
-        : "=r"(segment), "=b"(offset)
-        : "a"((lumo3d_u16)(0x3500 | number))
-        : "memory", "cc");
-    return LUMO3D_FAR(segment, offset);
-}
-
 static void set_vector(lumo3d_u8 number, lumo3d_far vector) {
     __asm__ __volatile__(
         "pushw %%ds\n\t"
@@ -177,7 +164,7 @@ void catch_divide_error(void (*handler)(void)) {
     __asm__ __volatile__("movw %%cs, %0\n\tmovl %%esp, %1" : "=r"(code_segment), "=r"(stack));
     divide_handler = handler;
     demo_fault_stack = stack;
-    divide_vector = get_vector(0);
+    divide_vector = vector_of(0);
     divide_caught = 1;
     set_vector(0, LUMO3D_FAR(code_segment, (lumo3d_u16)(lumo3d_u32)demo_divide_entry));
 }
