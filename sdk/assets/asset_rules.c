@@ -509,13 +509,15 @@ static const char* walk_tree(Walk* w) {
             Level* level = &w->levels[depth];
             if (level->next_child < level->children) {
                 const lumo3d_u32 child_at = level->node + NODE_BYTES + 4 * level->next_child;
+                lumo3d_u32 child;
                 ++level->next_child;
-                if ((problem = reach_node(w, child_at, depth + 1, &w->levels[depth + 1].node)) != 0) {
+                if ((problem = reach_node(w, child_at, depth + 1, &child)) != 0) {
                     return problem;
                 }
                 ++depth;
+                w->levels[depth].node = child;
                 w->levels[depth].next_child = 0;
-                w->levels[depth].children = children_of(w, w->levels[depth].node);
+                w->levels[depth].children = children_of(w, child);
             } else if (depth == 0) {
                 break;
             } else {
