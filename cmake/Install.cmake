@@ -34,7 +34,8 @@ lumo3d_install_headers(lumo3d_service platform resident fixmath scene raster dis
 lumo3d_install_headers(lumo3d_client client)
 target_sources(lumo3d_pictures PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES
                                                        ${PROJECT_SOURCE_DIR}/tools/frame_picture.hpp
-                                                       ${PROJECT_SOURCE_DIR}/tools/png_image.hpp)
+                                                       ${PROJECT_SOURCE_DIR}/tools/png_image.hpp
+                                                       ${PROJECT_SOURCE_DIR}/tools/refresh_loop.hpp)
 target_sources(lumo3d_scenes PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES
                                                     ${PROJECT_SOURCE_DIR}/tools/scene_library/error.hpp
                                                     ${PROJECT_SOURCE_DIR}/tools/scene_library/picture.hpp

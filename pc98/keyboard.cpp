@@ -90,27 +90,45 @@ std::variant<std::vector<Key>, std::string> keys_for_text(std::string_view text)
     return keys;
 }
 
+Key Keyboard::take(Machine& machine, std::string_view caller) {
+    while (m_state.waiting.empty()) {
+        if (!m_key_wait) {
+            throw MachineFault(std::string(caller) +
+                               " waits for a key, and none is typed ahead (type keys with the script command key or "
+                               "lumo3d dos --keys)");
+        }
+        m_key_wait(KeyRequest::read);
+        if (m_state.waiting.empty()) {
+            machine.clock().pass_to_next_refresh();
+        }
+    }
+    const Key key = m_state.waiting.front();
+    m_state.waiting.pop_front();
+    return key;
+}
+
+bool Keyboard::sense() {
+    if (m_state.waiting.empty() && m_key_wait) {
+        m_key_wait(KeyRequest::sense);
+    }
+    return !m_state.waiting.empty();
+}
+
 void Keyboard::bios_call(Machine& machine) {
     Registers& r = machine.cpu();
     switch (r.ah()) {
         case keyboard_bios::read_key: {
-            if (m_state.waiting.empty()) {
-                throw MachineFault(
-                    "INT 18h function 00h waits for a key, and none is typed ahead (type keys with the script command "
-                    "key or lumo3d dos --keys)");
-            }
-            const Key key = m_state.waiting.front();
-            m_state.waiting.pop_front();
+            const Key key = take(machine);
             r.ax = static_cast<std::uint16_t>((key.code << 8) | key.character);
             break;
         }
         case keyboard_bios::sense_key:
-            if (m_state.waiting.empty()) {
-                r.set_bh(0);
-            } else {
+            if (sense()) {
                 const Key key = m_state.waiting.front();
                 r.ax = static_cast<std::uint16_t>((key.code << 8) | key.character);
                 r.set_bh(1);
+            } else {
+                r.set_bh(0);
             }
             break;
         default:

@@ -22,7 +22,7 @@ std::string address_text(FarPtr p) {
 
 }  // namespace
 
-Machine::Machine(const MachineConfig& config) : m_display(m_memory) {
+Machine::Machine(const MachineConfig& config) : m_display(m_memory, m_clock) {
     m_display.attach(m_ports);
     m_dos = std::make_unique<Dos>(*this, config.dos_memory);
     install_crt_bios(*this);  // after DOS, which points every vector at its unused-vector routine
@@ -135,8 +135,9 @@ bool Machine::enter_native_routine(FarPtr entry) {
     // The body may add or remove routines, so nothing of the table entry is used after it.
     const ReturnBy return_by = native->return_by;
     const RoutineRole role = native->role;
-    if (native->body) {
-        const auto body = native->body;
+    const auto body = native->body;
+    m_clock.spend_native_call();  // a refresh told here may stop the machine: nothing has run yet
+    if (body) {
         m_cpu.cs = entry.segment;
         m_cpu.ip = entry.offset;
         body(*this);

@@ -16,6 +16,7 @@
 #include "pc98/display/display.hpp"
 #include "pc98/expanded_memory.hpp"
 #include "pc98/keyboard.hpp"
+#include "pc98/machine_clock.hpp"
 #include "pc98/memory.hpp"
 #include "pc98/memory_map.hpp"
 #include "pc98/native_routine.hpp"
@@ -99,6 +100,9 @@ public:
     Display& display() { return m_display; }
     Keyboard& keyboard() { return m_keyboard; }
     const Display& display() const { return m_display; }
+    // Machine time: x86 instructions and native routines spend it, refreshes are told by it.
+    MachineClock& clock() { return m_clock; }
+    const MachineClock& clock() const { return m_clock; }
 
     // Port I/O, recorded in the trace with the interrupt flag of the moment.
     void out8(std::uint16_t port, std::uint8_t value);
@@ -187,7 +191,7 @@ public:
     void jump(FarPtr entry);
     // Runs the native routine whose stub is at `entry` as if the processor had just reached the
     // stub, its return frame already on the stack: the body, then its RETF or IRET. False when
-    // no native routine is there.
+    // no native routine is there. The call spends machine time (MachineClock) before the body.
     bool enter_native_routine(FarPtr entry);
     const NativeRoutines& routines() const { return m_routines; }
 
@@ -206,6 +210,7 @@ private:
     void check_stack(std::uint16_t bytes, const char* cause = nullptr) const;
 
     Memory m_memory;
+    MachineClock m_clock;
     PortBus m_ports;
     Registers m_cpu;
     Console m_console;

@@ -13,6 +13,7 @@ std::unique_ptr<MachineSnapshot> Machine::save() const {
     snapshot->cpu = m_cpu;
     snapshot->console = m_console.save();
     snapshot->keyboard = m_keyboard.state();
+    snapshot->clock = m_clock.state();
     snapshot->routines = m_routines;
     snapshot->stack_limit = m_stack_limit;
     snapshot->next_system_stub = m_next_system_stub;
@@ -34,6 +35,7 @@ void Machine::restore(const MachineSnapshot& snapshot) {
     m_cpu = snapshot.cpu;
     m_console.restore(snapshot.console);
     m_keyboard.restore(snapshot.keyboard);
+    m_clock.restore(snapshot.clock);
     m_routines.restore(snapshot.routines);
     m_stack_limit = snapshot.stack_limit;
     m_next_system_stub = snapshot.next_system_stub;

@@ -2,9 +2,9 @@
 // A machine's whole state at one moment, to put the machine back there without building it
 // and running it again (a fuzzer's thousands of inputs, each on the machine as it was once a
 // program was installed): the RAM, the page table, the graphics planes and the display
-// devices, expanded memory, the registers, what the console holds, the keys waiting, the native
-// routines, DOS's state and the processor's. The port bus and the programs DOS knows are the
-// machine's make-up and do not change while it runs. Putting back copies only the pages that
+// devices, expanded memory, the registers, what the console holds, the keys waiting, the time,
+// the native routines, DOS's state and the processor's. The port bus and the programs DOS knows
+// are the machine's make-up and do not change while it runs. Putting back copies only the pages that
 // differ, so it costs little more than comparing the memories.
 
 #include <cstdint>
@@ -29,6 +29,7 @@ struct MachineSnapshot {
     Registers cpu;
     Console::Saved console;
     Keyboard::State keyboard;
+    MachineClock::State clock;
     NativeRoutines routines;
     Machine::StackLimit stack_limit;
     std::uint16_t next_system_stub = 0;

@@ -17,10 +17,14 @@ inline constexpr std::uint16_t arena_end_segment = 0x2000;  // first paragraph D
 // On a machine that runs only DOS programs (no script), DOS manages all 640 KB instead.
 inline constexpr std::uint16_t conventional_end_segment = 0xA000;
 
-// How much of the conventional memory DOS manages. Scripts and tests address the client area
-// directly, so on their machine DOS stays below it; a machine that only runs DOS programs
-// (lumo3d dos) gives them all 640 KB, as a real PC-9801 does.
-enum class DosMemory : std::uint8_t { below_client_area, whole };
+// How much of the conventional memory DOS manages. Tests and scenes address the client area
+// directly, so on their machine DOS stays below it. A script's machine (lumo3d run) has room to
+// run programs beside LUMO3D.COM as well: DOS also manages the top 128 KB, 8000h to 9FFFh, and
+// its client area is 2000h to 7FFFh. A machine that only runs DOS programs (lumo3d dos) gives
+// them all 640 KB, as a real PC-9801 does.
+enum class DosMemory : std::uint8_t { below_client_area, around_client_area, whole };
+// Where DOS's upper memory starts on a script's machine: the end of its client area.
+inline constexpr std::uint16_t upper_dos_segment = 0x8000;
 
 inline constexpr std::uint16_t client_first_segment = 0x2000;
 inline constexpr std::uint16_t client_last_segment = 0x9FFF;

@@ -1072,8 +1072,9 @@ void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t 
         return;  // where the machine takes over an interrupt: none of the program's instructions
     }
     try {
-        self.spend(self.block_instructions(static_cast<std::uint32_t>(address), size),
-                   static_cast<std::uint32_t>(address));
+        const std::uint32_t instructions = self.block_instructions(static_cast<std::uint32_t>(address), size);
+        self.spend(instructions, static_cast<std::uint32_t>(address));
+        self.m_machine.clock().spend_instructions(instructions);  // may tell a refresh, which may stop the run
     } catch (...) {
         self.m_error = std::current_exception();
         uc_emu_stop(uc);

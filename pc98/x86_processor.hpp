@@ -17,7 +17,8 @@
 // filler or hook the client named runs as x86 code wherever it lies, as under LUMO3D.COM.
 // Instructions are counted a translated block at a time (a block hook, with the block's
 // instructions counted once by a disassembler), which costs little next to a hook on every
-// instruction; a run stops at the first block that would take it past its budget.
+// instruction; a run stops at the first block that would take it past its budget. The same
+// count spends the machine's time (pc98/machine_clock.hpp), as the block begins.
 // The emulator notices x86 code writing over code it translated; native code's writes (a
 // routine body, a test, a machine put back) it does not see, so before each run the pages that
 // ran code are compared with their bytes when they began to, and changed ones translated anew.

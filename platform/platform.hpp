@@ -12,8 +12,9 @@
 //   far calls      far_call(routine), far_call(routine, first, second), routine_address
 //   arithmetic     idiv32 / udiv32: a zero divisor or a quotient that does not fit raises the
 //                  divide error (INT 0), as the 386's IDIV and DIV do
-//   stack          reserve_stack / release_stack (see StackFrame), reserve_record /
-//                  release_record (see StackRecord)
+//   stack          reserve_stack / release_stack (see StackFrame), at most
+//                  max_recursion_levels of them at a time; reserve_record / release_record (see
+//                  StackRecord)
 //   state          state(): the one ServiceState, in the service's data segment;
 //                  data_segment(), resident_data(), stack_segment() of this copy
 
@@ -26,6 +27,7 @@
 
 #include "pc98/address.hpp"
 #include "pc98/registers.hpp"
+#include "platform/recursion_limit.hpp"
 
 namespace lumo3d {
 
@@ -35,7 +37,8 @@ using pc98::Registers;
 // One level of a recursive routine (a walk over the client's node tree): it spends `bytes`
 // of the stack while it lives. The host build takes them from the caller's stack in the
 // machine, where a stack that runs out is a machine fault naming `cause`; the 16-bit build's
-// levels spend their real frames, and it checks that the next one still fits.
+// levels spend their real frames, and it checks that the next one still fits. A level beyond
+// max_recursion_levels is a machine fault in both.
 class StackFrame {
 public:
     StackFrame(Platform& p, std::uint16_t bytes, const char* cause = nullptr) : m_platform(p), m_bytes(bytes) {

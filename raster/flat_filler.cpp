@@ -112,10 +112,11 @@ void add_edge(Platform& p, EdgeTables& tables, FrameVertex a, FrameVertex b, std
 // Steps 9 and 10: each row of the extents from the lesser to the greater of its two entries,
 // clipped to the frame's columns. The extents are read once, before the first span: the spans
 // may overwrite them (see table_rows). The entries are read row by row, as the fill reaches them.
-void fill_spans(Platform& p, const EdgeTables& tables, FarPtr frame, std::uint8_t byte) {
+// `put(row, left, count)` stores the colour in `count` bytes of frame row `row` from `left`.
+template <class Put>
+void fill_spans(const EdgeTables& tables, Put put) {
     const Rows rows = table_rows(tables.span_top_row, tables.span_bottom_row);
-    FarPtr row = frame_row(frame, static_cast<std::int16_t>(rows.first));
-    for (std::int32_t y = rows.first; y <= rows.last; ++y, row += frame_columns) {
+    for (std::int32_t y = rows.first; y <= rows.last; ++y) {
         const std::int16_t a = tables.edge_x_down[y];
         const std::int16_t b = tables.edge_x_up[y];
         std::int16_t left = a < b ? a : b;
@@ -125,8 +126,22 @@ void fill_spans(Platform& p, const EdgeTables& tables, FarPtr frame, std::uint8_
         }
         left = left < 0 ? std::int16_t{0} : left;
         right = right > frame_last_column ? frame_last_column : right;
-        p.fill(row + static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right - left + 1), byte);
+        put(y, left, static_cast<std::uint16_t>(right - left + 1));
     }
+}
+
+// The spans into the frame: through its host bytes where it lies in one piece of plain memory
+// inside its segment, else as block stores that wrap within the segment.
+void fill_frame_spans(Platform& p, const EdgeTables& tables, FarPtr frame, std::uint8_t byte) {
+    if (std::uint8_t* host = p.span(frame, frame_bytes).host()) {
+        fill_spans(tables, [host, byte](std::int32_t y, std::int16_t left, std::uint16_t count) {
+            __builtin_memset(host + y * frame_columns + left, byte, count);
+        });
+        return;
+    }
+    fill_spans(tables, [&p, frame, byte](std::int32_t y, std::int16_t left, std::uint16_t count) {
+        p.fill(frame_row(frame, static_cast<std::int16_t>(y)) + static_cast<std::uint32_t>(left), count, byte);
+    });
 }
 
 }  // namespace
@@ -171,7 +186,7 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
     if (tables.span_top_row > tables.span_bottom_row) {
         return;  // no edge reached the window's rows
     }
-    fill_spans(p, tables, s.frame_buffer, p.peek8(colour));
+    fill_frame_spans(p, tables, s.frame_buffer, p.peek8(colour));
 }
 
 }  // namespace lumo3d

@@ -1,25 +1,56 @@
 #include "scene/depth_sort.hpp"
 
 #include "scene/record_array.hpp"
+#include "scene/selection_replay.hpp"
 
 namespace lumo3d {
 
 namespace {
 
-// Entries of `Entry` bytes from the start of a span: entry i at offset i * Entry, in 16-bit
-// offset arithmetic, as array_element addresses them.
 using Wrap = FarSpan::Wrap;
 
-std::uint32_t key_span_bytes(std::int16_t last, std::uint16_t entry) {
-    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(last) + 1u) * entry;
+std::uint32_t array_bytes(std::int16_t last, std::uint16_t entry) {
+    return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(last)) + 1u) * entry;
 }
 
-FarSpan entries(Platform& p, FarPtr base, std::int16_t last, std::uint16_t entry) {
-    return p.span(base, key_span_bytes(last, entry));
-}
+// Keys and companions in client memory for the replays: entry i at base + i * size in 16-bit
+// offset arithmetic, as array_element addresses them, each access taking a wrap at the
+// segment's end as it comes. One type for both companion sizes keeps one copy of each replay.
+class ClientEntries {
+public:
+    ClientEntries(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions, std::uint16_t companion_entry)
+        : m_keys(p.span(keys, array_bytes(last, 4))),
+          m_companions(p.span(companions, array_bytes(last, companion_entry))),
+          m_companion_entry(companion_entry) {}
 
-// Arrays that wrap at the end of their segment, element by element through peek and poke
-// (rare: one function for both companion sizes, kept small).
+    std::int32_t key(std::uint16_t i) const { return static_cast<std::int32_t>(m_keys.load32(4u * i)); }
+    void swap(std::uint16_t i, std::uint16_t m) {
+        const std::uint32_t a = std::uint32_t{m_companion_entry} * i;
+        const std::uint32_t b = std::uint32_t{m_companion_entry} * m;
+        if (m_companion_entry == 4) {
+            exchange32(m_companions, a, b);
+        } else {
+            const std::uint16_t c = m_companions.load16(a);
+            m_companions.store16(a, m_companions.load16(b));
+            m_companions.store16(b, c);
+        }
+        exchange32(m_keys, 4u * i, 4u * m);
+    }
+
+private:
+    static void exchange32(FarSpan& span, std::uint32_t a, std::uint32_t b) {
+        const std::uint32_t x = span.load32(a);
+        span.store32(a, span.load32(b));
+        span.store32(b, x);
+    }
+
+    FarSpan m_keys;
+    FarSpan m_companions;
+    std::uint16_t m_companion_entry;
+};
+
+// The plain selection sort, element by element through peek and poke: for arrays the replays
+// do not take (keys and companions that share memory, memory that is not plain RAM).
 class WrappingArray {
 public:
     WrappingArray(Platform& p, FarPtr base, std::uint16_t entry) : m_p(p), m_base(base), m_entry(entry) {}
@@ -43,135 +74,147 @@ private:
     std::uint16_t m_entry;
 };
 
-[[gnu::noinline]] void sort_wrapping(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions,
-                                     std::uint16_t companion_entry) {
+[[gnu::noinline]] void sort_by_selection(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions,
+                                         std::uint16_t companion_entry) {
     WrappingArray key_array(p, keys, 4);
     WrappingArray companion_array(p, companions, companion_entry);
     selection_sort_by_key(last, key_array, companion_array);
 }
 
-// selection_sort_by_key over arrays inside their segments, walked by their offsets in the
-// segment (spans from offset 0): the same comparisons and swaps, in few instructions a step
-// on the 16-bit build.
-// One function for both companion sizes: the size matters only to the swap after a pass.
-[[gnu::noinline]] void sort_inside(std::int16_t last, FarSpan keys, std::uint32_t key_start, FarSpan companions,
-                                   std::uint32_t companion_start, std::uint16_t companion_entry) {
-    using W = Wrap;
-    const std::uint32_t last_key = key_start + static_cast<std::uint32_t>(last) * 4u;
-    std::uint32_t companion_i = companion_start;
-    for (std::uint32_t i = key_start; i != last_key; i += 4) {
-        std::uint32_t m = i;
-        std::int32_t largest = static_cast<std::int32_t>(keys.load32<W::none>(i));
-        for (std::uint32_t j = i + 4;; j += 4) {
-            const auto k = static_cast<std::int32_t>(keys.load32<W::none>(j));
-            if (k > largest) {
-                m = j;
-                largest = k;
-            }
-            if (j == last_key) {
-                break;
-            }
-        }
-        const std::uint32_t companion_m = companion_start + (m - key_start) / 4 * companion_entry;
-        if (companion_entry == 4) {
-            const std::uint32_t c = companions.load32<W::none>(companion_i);
-            companions.store32<W::none>(companion_i, companions.load32<W::none>(companion_m));
-            companions.store32<W::none>(companion_m, c);
-        } else {
-            const std::uint16_t c = companions.load16<W::none>(companion_i);
-            companions.store16<W::none>(companion_i, companions.load16<W::none>(companion_m));
-            companions.store16<W::none>(companion_m, c);
-        }
-        companion_i += companion_entry;
-        const std::uint32_t key_i = keys.load32<W::none>(i);
-        keys.store32<W::none>(i, keys.load32<W::none>(m));
-        keys.store32<W::none>(m, key_i);
+// The linear bytes an array of `bytes` from `start` takes, wrapping within its segment: one or
+// two runs, the whole segment when it is longer than the segment (its entries then repeat).
+struct LinearRuns {
+    std::uint32_t first[2], end[2];
+    std::uint8_t count;
+};
+LinearRuns linear_runs(FarPtr start, std::uint32_t bytes) {
+    const std::uint32_t base = static_cast<std::uint32_t>(start.segment) * 16u;
+    if (bytes >= 0x10000u) {
+        return LinearRuns{{base, 0}, {base + 0x10000u, 0}, 1};
     }
+    const std::uint32_t from = base + start.offset;
+    if (start.offset + bytes <= 0x10000u) {
+        return LinearRuns{{from, 0}, {from + bytes, 0}, 1};
+    }
+    return LinearRuns{{from, base}, {base + 0x10000u, base + (start.offset + bytes - 0x10000u)}, 2};
 }
 
-// The same on the host, over host bytes: a pass finds the largest key, then the first entry
-// that holds it, which is the m of a pass that takes a new m only for a strictly larger key.
-template <std::uint16_t CompanionEntry>
-void sort_host(std::int16_t last, std::uint8_t* keys, std::uint8_t* companions) {
-    const auto key = [keys](std::uint32_t i) {
-        std::int32_t k;
-        __builtin_memcpy(&k, keys + 4 * i, 4);
-        return k;
-    };
-    const auto swap_entries = [](std::uint8_t* base, std::uint32_t size, std::uint32_t i, std::uint32_t m) {
-        std::uint8_t held[4];
-        __builtin_memcpy(held, base + size * i, size);
-        __builtin_memmove(base + size * i, base + size * m, size);
-        __builtin_memcpy(base + size * m, held, size);
-    };
-    const auto n = static_cast<std::uint32_t>(last);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        // Four running maxima, so that the comparisons do not wait on one another.
-        std::int32_t lane[4] = {key(i), key(i), key(i), key(i)};
-        std::uint32_t j = i + 1;
-        for (; j + 3 <= n; j += 4) {
-            for (std::uint32_t l = 0; l < 4; ++l) {
-                const std::int32_t k = key(j + l);
-                lane[l] = k > lane[l] ? k : lane[l];
-            }
+// Memory that reads back what was written, wherever a program's data may lie: below the
+// graphics memory, without the wrap at 1 MB.
+constexpr std::uint32_t conventional_end = 0xA0000;
+
+bool in_conventional_memory(const LinearRuns& r) {
+    for (std::uint8_t k = 0; k < r.count; ++k) {
+        if (r.end[k] > conventional_end) {
+            return false;
         }
-        for (; j <= n; ++j) {
-            const std::int32_t k = key(j);
-            lane[0] = k > lane[0] ? k : lane[0];
-        }
-        const std::int32_t low = lane[0] > lane[1] ? lane[0] : lane[1];
-        const std::int32_t high = lane[2] > lane[3] ? lane[2] : lane[3];
-        const std::int32_t largest = low > high ? low : high;
-        std::uint32_t m = i;
-        while (key(m) != largest) {
-            ++m;
-        }
-        swap_entries(companions, CompanionEntry, i, m);
-        swap_entries(keys, 4, i, m);
     }
+    return true;
 }
 
-// The host's spans give their host bytes; the 16-bit build's have none.
-template <std::uint16_t CompanionEntry, class Span>
-bool sorted_on_host(std::int16_t last, const Span& keys, const Span& companions) {
-    if constexpr (requires { keys.host(); }) {
-        sort_host<CompanionEntry>(last, keys.host(), companions.host());
-        return true;
+bool overlap(const LinearRuns& a, const LinearRuns& b) {
+    for (std::uint8_t i = 0; i < a.count; ++i) {
+        for (std::uint8_t j = 0; j < b.count; ++j) {
+            if (a.first[i] < b.end[j] && b.first[j] < a.end[i]) {
+                return true;
+            }
+        }
     }
     return false;
 }
 
-// Arrays that stay inside their segments (all but those that wrap at its end) are sorted
-// without a check for a wrap on every access.
-template <std::uint16_t CompanionEntry>
-void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions) {
+// An entry of `entry` bytes of the array lies across offset FFFFh of its segment.
+bool straddles(FarPtr start, std::int16_t last, std::uint16_t entry) {
+    const std::uint16_t misalignment = start.offset % entry;
+    const std::uint32_t last_offset = start.offset + std::uint32_t{entry} * static_cast<std::uint16_t>(last);
+    return misalignment != 0 && last_offset >= 0x10000u - entry + misalignment;
+}
+
+// The replays make the selection sort's swaps from what they learn of the keys, and read the
+// keys as they stand; that holds where keys and companions lie apart in plain RAM and apart
+// from the service's own memory, where the scratch is. The 16-bit build's assembly also
+// needs every entry whole on one side of offset FFFFh.
+bool replayable(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions, std::uint16_t companion_entry) {
+    const LinearRuns key_runs = linear_runs(keys, array_bytes(last, 4));
+    const LinearRuns companion_runs = linear_runs(companions, array_bytes(last, companion_entry));
+    const LinearRuns own{{p.own_memory().first, 0}, {p.own_memory().end, 0}, 1};
+    if (Platform::kernels_in_assembly && (straddles(keys, last, 4) || straddles(companions, last, companion_entry))) {
+        return false;
+    }
+    return in_conventional_memory(key_runs) && in_conventional_memory(companion_runs) &&
+           !overlap(key_runs, companion_runs) && !overlap(key_runs, own) && !overlap(companion_runs, own);
+}
+
+// Entries a position apart whose keys are one entry in memory, in an array longer than its
+// segment; 0 for one that fits.
+constexpr std::uint16_t key_alias_period = 0x10000 / 4;
+
+// The host keeps scratch on its own stack for any array: replays by groups up to the alias
+// period, tournaments of a leaf a position beyond it.
+constexpr std::uint16_t host_grouped_capacity = key_alias_period;
+constexpr std::uint16_t host_tournament_leaves = selection_replay::max_entries;
+constexpr std::uint32_t host_scratch_words = selection_replay::grouped_scratch_words(host_grouped_capacity) >
+                                                     2u * host_tournament_leaves
+                                                 ? selection_replay::grouped_scratch_words(host_grouped_capacity)
+                                                 : 2u * host_tournament_leaves;
+
+// The 16-bit build's assembly (scene/dos/depth_sort.asm) takes its scratch from the service's
+// stack: groups of up to 512 entries (four bytes an entry and 512), beyond them a tournament of
+// 128 leaves (16 bytes a leaf).
+extern "C" void lumo3d_replay_grouped(std::uint32_t n, FarPtr keys, FarPtr companions, std::uint32_t companion_entry);
+extern "C" void lumo3d_replay_tournament(std::uint32_t n, FarPtr keys, FarPtr companions, std::uint32_t companion_entry,
+                                         std::uint32_t leaves, std::uint32_t alias_period);
+constexpr std::uint16_t assembly_grouped_capacity = 512;
+constexpr std::uint16_t assembly_tournament_leaves = 128;
+// Beyond the scratch: the replay's own frame and the paragraph its tree is aligned to.
+constexpr std::uint16_t assembly_frame_bytes = 64;
+std::uint32_t assembly_scratch_bytes(std::uint16_t n) {
+    return n <= assembly_grouped_capacity && n <= key_alias_period ? 4u * n + 512u : 16u * assembly_tournament_leaves;
+}
+
+[[gnu::noinline]] void sort_by_replay(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions,
+                                      std::uint16_t companion_entry) {
+    const auto n = static_cast<std::uint16_t>(last + 1);
+    const std::uint16_t alias_period = n > key_alias_period ? key_alias_period : 0;
+    if constexpr (Platform::kernels_in_assembly) {
+        if (alias_period == 0 && n <= assembly_grouped_capacity) {
+            lumo3d_replay_grouped(n, keys, companions, companion_entry);
+        } else {
+            lumo3d_replay_tournament(n, keys, companions, companion_entry, assembly_tournament_leaves, alias_period);
+        }
+    } else {
+        std::uint16_t scratch[host_scratch_words];
+        ClientEntries entries(p, last, keys, companions, companion_entry);
+        if (alias_period == 0 && n <= host_grouped_capacity) {
+            selection_replay::replay_grouped(entries, n, scratch);
+        } else {
+            selection_replay::replay_tournament(entries, n, scratch, host_tournament_leaves, alias_period);
+        }
+    }
+}
+
+void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions, std::uint16_t companion_entry) {
     if (last <= 0) {
         return;
     }
-    const FarSpan key_span = entries(p, keys, last, 4);
-    const FarSpan companion_span = entries(p, companions, last, CompanionEntry);
-    if (key_span.inside() && companion_span.inside()) {
-        // The same bytes, from the start of their segments.
-        const FarSpan key_segment = p.span(FarPtr::at(keys.segment, 0), keys.offset + key_span_bytes(last, 4));
-        const FarSpan companion_segment =
-            p.span(FarPtr::at(companions.segment, 0), companions.offset + key_span_bytes(last, CompanionEntry));
-        if (sorted_on_host<CompanionEntry>(last, key_span, companion_span)) {
-            return;
-        }
-        sort_inside(last, key_segment, keys.offset, companion_segment, companions.offset, CompanionEntry);
+    // A call nested deep in others (a client's filler calling the service) may find too little
+    // stack left for the scratch.
+    if (replayable(p, last, keys, companions, companion_entry) &&
+        p.stack_holds(assembly_scratch_bytes(static_cast<std::uint16_t>(last + 1)) + assembly_frame_bytes)) {
+        sort_by_replay(p, last, keys, companions, companion_entry);
     } else {
-        sort_wrapping(p, last, keys, companions, CompanionEntry);
+        sort_by_selection(p, last, keys, companions, companion_entry);
     }
 }
 
 }  // namespace
 
 void sort_by_key_far(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions) {
-    sort_in_memory<4>(p, last, keys, companions);
+    sort_in_memory(p, last, keys, companions, 4);
 }
 
 void sort_by_key_short(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions) {
-    sort_in_memory<2>(p, last, keys, companions);
+    sort_in_memory(p, last, keys, companions, 2);
 }
 
 }  // namespace lumo3d

@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -26,12 +29,16 @@ constexpr std::array outside_signals{SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPI
 constexpr std::array fault_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int signal_count = 65;
 
-// Changed only with the signals held, so that the handler never sees it half changed; never
-// freed, so that the handler can walk it at any moment up to the program's end.
+// Changed only with the signals held in the changing thread, one thread at a time, and marked
+// as changing meanwhile, so that a handler in another thread leaves it alone rather than walk it
+// half changed (the next run removes what is then left); never freed, so that the handler can
+// walk it at any moment up to the program's end.
 std::list<std::string>& temporaries() {
     static auto* list = new std::list<std::string>;
     return *list;
 }
+std::mutex g_changes;
+std::atomic<bool> g_changing{false};
 
 struct sigaction g_before[signal_count];  // each handled signal's action before ours
 bool g_handled[signal_count] = {};
@@ -51,8 +58,10 @@ void for_each_signal(Each each) {
 
 extern "C" void remove_temporaries(int signal_number, siginfo_t* info, void*) {
     const int saved = errno;
-    for (const std::string& name : temporaries()) {
-        ::unlink(name.c_str());
+    if (!g_changing.load()) {
+        for (const std::string& name : temporaries()) {
+            ::unlink(name.c_str());
+        }
     }
     if (signal_number > 0 && signal_number < signal_count) {
         ::sigaction(signal_number, &g_before[signal_number], nullptr);
@@ -68,16 +77,16 @@ extern "C" void remove_temporaries(int signal_number, siginfo_t* info, void*) {
     errno = saved;
 }
 
-// Holds every handled signal for as long as it lives.
+// Holds every handled signal in this thread for as long as it lives.
 class SignalsHeld {
 public:
     SignalsHeld() {
         sigset_t all;
         sigemptyset(&all);
         for_each_signal([&](int s) { sigaddset(&all, s); });
-        sigprocmask(SIG_BLOCK, &all, &m_before);
+        pthread_sigmask(SIG_BLOCK, &all, &m_before);
     }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &m_before, nullptr); }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -107,8 +116,21 @@ void handle_signals(bool wanted) {
     });
 }
 
+// A change of the list, as the comment on temporaries() says.
+class Change {
+public:
+    Change() : m_lock(g_changes) { g_changing.store(true); }
+    ~Change() { g_changing.store(false); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    const SignalsHeld m_held;
+    const std::lock_guard<std::mutex> m_lock;
+};
+
 std::list<std::string>::iterator add_temporary(const std::string& name) {
-    const SignalsHeld held;
+    const Change change;
     std::list<std::string>& list = temporaries();
     if (list.empty()) {
         handle_signals(true);
@@ -117,8 +139,13 @@ std::list<std::string>::iterator add_temporary(const std::string& name) {
     return list.begin();
 }
 
+void rename_temporary(std::list<std::string>::iterator at, const std::string& name) {
+    const Change change;
+    *at = name;
+}
+
 void drop_temporary(std::list<std::string>::iterator at) {
-    const SignalsHeld held;
+    const Change change;
     std::list<std::string>& list = temporaries();
     list.erase(at);
     if (list.empty()) {
@@ -219,10 +246,7 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& target) : m_target(targe
         drop_temporary(m_registered);
         throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(why));
     }
-    {
-        const SignalsHeld held;
-        *m_registered = chosen.data();
-    }
+    rename_temporary(m_registered, chosen.data());
     // mkstemp makes the file for its owner alone; a picture gets the mode any new file gets.
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -2,8 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -101,6 +104,32 @@ void add_dos_command(CLI::App& app, int& exit_code) {
            "printable characters as on the PC-9801 keyboard, \\r or \\n RETURN, \\e ESC, \\t TAB, \\b BS, "
            "\\\\ the backslash")
         ->type_name("TEXT");
+    const auto ending_in = [](const char* extension) {
+        return CLI::Validator(
+            [extension](std::string& file) {
+                std::string end = std::filesystem::path(file).extension().string();
+                std::transform(end.begin(), end.end(), end.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                return end == extension ? std::string() : file + " does not end in " + extension;
+            },
+            "");
+    };
+    CLI::Option* screenshot =
+        dos->add_option_function<std::string>(
+               "--screenshot", [options](const std::string& file) { options->screenshot = file; },
+               "Write the screen as FILE (PNG, 640 x 400, as the monitor shows the graphics) when the last line ends")
+            ->type_name("FILE")
+            ->check(ending_in(".png"));
+    dos->add_flag("--screenshot-at-key", options->screenshot_at_key,
+                  "Take the --screenshot instead when a program first waits for a key that was not typed ahead, "
+                  "and give it RETURN")
+        ->needs(screenshot);
+    dos->add_option_function<std::string>(
+           "--record", [options](const std::string& file) { options->record = file; },
+           "Record the screen as FILE (an animated GIF): a frame for every refresh in which it changed, with the "
+           "delays of the PC-9801's 56.4 refreshes a second")
+        ->type_name("FILE")
+        ->check(ending_in(".gif"));
     dos->callback([options, &exit_code] { exit_code = run_dos(*options); });
 }
 

@@ -1,5 +1,6 @@
 #include "tools/convert_command.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -87,6 +88,13 @@ int convert(const ConvertOptions& options) {
         }
         const scene::CompiledScene compiled = scene::load_scene(*options.scene);
         write_assets(scene::convert_scene(compiled), *options.output);
+        // The files hold one colour a face: no light can follow the frames there.
+        if (std::any_of(compiled.models.begin(), compiled.models.end(),
+                        [](const scene::CompiledModel& m) { return !m.lit.empty(); })) {
+            std::cerr << "lumo3d convert: warning: the asset files hold one colour a face, so faces lit by a light of "
+                         "the world or the camera keep the light of their model's own axes (light = \"model\")"
+                      << std::endl;
+        }
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "lumo3d convert: " << error.what() << std::endl;

@@ -102,44 +102,51 @@ void GifWriter::start() {
 
 GifWriter::~GifWriter() = default;
 
+namespace {
+
+std::uint32_t key_of(const pc98::Rgb& c) {
+    return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue;
+}
+
+GifPixelType nearest(const std::vector<pc98::Rgb>& colours, const pc98::Rgb& c) {
+    long distance = std::numeric_limits<long>::max();
+    GifPixelType value = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const long dr = long{c.red} - colours[i].red, dg = long{c.green} - colours[i].green,
+                   db = long{c.blue} - colours[i].blue;
+        if (dr * dr + dg * dg + db * db < distance) {
+            distance = dr * dr + dg * dg + db * db;
+            value = static_cast<GifPixelType>(i);
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
 void GifWriter::add_frame(const pc98::RgbImage& picture) {
+    if (m_fps <= 0) {
+        throw std::logic_error("a GIF without a frame rate takes each frame's delay");
+    }
+    const auto hundredths = [this](long frame) { return std::lround(100.0 * static_cast<double>(frame) / m_fps); };
+    add_frame(picture, static_cast<int>(hundredths(m_frames + 1) - hundredths(m_frames)));
+}
+
+void GifWriter::add_frame(const pc98::RgbImage& picture, int hundredths) {
     if (picture.width != m_width || picture.height != m_height) {
         throw std::runtime_error("a GIF's frames must all have its size");
     }
-    const auto hundredths = [this](long frame) { return std::lround(100.0 * static_cast<double>(frame) / m_fps); };
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
-    control.DelayTime = static_cast<int>(hundredths(m_frames + 1) - hundredths(m_frames));
+    control.DelayTime = hundredths;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     m_file->check(EGifPutExtension(m_file->gif, GRAPHICS_EXT_FUNC_CODE, 4, extension));
-    std::map<std::uint32_t, GifPixelType> index;
-    for (std::size_t i = 0; i < m_colours.size(); ++i) {
-        const pc98::Rgb& c = m_colours[i];
-        index.emplace((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue,
-                      static_cast<GifPixelType>(i));
-    }
-    std::vector<GifPixelType> pixels(static_cast<std::size_t>(m_width) * m_height);
+    std::vector<pc98::Rgb> pixels(static_cast<std::size_t>(m_width) * m_height);
     for (std::uint32_t y = 0; y < m_height; ++y) {
         for (std::uint32_t x = 0; x < m_width; ++x) {
-            const pc98::Rgb c = picture.at(x, y);
-            const auto found = index.find((std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue);
-            GifPixelType value = 0;
-            if (found != index.end()) {
-                value = found->second;
-            } else {
-                long distance = std::numeric_limits<long>::max();
-                for (std::size_t i = 0; i < m_colours.size(); ++i) {
-                    const long dr = long{c.red} - m_colours[i].red, dg = long{c.green} - m_colours[i].green,
-                               db = long{c.blue} - m_colours[i].blue;
-                    if (dr * dr + dg * dg + db * db < distance) {
-                        distance = dr * dr + dg * dg + db * db;
-                        value = static_cast<GifPixelType>(i);
-                    }
-                }
-            }
-            pixels[static_cast<std::size_t>(y) * m_width + x] = value;
+            pixels[static_cast<std::size_t>(y) * m_width + x] = picture.at(x, y);
         }
     }
     // After the first frame, only the rectangle that changed is written; the rest stays.
@@ -152,7 +159,7 @@ void GifWriter::add_frame(const pc98::RgbImage& picture) {
         for (std::uint32_t y = 0; y < m_height; ++y) {
             for (std::uint32_t x = 0; x < m_width; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y) * m_width + x;
-                if (pixels[i] != m_previous[i]) {
+                if (!(pixels[i] == m_previous[i])) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -164,12 +171,55 @@ void GifWriter::add_frame(const pc98::RgbImage& picture) {
             left = right = top = bottom = 0;  // nothing changed: one pixel, the same again
         }
     }
-    m_file->check(EGifPutImageDesc(m_file->gif, static_cast<int>(left), static_cast<int>(top),
-                                   static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1), false,
-                                   nullptr));
+    // The file's colours where they serve, else a table of the rectangle's own colours.
+    std::map<std::uint32_t, GifPixelType> index;
+    for (std::size_t i = 0; i < m_colours.size(); ++i) {
+        index.emplace(key_of(m_colours[i]), static_cast<GifPixelType>(i));
+    }
+    std::vector<pc98::Rgb> own;
+    std::map<std::uint32_t, GifPixelType> own_index;
+    bool all_known = true;
     for (std::uint32_t y = top; y <= bottom; ++y) {
-        m_file->check(EGifPutLine(m_file->gif, pixels.data() + static_cast<std::size_t>(y) * m_width + left,
-                                  static_cast<int>(right - left + 1)));
+        for (std::uint32_t x = left; x <= right; ++x) {
+            const pc98::Rgb& c = pixels[static_cast<std::size_t>(y) * m_width + x];
+            all_known = all_known && index.contains(key_of(c));
+            if (own.size() <= 256 && own_index.emplace(key_of(c), static_cast<GifPixelType>(own.size())).second) {
+                own.push_back(c);
+            }
+        }
+    }
+    const bool own_table = !all_known && own.size() <= 256;
+    ColorMapObject* local = nullptr;
+    if (own_table) {
+        int size = 2;
+        while (size < static_cast<int>(own.size())) {
+            size *= 2;
+        }
+        std::vector<GifColorType> map(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            map[i] = GifColorType{own[i].red, own[i].green, own[i].blue};
+        }
+        local = GifMakeMapObject(size, map.data());
+    }
+    const int put =
+        EGifPutImageDesc(m_file->gif, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left + 1),
+                         static_cast<int>(bottom - top + 1), false, local);
+    if (local != nullptr) {
+        GifFreeMapObject(local);
+    }
+    m_file->check(put);
+    std::vector<GifPixelType> line(right - left + 1);
+    for (std::uint32_t y = top; y <= bottom; ++y) {
+        for (std::uint32_t x = left; x <= right; ++x) {
+            const pc98::Rgb& c = pixels[static_cast<std::size_t>(y) * m_width + x];
+            if (own_table) {
+                line[x - left] = own_index.at(key_of(c));
+            } else {
+                const auto found = index.find(key_of(c));
+                line[x - left] = found != index.end() ? found->second : nearest(m_colours, c);
+            }
+        }
+        m_file->check(EGifPutLine(m_file->gif, line.data(), static_cast<int>(line.size())));
     }
     m_previous = std::move(pixels);
     ++m_frames;

@@ -1,9 +1,10 @@
 #pragma once
-// Animated GIF files (giflib): pictures of at most 16 colours (the monitor's palette), each frame
-// whole, looping for ever. Frame delays are whole hundredths of a second, spread so that their
-// sum follows the frame rate exactly (15 frames a second: 7, 6, 7, 7, 6, 7, ...). After the first
-// frame, each frame writes only the rectangle in which it differs from the one before. The file
-// goes to a path, or into bytes in memory.
+// Animated GIF files (giflib): pictures of the monitor's few colours, looping for ever. Frame
+// delays are whole hundredths of a second: given with each frame, or spread so that their sum
+// follows a frame rate exactly (15 frames a second: 7, 6, 7, 7, 6, 7, ...). After the first
+// frame, each frame writes only the rectangle in which it differs from the one before. The
+// colours given at the start are the file's; a frame with others (a program that changes its
+// palette) carries a colour table of its own. The file goes to a path, or into bytes in memory.
 
 #include <memory>
 #include <string>
@@ -15,18 +16,22 @@ namespace lumo3d::tools {
 
 class GifWriter {
 public:
-    // `colours`: the colours the pictures use (at most 256); a pixel of any other colour is
-    // written as the nearest one. Throws std::runtime_error when the file cannot be written.
+    // `colours`: the colours the pictures are expected to use (at most 256). A frame whose
+    // changed rectangle holds up to 256 colours is written exactly, one with more in the nearest
+    // of `colours`. Throws std::runtime_error when the file cannot be written.
     GifWriter(const std::string& path, std::uint32_t width, std::uint32_t height, std::vector<pc98::Rgb> colours,
-              double frames_per_second);
+              double frames_per_second = 0);
     // The same, appending the file's bytes to `bytes`, which must outlive the writer.
     GifWriter(std::vector<std::uint8_t>& bytes, std::uint32_t width, std::uint32_t height,
-              std::vector<pc98::Rgb> colours, double frames_per_second);
+              std::vector<pc98::Rgb> colours, double frames_per_second = 0);
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
 
+    // The next frame, shown for the frame rate's share of time.
     void add_frame(const pc98::RgbImage& picture);
+    // The next frame, shown for `hundredths` of a second.
+    void add_frame(const pc98::RgbImage& picture, int hundredths);
     // Writes the end of the file; throws std::runtime_error on failure.
     void close();
 
@@ -40,7 +45,7 @@ private:
     std::vector<pc98::Rgb> m_colours;
     double m_fps;
     long m_frames = 0;
-    std::vector<std::uint8_t> m_previous;  // the colour indexes of the frame before
+    std::vector<pc98::Rgb> m_previous;  // the frame before
 };
 
 }  // namespace lumo3d::tools

@@ -21,12 +21,37 @@ std::string hex_level(const scene::PaletteEntry& e) {
     return text;
 }
 
+// "1 page", "2 pages".
+std::string counted(std::size_t count, const char* one, const char* more) {
+    return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
+std::string pages_text(int pages) {
+    return counted(static_cast<std::size_t>(pages), "page", "pages");
+}
+
+// Where the light of a lit model stays, when the scene machine colours its faces every frame.
+std::string light_text(const scene::CompiledModel& model) {
+    if (model.lit.empty()) {
+        return "";
+    }
+    return model.light == scene::LightKind::camera ? ", lit by the camera's light" : ", lit by the world's light";
+}
+
 void show_scene(const scene::CompiledScene& s, const scene::ClientMemoryNeed& need, std::ostream& out) {
     out << s.file << "\n";
     out << "frames:        " << s.frames << "\n";
     out << "nodes:         " << s.nodes.size() << "\n";
     out << "models:        " << s.models.size() << "\n";
-    out << "polygons:      " << s.polygon_count() << "\n";
+    int sealing = 0;
+    for (const scene::CompiledModel& m : s.models) {
+        sealing += m.seal ? static_cast<int>(m.records.polygons.size()) : 0;
+    }
+    out << "polygons:      " << s.polygon_count();
+    if (sealing > 0) {
+        out << " (" << sealing << " of them the seal against pinholes)";
+    }
+    out << "\n";
     out << "vertices:      " << s.vertex_count() << "\n";
     if (s.outline_model_count() > 0) {
         out << "outline mode:  " << s.outline_model_count()
@@ -35,7 +60,16 @@ void show_scene(const scene::CompiledScene& s, const scene::ClientMemoryNeed& ne
     if (s.camera_keys.size() > 1) {
         out << "camera:        " << s.camera_keys.size() << " key frames\n";
     }
-    out << "textures:      " << s.textures.size() << " (" << s.ems_pages << " pages of expanded memory)\n";
+    int texture_pages = 0;
+    for (const scene::CompiledTexture& t : s.textures) {
+        texture_pages += scene::limit::pages_of_texture(t.width, t.height);
+    }
+    out << "textures:      " << s.textures.size();
+    if (!s.textures.empty()) {
+        out << " (" << pages_text(texture_pages) << "; " << s.ems_pages
+            << " pages of expanded memory, as the service maps four at a time)";
+    }
+    out << "\n";
     out << "client memory: " << need.bytes << " bytes of " << scene::client_area::bytes << "\n";
     out << "palette:      ";
     for (int i = 0; i < 16; ++i) {
@@ -47,9 +81,10 @@ void show_scene(const scene::CompiledScene& s, const scene::ClientMemoryNeed& ne
         out << std::string(static_cast<std::size_t>(2 + 2 * depth), ' ') << n.name;
         for (const int m : n.models) {
             const scene::CompiledModel& model = s.models[static_cast<std::size_t>(m)];
-            out << "  [" << model.name << ": " << model.records.polygons.size() << " polygons, "
-                << model.records.vertices.size() << " vertices, radius " << model.records.radius
-                << (model.outline ? ", outline" : "") << "]";
+            out << "  [" << model.name << ": " << counted(model.records.polygons.size(), "polygon", "polygons") << ", "
+                << counted(model.records.vertices.size(), "vertex", "vertices") << ", radius " << model.records.radius
+                << ", " << scene::model_record_bytes(model.records) << " bytes" << (model.outline ? ", outline" : "")
+                << (model.seal ? ", seal" : "") << light_text(model) << "]";
         }
         out << "\n";
         for (const int c : n.children) {
@@ -60,8 +95,13 @@ void show_scene(const scene::CompiledScene& s, const scene::ClientMemoryNeed& ne
         show(r, 0);
     }
     for (const scene::CompiledTexture& t : s.textures) {
-        out << "texture " << t.source << ": " << t.width << " x " << t.height << " texels, pages " << t.first_page
-            << " to " << t.first_page + 3 << (t.transparent ? ", texel 0 see-through" : "") << "\n";
+        const int pages = scene::limit::pages_of_texture(t.width, t.height);
+        out << "texture " << t.source << ": " << t.width << " x " << t.height << " texels, " << pages_text(pages)
+            << " ("
+            << (pages == 1
+                    ? "page " + std::to_string(t.first_page)
+                    : "pages " + std::to_string(t.first_page) + " to " + std::to_string(t.first_page + pages - 1))
+            << ")" << (t.transparent ? ", texel 0 see-through" : "") << "\n";
     }
     if (!s.warnings.empty()) {
         out << "\nwarnings:\n";

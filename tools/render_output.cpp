@@ -14,6 +14,7 @@
 #include "tools/fault_text.hpp"
 #include "tools/gif_writer.hpp"
 #include "tools/png_image.hpp"
+#include "tools/refresh_loop.hpp"
 #include "tools/scene/quantise.hpp"
 #include "tools/scene/scene_loader.hpp"
 #include "tools/scene/scene_machine.hpp"
@@ -113,8 +114,14 @@ private:
     bool m_drawn = false;
 };
 
-pc98::RgbImage picture_of(const scene::SceneMachine& machine, bool frame_buffer) {
-    return frame_buffer ? machine.frame_buffer_picture() : machine.monitor_picture();
+// The frame just drawn: the frame buffer, or what the monitor shows at the next refresh, as the
+// refresh loop hands it out (the frame is on the display planes by then).
+pc98::RgbImage picture_of(const scene::SceneMachine& machine, RefreshLoop& loop, bool frame_buffer) {
+    if (frame_buffer) {
+        return machine.frame_buffer_picture();
+    }
+    loop.wait_for_refresh();
+    return loop.picture();
 }
 
 void render(const RenderRequest& request, const std::string& command_name) {
@@ -138,10 +145,11 @@ void render(const RenderRequest& request, const std::string& command_name) {
         throw std::runtime_error("--frame picks one frame, for an output ending in .png without %d");
     }
     scene::SceneMachine machine(compiled, request.machine);
+    RefreshLoop loop(machine.machine(), {});
     if (kind == OutputKind::one_png) {
         machine.render_frame(request.frame.value_or(0));
         AtomicOutput out(request.output);
-        write_png(out.temporary().string(), picture_of(machine, request.frame_buffer));
+        write_png(out.temporary().string(), picture_of(machine, loop, request.frame_buffer));
         out.commit();
         return;
     }
@@ -159,7 +167,7 @@ void render(const RenderRequest& request, const std::string& command_name) {
         GifWriter gif(out.temporary().string(), 640, height, colours, request.fps);
         for (std::int32_t f = 0; f < compiled.frames; ++f) {
             machine.render_frame(f);
-            gif.add_frame(picture_of(machine, request.frame_buffer));
+            gif.add_frame(picture_of(machine, loop, request.frame_buffer));
             progress.done(f + 1);
         }
         gif.close();
@@ -170,7 +178,7 @@ void render(const RenderRequest& request, const std::string& command_name) {
     for (std::int32_t f = 0; f < compiled.frames; ++f) {
         machine.render_frame(f);
         outputs.emplace_back(numbered_output(request.output, f));
-        write_png(outputs.back().temporary().string(), picture_of(machine, request.frame_buffer));
+        write_png(outputs.back().temporary().string(), picture_of(machine, loop, request.frame_buffer));
         progress.done(f + 1);
     }
     commit_all(outputs);

@@ -1,13 +1,15 @@
 #pragma once
 // The PC-9801 display hardware as one part of the machine: the graphics VRAM with its two
-// banks, the graphic charger, the mode flip-flops, the palettes and the graphics GDC. The
-// parts are small devices of their own; this class builds and wires them.
+// banks, the graphic charger, the mode flip-flops, the palettes and the graphics GDC, whose
+// vertical sync follows the machine's clock. The parts are small devices of their own; this
+// class builds and wires them.
 
 #include "pc98/display/graphic_charger.hpp"
 #include "pc98/display/graphics_display.hpp"
 #include "pc98/display/graphics_memory.hpp"
 #include "pc98/display/mode_flip_flops.hpp"
 #include "pc98/display/palette.hpp"
+#include "pc98/machine_clock.hpp"
 #include "pc98/memory.hpp"
 #include "pc98/port_bus.hpp"
 
@@ -15,8 +17,12 @@ namespace lumo3d::pc98 {
 
 class Display {
 public:
-    explicit Display(Memory& memory)
-        : m_graphics(memory), m_charger(m_graphics), m_modes(m_graphics), m_palette(m_modes), m_gdc(m_graphics) {}
+    Display(Memory& memory, const MachineClock& clock)
+        : m_graphics(memory),
+          m_charger(m_graphics),
+          m_modes(m_graphics),
+          m_palette(m_modes),
+          m_gdc(m_graphics, clock) {}
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 

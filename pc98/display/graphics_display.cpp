@@ -34,9 +34,8 @@ std::uint8_t GraphicsDisplay::in8(std::uint16_t port) {
     if (port != gdc_port::status) {
         return 0xFF;
     }
-    const bool retrace = m_state.in_retrace;
-    m_state.in_retrace = !retrace;
-    return static_cast<std::uint8_t>(gdc_status::fifo_empty | (retrace ? gdc_status::vertical_retrace : 0));
+    return static_cast<std::uint8_t>(gdc_status::fifo_empty |
+                                     (m_clock.in_vertical_sync() ? gdc_status::vertical_retrace : 0));
 }
 
 }  // namespace lumo3d::pc98

@@ -7,16 +7,16 @@
 // 16000 (the "upper" half), each row then drawn on two rasters. Whether the graphics are
 // shown at all is the GDC's start and stop (INT 18h functions 40h and 41h). At power-on the
 // graphics are stopped and the area is 400 lines.
-//   port A0h  (read) the GDC's status: bit 5 is set during the vertical retrace, bit 2 says
-//             its command FIFO is empty (always: this GDC takes commands at once).
-// Time does not pass on this machine, so the retrace is counted in reads: the status says
-// "drawing" and "retrace" by turns, starting with "drawing" after reset. A program that waits
-// for the bit to go from 0 to 1 before it flips the displayed bank, as programs do against
-// tearing, waits at most two reads, and always the same number.
+//   port A0h  (read) the GDC's status: bit 5 is set during the vertical sync of each refresh,
+//             by the machine's time (pc98/machine_clock.hpp); bit 2 says its command FIFO is
+//             empty (always: this GDC takes commands at once).
+// A program that waits for the bit to go from 0 to 1 before it flips the displayed bank, as
+// programs do against tearing, waits until the picture of the refresh is whole.
 
 #include <cstdint>
 
 #include "pc98/display/graphics_memory.hpp"
+#include "pc98/machine_clock.hpp"
 #include "pc98/port_bus.hpp"
 
 namespace lumo3d::pc98 {
@@ -47,11 +47,10 @@ public:
         std::uint8_t display_bank = 0;
         bool shown = false;
         DisplayArea area;
-        bool in_retrace = false;  // what the next status read says
         bool operator==(const State&) const = default;
     };
 
-    explicit GraphicsDisplay(GraphicsMemory& graphics) : m_graphics(graphics) {}
+    GraphicsDisplay(GraphicsMemory& graphics, const MachineClock& clock) : m_graphics(graphics), m_clock(clock) {}
 
     void reset();
     void attach(PortBus& bus);
@@ -69,6 +68,7 @@ public:
 
 private:
     GraphicsMemory& m_graphics;
+    const MachineClock& m_clock;
     State m_state;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -29,7 +30,7 @@ inline constexpr std::uint16_t tail = 0x80;
 
 constexpr std::uint16_t psp_paragraphs = 0x10;
 // Owner of blocks DOS holds for a program that does not have its PSP yet (8, as DOS marks its own).
-constexpr std::uint16_t dos_owner = 0x0008;
+constexpr std::uint16_t dos_owner = MemoryArena::dos_owner;
 constexpr std::uint16_t shell_paragraphs = 0x200;  // PSP and an 8 KB stack
 constexpr std::uint16_t stack_floor = 0x100;       // a program's stack ends just above its PSP
 constexpr std::uint16_t environment_paragraphs = 0x10;
@@ -52,9 +53,13 @@ std::string upper(std::string_view s) {
 
 Dos::Dos(Machine& machine, memory_map::DosMemory memory)
     : m_machine(machine),
-      m_arena(machine.memory(), memory_map::first_mcb_segment,
-              memory == memory_map::DosMemory::whole ? memory_map::conventional_end_segment
-                                                     : memory_map::arena_end_segment),
+      m_arena(
+          machine.memory(), memory_map::first_mcb_segment,
+          memory == memory_map::DosMemory::below_client_area ? memory_map::arena_end_segment
+                                                             : memory_map::conventional_end_segment,
+          memory == memory_map::DosMemory::around_client_area
+              ? std::optional(MemoryArena::Reserved{memory_map::client_first_segment, memory_map::upper_dos_segment})
+              : std::nullopt),
       m_files(machine) {
     m_unused_vector = machine.add_system_routine({"unused vector", ReturnBy::iret, RoutineRole::program, {}});
     for (int n = 0; n < 256; ++n) {
@@ -278,6 +283,34 @@ void Dos::int21() {
     Registers& r = m_machine.cpu();
     Memory& mem = m_machine.memory();
     switch (r.ah()) {
+        case dos_function::character_input:
+        case dos_function::direct_input:
+        case dos_function::input_no_echo: {
+            char caller[24];
+            std::snprintf(caller, sizeof caller, "INT 21h function %02Xh", r.ah());
+            const Key key = m_machine.keyboard().take(m_machine, caller);
+            r.set_al(key.character);
+            if (r.ah() == dos_function::character_input && key.character != 0) {
+                write_stdout(std::string_view(reinterpret_cast<const char*>(&key.character), 1));
+            }
+            break;
+        }
+        case dos_function::direct_console:
+            if (r.dl() != 0xFF) {
+                const char c = static_cast<char>(r.dl());
+                write_stdout(std::string_view(&c, 1));
+                r.set_al(r.dl());
+            } else if (m_machine.keyboard().sense()) {
+                r.set_al(m_machine.keyboard().take(m_machine).character);
+                r.flags &= static_cast<std::uint16_t>(~flag::zero);
+            } else {
+                r.set_al(0);
+                r.flags |= flag::zero;
+            }
+            break;
+        case dos_function::input_status:
+            r.set_al(m_machine.keyboard().sense() ? 0xFF : 0x00);
+            break;
         case dos_function::character_output: {
             const char c = static_cast<char>(r.dl());
             m_machine.charge_caller(DosFiles::console_byte_cost);

@@ -49,10 +49,17 @@ struct ProgramStart {
 
 using ProgramBody = std::function<void(Machine&, const ProgramStart&)>;
 
-// The functions of interrupt 21h this DOS has (AH on entry); any other returns AL = 0.
+// The functions of interrupt 21h this DOS has (AH on entry); any other returns AL = 0. The
+// keyboard input functions read the keyboard BIOS's keys (pc98/keyboard.hpp), as the console
+// does: AL is the key's character, 00h for a key without one.
 namespace dos_function {
+inline constexpr std::uint8_t character_input = 0x01;  // waits for a key, echoes it
 inline constexpr std::uint8_t character_output = 0x02;
-inline constexpr std::uint8_t string_output = 0x09;  // up to '$'
+inline constexpr std::uint8_t direct_console = 0x06;  // DL = FFh: a key if one waits (ZF = 0)
+inline constexpr std::uint8_t direct_input = 0x07;    // waits for a key, no echo
+inline constexpr std::uint8_t input_no_echo = 0x08;   // waits for a key, no echo
+inline constexpr std::uint8_t input_status = 0x0B;    // AL = FFh when a key waits, else 00h
+inline constexpr std::uint8_t string_output = 0x09;   // up to '$'
 inline constexpr std::uint8_t set_vector = 0x25;
 inline constexpr std::uint8_t get_version = 0x30;
 inline constexpr std::uint8_t keep_resident = 0x31;  // terminate and stay resident

@@ -12,9 +12,17 @@ constexpr std::uint16_t seg_add(std::uint16_t a, std::uint32_t b) {
 
 }  // namespace
 
-MemoryArena::MemoryArena(Memory& memory, std::uint16_t first_mcb, std::uint16_t end_segment)
+MemoryArena::MemoryArena(Memory& memory, std::uint16_t first_mcb, std::uint16_t end_segment,
+                         std::optional<Reserved> reserved)
     : m_memory(memory), m_first(first_mcb) {
-    write(Header{first_mcb, 'Z', 0, static_cast<std::uint16_t>(end_segment - first_mcb - 1)});
+    if (!reserved) {
+        write(Header{first_mcb, 'Z', 0, static_cast<std::uint16_t>(end_segment - first_mcb - 1)});
+        return;
+    }
+    const auto hole = static_cast<std::uint16_t>(reserved->first - 1);
+    write(Header{first_mcb, 'M', 0, static_cast<std::uint16_t>(hole - first_mcb - 1)});
+    write(Header{hole, 'M', dos_owner, static_cast<std::uint16_t>(reserved->end - reserved->first)});
+    write(Header{reserved->end, 'Z', 0, static_cast<std::uint16_t>(end_segment - reserved->end - 1)});
 }
 
 MemoryArena::Header MemoryArena::read(std::uint16_t at) const {

@@ -22,8 +22,19 @@ struct ArenaResult {
 
 class MemoryArena {
 public:
-    // Lays out one free block from `first_mcb` up to (not including) `end_segment`.
-    MemoryArena(Memory& memory, std::uint16_t first_mcb, std::uint16_t end_segment);
+    // Paragraphs [first, end) that DOS holds for itself and never hands out, in the middle of
+    // the arena (memory that others own, as a real DOS holds the hole between conventional and
+    // upper memory): one block of DOS's, its header in the paragraph before `first`.
+    struct Reserved {
+        std::uint16_t first = 0;
+        std::uint16_t end = 0;
+    };
+    // Lays out one free block from `first_mcb` up to (not including) `end_segment`, or two,
+    // below and above `reserved`.
+    MemoryArena(Memory& memory, std::uint16_t first_mcb, std::uint16_t end_segment,
+                std::optional<Reserved> reserved = std::nullopt);
+    // The owner of the reserved block: DOS itself.
+    static constexpr std::uint16_t dos_owner = 0x0008;
 
     ArenaResult allocate(std::uint16_t paragraphs, std::uint16_t owner);
     // The largest block there is, whatever its size.

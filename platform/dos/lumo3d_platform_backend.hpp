@@ -15,6 +15,8 @@
 
 #include "pc98/address.hpp"
 #include "pc98/registers.hpp"
+#include "platform/memory_range.hpp"
+#include "platform/recursion_limit.hpp"
 #include "platform/routine.hpp"
 
 namespace lumo3d {
@@ -68,6 +70,9 @@ public:
 
     static constexpr bool direct() { return true; }
     bool inside() const { return m_inside; }
+    // There are no host bytes on the real machine: a loop that walks a host span's bytes
+    // itself takes the span's accesses here.
+    static constexpr std::uint8_t* host() { return nullptr; }
     [[gnu::always_inline]] std::uint8_t load8(std::uint32_t i) const;
     template <Wrap W = Wrap::checked>
     [[gnu::always_inline]] std::uint16_t load16(std::uint32_t i) const;
@@ -154,6 +159,10 @@ public:
 
     DosFarSpan span(pc98::FarPtr start, std::uint32_t bytes) { return DosFarSpan(*this, start, bytes); }
 
+    // Hot routines of the service come in assembly here (each folder's dos/*.asm), in place of
+    // their C++ twins, which the host build runs.
+    static constexpr bool kernels_in_assembly = true;
+
     void out8(std::uint16_t port, std::uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "d"(port)); }
     void out16(std::uint16_t port, std::uint16_t value) { asm volatile("outw %w0, %w1" : : "a"(value), "d"(port)); }
     void disable_interrupts() { asm volatile("cli" : : : "memory"); }
@@ -195,10 +204,16 @@ public:
     // that would not fit stops the machine (CLI, HLT) rather than let the stack run down into
     // the service's data.
     void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
-    void release_stack(std::uint16_t) {}
+    void release_stack(std::uint16_t) { --m_levels; }
     // Records on the stack come from an area of the service's stack of their own.
     pc98::FarPtr reserve_record(std::uint16_t bytes);
     void release_record(std::uint16_t bytes);
+    // Whether the stack still holds `bytes` of locals below the current frame, with the room a
+    // service call needs beyond them.
+    bool stack_holds(std::uint32_t bytes) const;
+    // The program's memory, from its PSP to the top of its stack: where its stack, its records
+    // and its state lie, which client memory should not overlap.
+    MemoryRange own_memory() const;
 
     ServiceState& state();
     std::uint16_t data_segment() const {
@@ -214,6 +229,7 @@ public:
 
 private:
     static std::uint32_t offset(pc98::FarPtr p) { return p.offset; }
+    std::uint16_t m_levels = 0;  // of reserve_stack, for max_recursion_levels
     static std::uint16_t code_segment() {
         std::uint16_t cs;
         asm("movw %%cs, %0" : "=r"(cs));

@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "pc98/machine.hpp"
+#include "pc98/machine_fault.hpp"
+#include "platform/memory_range.hpp"
+#include "platform/recursion_limit.hpp"
 #include "platform/routine.hpp"
 
 namespace lumo3d {
@@ -113,6 +117,9 @@ public:
     // `bytes` of far memory from `start`, for a loop over them (see HostFarSpan).
     HostFarSpan span(pc98::FarPtr start, std::uint32_t bytes) { return HostFarSpan(m_memory, start, bytes); }
 
+    // The service's hot routines run as their C++ (the 16-bit build has assembly twins).
+    static constexpr bool kernels_in_assembly = false;
+
     void out8(std::uint16_t port, std::uint8_t value) { m_machine.out8(port, value); }
     void out16(std::uint16_t port, std::uint16_t value) { m_machine.out16(port, value); }
     void disable_interrupts() { m_machine.disable_interrupts(); }
@@ -159,14 +166,22 @@ public:
         return dividend / divisor;
     }
 
-    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr) { m_machine.reserve_stack(bytes, cause); }
-    void release_stack(std::uint16_t bytes) { m_machine.release_stack(bytes); }
+    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
+    void release_stack(std::uint16_t bytes) {
+        m_machine.release_stack(bytes);
+        --m_levels;
+    }
     // A record on the caller's stack: its address is SS:SP after the reservation.
     pc98::FarPtr reserve_record(std::uint16_t bytes) {
         m_machine.reserve_stack(bytes);
         return pc98::FarPtr::at(m_machine.cpu().ss, m_machine.cpu().sp);
     }
     void release_record(std::uint16_t bytes) { m_machine.release_stack(bytes); }
+    // Local storage of the service's own lives on the host's stack, which always holds it.
+    static constexpr bool stack_holds(std::uint32_t) { return true; }
+    // Machine memory that the service's own routines work in, beside the client's: none, as
+    // they keep their scratch on the host.
+    static constexpr MemoryRange own_memory() { return {}; }
 
     ServiceState& state() {
         return *reinterpret_cast<ServiceState*>(
@@ -195,9 +210,23 @@ private:
     pc98::Machine& m_machine;
     pc98::Memory& m_memory;
     ServiceHome m_home;
+    std::uint16_t m_levels = 0;  // of reserve_stack, for max_recursion_levels
 };
 
 }  // namespace platform
+
+// A level beyond the deepest recursion faults as LUMO3D.COM's stack would, with the cause.
+inline void platform::HostPlatform::reserve_stack(std::uint16_t bytes, const char* cause) {
+    if (m_levels == max_recursion_levels) {
+        std::string message = "more than " + std::to_string(max_recursion_levels) + " levels of recursion in one call";
+        if (cause != nullptr) {
+            message += std::string(" (") + cause + ")";
+        }
+        throw pc98::MachineFault(message);
+    }
+    m_machine.reserve_stack(bytes, cause);
+    ++m_levels;
+}
 
 using Platform = platform::HostPlatform;
 using FarSpan = platform::HostFarSpan;

@@ -105,9 +105,20 @@ std::uint16_t DosPlatform::stack_segment() const {
 }
 
 void DosPlatform::reserve_stack(std::uint16_t bytes, const char*) {
-    if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
+    if (m_levels == max_recursion_levels ||
+        stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
         stop_machine();
     }
+    ++m_levels;
+}
+
+bool DosPlatform::stack_holds(std::uint32_t bytes) const {
+    return stack_pointer() >= data_offset(lumo3d_stack_floor) + bytes + stack_headroom;
+}
+
+MemoryRange DosPlatform::own_memory() const {
+    return MemoryRange{static_cast<std::uint32_t>(code_segment()) * 16u,
+                       static_cast<std::uint32_t>(data_segment()) * 16u + data_offset(lumo3d_stack_top)};
 }
 
 FarPtr DosPlatform::reserve_record(std::uint16_t bytes) {

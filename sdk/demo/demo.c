@@ -423,6 +423,9 @@ int main(void) {
             break;
         }
     }
+    /* The page flipped in last is on the screen from the next refresh on: it stays there for
+       that refresh before graphics go off, or the last frame would never be seen. */
+    wait_vertical_retrace();
     release();
     return EXIT_DONE;
 }

@@ -7,17 +7,31 @@
 
 enum { frame_paragraphs = 64000u / 16u, turn_degrees = 20 };
 
-/* DOS function 48h: a block of conventional memory, 0 if there is none that large. */
-static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs) {
-    lumo3d_u16 ax = 0x4800;
+/* DOS function 48h: a block of conventional memory, 0 if there is none that large (largest
+   is then the largest block there is, in paragraphs). */
+static lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs, lumo3d_u16* largest) {
+    lumo3d_u16 ax = 0x4800, bx = paragraphs;
     lumo3d_u8 failed;
-    __asm__ __volatile__("int $0x21\n\tsetc %1" : "+a"(ax), "=m"(failed) : "b"(paragraphs) : "cc");
+    __asm__ __volatile__("int $0x21\n\tsetc %2" : "+a"(ax), "+b"(bx), "=m"(failed) : : "cc");
+    *largest = bx;
     return failed ? 0 : ax;
 }
 
 /* DOS function 09h: text up to a '$'. */
 static void print(const char* text) {
     __asm__ __volatile__("int $0x21" : : "a"((lumo3d_u16)0x0900), "d"(text) : "memory", "cc");
+}
+
+/* A number in decimal, through print(). */
+static void print_number(lumo3d_u32 n) {
+    char digits[12];
+    int i = 11;
+    digits[11] = '$';
+    do {
+        digits[--i] = (char)('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    print(digits + i);
 }
 
 /* DOS function 08h: wait for a key, without echo. */
@@ -33,16 +47,18 @@ int main(void) {
         ScreenPolygon polygon;
         ScreenPoint points[3];
     } triangle = {{{0, 0, 0, 0}, 3}, {{0, 0}, {0, 0}, {0, 0}}};
-    lumo3d_u16 frame;
+    lumo3d_u16 frame, largest;
     int i;
 
     if (lumo3d_find_resident() == 0) {
         print("LUMO3D is not resident.\r\n$");
         return 1;
     }
-    frame = dos_allocate(frame_paragraphs);
+    frame = dos_allocate(frame_paragraphs, &largest);
     if (frame == 0) {
-        print("Not enough memory for the frame buffer.\r\n$");
+        print("Not enough memory for the frame buffer: it takes 64000 bytes, DOS has $");
+        print_number((lumo3d_u32)largest * 16);
+        print(" free in one block.\r\n$");
         return 1;
     }
 

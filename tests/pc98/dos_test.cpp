@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pc98/keyboard.hpp"
 #include "pc98/machine.hpp"
+#include "pc98/machine_fault.hpp"
 #include "tests/pc98/dos_call.hpp"
 
 namespace lumo3d::pc98 {
@@ -82,6 +84,38 @@ TEST_F(DosTest, StandardOutputKeepsTheExactBytes) {
     const Registers bad = dos(0x4000, r);
     EXPECT_TRUE(bad.carry());
     EXPECT_EQ(bad.ax, dos_error::invalid_handle);
+}
+
+// The console's input functions read the keyboard BIOS's keys: 01h echoes, 07h and 08h do not,
+// 0Bh and 06h with DL = FFh only look; a key without a character reads as 00h.
+TEST_F(DosTest, KeyboardInputFunctionsReadTheKeysTypedAhead) {
+    const auto keys = keys_for_text("ab\\\\");
+    m.keyboard().type(std::get<std::vector<Key>>(keys));
+    m.keyboard().type(Key{0x3A, 0x00});  // up arrow
+    Registers r;
+    EXPECT_EQ(dos(0x0B00).al(), 0xFF);
+    EXPECT_EQ(dos(0x0100).al(), 'a');
+    EXPECT_EQ(dos(0x0800).al(), 'b');
+    r.dx = 0x00FF;
+    const Registers direct = dos(0x0600, r);
+    EXPECT_EQ(direct.al(), '\\');
+    EXPECT_EQ(direct.flags & flag::zero, 0);
+    EXPECT_EQ(dos(0x0700).al(), 0x00);
+    EXPECT_EQ(dos(0x0B00).al(), 0x00);
+    const Registers none = dos(0x0600, r);
+    EXPECT_EQ(none.al(), 0);
+    EXPECT_NE(none.flags & flag::zero, 0);
+    r.dx = 'c';
+    dos(0x0600, r);
+    EXPECT_EQ(console(), "ac");
+    try {
+        dos(0x0800);
+        ADD_FAILURE() << "no machine fault";
+    } catch (const MachineFault& fault) {
+        EXPECT_EQ(std::string(fault.what()).rfind("INT 21h function 08h waits for a key, and none is typed ahead", 0),
+                  0u)
+            << fault.what();
+    }
 }
 
 TEST_F(DosTest, AProgramGetsAPspWithItsEnvironmentAndCommandTail) {

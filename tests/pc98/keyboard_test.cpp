@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "pc98/display/graphics_display.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine.hpp"
 #include "pc98/machine_fault.hpp"
@@ -44,17 +43,28 @@ TEST(Keyboard, SenseLeavesTheKeyAndReadTakesIt) {
     EXPECT_THROW(bios(m, 0x0000), MachineFault);
 }
 
-TEST(GdcStatus, TheRetraceBitComesEveryOtherRead) {
+// A front end that watches the machine types keys while a program waits: a read goes on
+// asking, a refresh at a time, until a key is there; a sense asks once and answers at once.
+TEST(Keyboard, AReadWaitsRefreshByRefreshForTheKeyAKeyWaitTypes) {
     Machine m;
-    std::string bits;
-    for (int i = 0; i < 6; ++i) {
-        const std::uint8_t status = m.in8(gdc_port::status);
-        EXPECT_EQ(status & ~gdc_status::vertical_retrace, gdc_status::fifo_empty);
-        bits += (status & gdc_status::vertical_retrace) ? '1' : '0';
-    }
-    EXPECT_EQ(bits, "010101");
-    m.display().reset();
-    EXPECT_EQ(m.in8(gdc_port::status) & gdc_status::vertical_retrace, 0);
+    std::vector<Keyboard::KeyRequest> asked;
+    m.keyboard().set_key_wait([&](Keyboard::KeyRequest request) {
+        asked.push_back(request);
+        if (asked.size() == 4) {
+            m.keyboard().type(Key{0x1C, 0x0D});
+        }
+    });
+    EXPECT_EQ(bios(m, 0x0100).bh(), 0);
+    ASSERT_EQ(asked, std::vector<Keyboard::KeyRequest>{Keyboard::KeyRequest::sense});
+    const std::uint64_t refreshes = m.clock().refreshes();
+    EXPECT_EQ(bios(m, 0x0000).ax, 0x1C0D);
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked.back(), Keyboard::KeyRequest::read);
+    EXPECT_EQ(m.clock().refreshes() - refreshes, 2u);  // asked, then after each of two refreshes
+
+    // A key wait may stop the machine instead.
+    m.keyboard().set_key_wait([](Keyboard::KeyRequest) { throw MachineStop("closed"); });
+    EXPECT_THROW(bios(m, 0x0000), MachineStop);
 }
 
 TEST(ConventionalMemory, ADosOnlyMachineHandsOutAll640Kilobytes) {

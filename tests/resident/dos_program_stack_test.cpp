@@ -14,6 +14,7 @@
 #include "generated/lumo3d_com_layout.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
+#include "platform/recursion_limit.hpp"
 #include "scene/node_walk.hpp"
 #include "tools/fresh_machine.hpp"
 
@@ -75,9 +76,9 @@ protected:
     }
     // Chains long enough that their walk, not the drawing after it, goes deepest.
     std::uint16_t level_bytes(std::uint16_t function) {
-        const std::uint16_t shallow = depth_of(function, chain(100));
-        const std::uint16_t deep = depth_of(function, chain(150));
-        return static_cast<std::uint16_t>((deep - shallow) / 50);
+        const std::uint16_t shallow = depth_of(function, chain(max_recursion_levels / 2));
+        const std::uint16_t deep = depth_of(function, chain(max_recursion_levels));
+        return static_cast<std::uint16_t>((deep - shallow) / (max_recursion_levels - max_recursion_levels / 2));
     }
 
     std::unique_ptr<pc98::Machine> m = tools::make_fresh_machine({dos_program::folder, true});
@@ -100,6 +101,16 @@ TEST_F(DosProgramStack, TheHostChargesWhatALevelOfTheNodeWalksRealySpends) {
     EXPECT_EQ(node_walk_frame_bytes, std::max(hierarchy, visibility))
         << "a level of the hierarchy walk spends " << hierarchy << " bytes of LUMO3D.COM's stack, a level of the "
         << "visibility walk " << visibility << ": node_walk_frame_bytes (scene/node_walk.hpp) should be the larger";
+}
+
+// The deepest walk either build runs fits LUMO3D.COM's stack, with the room the check of each
+// level keeps below it, in both walks.
+TEST_F(DosProgramStack, TheDeepestWalkFitsTheStack) {
+    for (const std::uint16_t function : {transform_scene_camera, render_scene}) {
+        const std::uint16_t used = depth_of(function, chain(max_recursion_levels + 1));
+        EXPECT_LT(used + 512u, static_cast<unsigned>(dos_program::stack_top - dos_program::stack_floor))
+            << "function " << function;
+    }
 }
 
 // A chain too deep for the stack stops the machine before the stack reaches the data below it.

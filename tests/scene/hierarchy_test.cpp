@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pc98/machine_fault.hpp"
+#include "platform/recursion_limit.hpp"
 #include "scene/scene_node.hpp"
 #include "tests/scene/drawer_recorder.hpp"
 
@@ -192,34 +193,47 @@ client::BuiltScene chain(ServiceMachine& service, int length) {
     return service.records().add_scene({.roots = {std::move(node)}});
 }
 
-void expect_tree_fault(ServiceMachine& service, FarPtr scene) {
+// How a walk that goes too deep ends: past the deepest recursion either build runs, or where
+// the caller's stack runs out first.
+enum class TreeFault : std::uint8_t { too_deep, stack_overflow };
+
+void expect_tree_fault(ServiceMachine& service, FarPtr scene, TreeFault kind = TreeFault::too_deep) {
     try {
         service.client().transform_scene_camera(scene);
         FAIL() << "the walk came back";
     } catch (const pc98::MachineFault& fault) {
         const std::string message = fault.what();
-        EXPECT_NE(message.find("stack overflow"), std::string::npos) << message;
+        EXPECT_NE(message.find(kind == TreeFault::too_deep ? "more than 100 levels of recursion" : "stack overflow"),
+                  std::string::npos)
+            << message;
         EXPECT_NE(message.find("the node tree is too deep or has a cycle"), std::string::npos) << message;
     }
 }
 
-TEST_F(HierarchyTransform, DeepTreeWalksWithinTheCallersStack) {
-    const client::BuiltScene scene = chain(service, 200);
+// A chain of the deepest walk either build runs: its last node is placed; one node more faults.
+TEST_F(HierarchyTransform, TheDeepestTreeIsWalkedAndOneLevelMoreFaults) {
+    const int nodes = max_recursion_levels + 1;  // the root is no level of the walk
+    const client::BuiltScene scene = chain(service, nodes);
     service.client().transform_scene_camera(scene.at);
     FarPtr node = scene.roots[0].at;
-    for (int level = 1; level < 200; ++level) {
+    for (int level = 1; level < nodes; ++level) {
         node = service.read_far(node + scene_node_field::children);
     }
-    EXPECT_EQ(view_position(node), (LongVector3{200, 0, 0}));
+    EXPECT_EQ(view_position(node), (LongVector3{nodes, 0, 0}));
+    expect_tree_fault(service, chain(service, nodes + 1).at);
 }
 
-// The 8 KB stack of the client holds about 240 levels of 32 bytes.
-TEST_F(HierarchyTransform, TooDeepATreeRunsTheCallersStackOut) {
+// A caller's stack with room for fewer levels runs out first (LUMO3D.COM, on its own stack,
+// stops at the deepest recursion instead).
+TEST_F(HierarchyTransform, TooDeepATreeRunsASmallCallersStackOut) {
     const client::BuiltScene scene = chain(service, 400);
-    expect_tree_fault(service, scene.at);
+    const FarPtr stack = service.allocate(0x400);
+    service.registers().ss = stack.segment;
+    service.registers().sp = 0x3FE;
+    expect_tree_fault(service, scene.at, TreeFault::stack_overflow);
 }
 
-TEST_F(HierarchyTransform, CycleRunsTheCallersStackOut) {
+TEST_F(HierarchyTransform, CycleStopsAtTheDeepestRecursion) {
     SceneDescription description = three_levels();
     description.roots[0].children[0].children[0].children = {NodeDescription{}};
     const client::BuiltScene scene = service.records().add_scene(description);
@@ -228,9 +242,9 @@ TEST_F(HierarchyTransform, CycleRunsTheCallersStackOut) {
     expect_tree_fault(service, scene.at);
 }
 
-// On a stack with no floor of its own the walk still ends when the 64 KB segment would wrap,
-// at most 2048 levels deep, so the host's recursion stays bounded.
-TEST_F(HierarchyTransform, CycleOnAWholeSegmentOfStackEndsAtTheSegment) {
+// On a whole segment of stack the walk ends at the deepest recursion all the same, long before
+// the segment would wrap.
+TEST_F(HierarchyTransform, CycleOnAWholeSegmentOfStackStopsAtTheDeepestRecursion) {
     const NodeDescription with_one_child{.children = {NodeDescription{}}};
     const client::BuiltScene scene =
         service.records().add_scene({.roots = {NodeDescription{.children = {with_one_child}}}});

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "raster/polygon_dispatch.hpp"
+#include "scene/depth_sort.hpp"
+#include "scene/record_array.hpp"
 #include "tests/support/frame_diff.hpp"
 #include "tests/support/printers.hpp"
 #include "tests/support/service_machine.hpp"
@@ -251,6 +253,61 @@ TEST_F(ObjectDrawer, TheTransformTurnsAndPlacesEveryVertexReferencePointAndNorma
     EXPECT_EQ(service.read_long_vector3(environment.view_vertex_buffer + 12), (LongVector3{1000, -3024, 3007}));
     EXPECT_EQ(service.read_long_vector3(environment.polygon_point_buffer), (LongVector3{980, -1991, 3030}));
     EXPECT_EQ(service.read_vector3(environment.polygon_normal_buffer), (Vector3{-1023, 2, 0}));
+}
+
+// The polygons an ordered model keeps, in the order the selection sort gives their depth keys
+// and numbers: keys with many ties, as the replays of the sort are tried under both builds
+// (groups of equal keys for few polygons, the tournament for more), also in buffers that run
+// past the end of their segments.
+TEST_F(ObjectDrawer, KeptPolygonsAreOrderedAsTheSelectionSortOrdersThem) {
+    struct Case {
+        std::size_t polygons;
+        std::uint16_t key_offset, index_offset;  // within fresh segments
+    };
+    const Case cases[] = {{300, 0x0000, 0x0000}, {300, 0xFE00, 0xFF40}, {900, 0xF800, 0xFE00}};
+    const FarPtr key_segment = service.allocate(0x10000), index_segment = service.allocate(0x10000);
+    service.write_far(environment.record + 4, service.allocate(12 * 900));
+    service.write_far(environment.record + 8, service.allocate(6 * 900));
+    std::uint32_t seed = 7;
+    for (const Case& c : cases) {
+        ModelDescription model{.radius = 200, .depth_sort = 1, .vertices = {{0, 0, 0}, {1, 0, 0}}};
+        std::vector<std::int32_t> keys;
+        for (std::size_t k = 0; k < c.polygons; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const auto z = static_cast<std::int16_t>((seed >> 16) % 40);
+            // Two vertices: kept whatever its normal, and drawn as nothing.
+            model.polygons.push_back(flat({0, 1}, 1, toward, {0, 0, z}));
+            keys.push_back(z + 100);
+        }
+        const FarPtr key_buffer = key_segment + c.key_offset;
+        const FarPtr index_buffer = index_segment + c.index_offset;
+        service.write_far(environment.record + 36, key_buffer);
+        service.write_far(environment.record + 40, index_buffer);
+        service.client().set_environment(environment.record);
+        service.call(101);
+        service.client().draw_node(node_with(model));
+
+        struct Keys {
+            std::vector<std::int32_t>& k;
+            std::int32_t key(std::int16_t i) const { return k[static_cast<std::size_t>(i)]; }
+            void swap(std::int16_t i, std::int16_t j) {
+                std::swap(k[static_cast<std::size_t>(i)], k[static_cast<std::size_t>(j)]);
+            }
+        };
+        std::vector<std::int32_t> numbers(c.polygons);
+        for (std::size_t k = 0; k < c.polygons; ++k) {
+            numbers[k] = static_cast<std::int32_t>(k);
+        }
+        Keys sorted_keys{keys}, sorted_numbers{numbers};
+        selection_sort_by_key(static_cast<std::int16_t>(c.polygons - 1), sorted_keys, sorted_numbers);
+        for (std::size_t k = 0; k < c.polygons; ++k) {
+            const auto i = static_cast<std::int16_t>(k);
+            ASSERT_EQ(static_cast<std::int32_t>(service.read32(array_element(key_buffer, i, 4))), keys[k])
+                << c.polygons << " polygons, key " << k;
+            ASSERT_EQ(static_cast<std::int16_t>(service.read16(array_element(index_buffer, i, 2))), numbers[k])
+                << c.polygons << " polygons, number " << k;
+        }
+    }
 }
 
 TEST_F(ObjectDrawer, APolygonBeyondTenVerticesIsNotDrawn) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "pc98/machine_fault.hpp"
+#include "scene/depth_sort.hpp"
+#include "scene/record_array.hpp"
+#include "scene/scene.hpp"
 #include "scene/scene_node.hpp"
 #include "tests/scene/drawer_recorder.hpp"
 
@@ -257,6 +263,72 @@ TEST_F(SceneRendering, CycleInTheSceneRunsTheCallersStackOut) {
     } catch (const pc98::MachineFault& fault) {
         EXPECT_NE(std::string(fault.what()).find("the node tree is too deep or has a cycle"), std::string::npos)
             << fault.what();
+    }
+}
+
+// A scene of thousands of roots, each one of ten nodes with ties among their distances, listed
+// into node buffers that run past the end of their segments: ordered as the selection sort
+// orders them, by either build within its budget (LUMO3D.COM once walked such arrays a
+// step at a time, running out of its instructions where the native resident passed at once).
+TEST_F(SceneRendering, ThousandsOfNodesInBuffersThatWrapAreOrderedAsTheSelectionSortDoes) {
+    service.client().set_depth_limits(-30000, 1000000);
+    const FarPtr m = model(1);
+    // Distances 500, 500, 700, 700, 200, 100, 1000, 500, 300, 700; none drawn (draw_gate 0).
+    const LongVector3 places[] = {{0, 0, 500}, {300, 400, 0}, {0, 0, 700},  {0, 700, 0}, {0, 0, 200},
+                                  {100, 0, 0}, {0, 0, 1000},  {0, -500, 0}, {0, 0, 300}, {-700, 0, 0}};
+    SceneDescription few;
+    for (const LongVector3& at : places) {
+        few.roots.push_back(
+            NodeDescription{.local_position = at, .draw_gate = FarPtr{}, .depth_sort = 1, .models = {m}});
+    }
+    const client::BuiltScene built = transformed(few);
+    constexpr std::int16_t roots = 4000;
+    const FarPtr scene = service.allocate(scene_field::roots + 4u * roots);
+    service.write_matrix3(scene + scene_field::view_rotation, identity_matrix);
+    service.write16(scene + scene_field::last_root, roots - 1);
+    std::vector<FarPtr> listed;
+    for (std::int16_t i = 0; i < roots; ++i) {
+        listed.push_back(built.roots[static_cast<std::size_t>((i * 7 + i / 10) % 10)].at);
+        service.write_far(array_element(scene + scene_field::roots, i, 4), listed.back());
+    }
+    const FarPtr keys = service.allocate(0x10000) + 0xD000, nodes = service.allocate(0x10000) + 0xF000;
+    service.write_far(environment.record + 28, keys);
+    service.write_far(environment.record + 32, nodes);
+    service.client().set_environment(environment.record);
+    service.client().render_scene(scene);
+
+    struct Listed {
+        std::vector<std::int32_t> keys;
+        std::vector<FarPtr> nodes;
+    } expected;
+    for (const FarPtr node : listed) {
+        const LongVector3 at = places[std::find_if(built.roots.begin(), built.roots.end(),
+                                                   [node](const client::BuiltNode& b) { return b.at == node; }) -
+                                      built.roots.begin()];
+        expected.keys.push_back(static_cast<std::int32_t>(
+            std::lround(std::sqrt(double(at.x) * at.x + double(at.y) * at.y + double(at.z) * at.z))));
+        expected.nodes.push_back(node);
+    }
+    struct Keys {
+        Listed& l;
+        std::int32_t key(std::int16_t i) const { return l.keys[static_cast<std::size_t>(i)]; }
+        void swap(std::int16_t i, std::int16_t j) {
+            std::swap(l.keys[static_cast<std::size_t>(i)], l.keys[static_cast<std::size_t>(j)]);
+        }
+    } key_order{expected};
+    struct Nodes {
+        Listed& l;
+        void swap(std::int16_t i, std::int16_t j) {
+            std::swap(l.nodes[static_cast<std::size_t>(i)], l.nodes[static_cast<std::size_t>(j)]);
+        }
+    } node_order{expected};
+    selection_sort_by_key(roots - 1, key_order, node_order);
+    ASSERT_EQ(last_visible_node(), roots - 1);
+    for (std::int16_t i = 0; i < roots; ++i) {
+        ASSERT_EQ(static_cast<std::int32_t>(service.read32(array_element(keys, i, 4))),
+                  expected.keys[static_cast<std::size_t>(i)])
+            << i;
+        ASSERT_EQ(service.read_far(array_element(nodes, i, 4)), expected.nodes[static_cast<std::size_t>(i)]) << i;
     }
 }
 

@@ -4,10 +4,12 @@ cmake_minimum_required(VERSION 3.25)
 # instruction budget holds, runs as it is written there (the build folder standing for
 # build/default) and ends with nothing on standard error (no machine fault: the budget did not
 # run out) and the exit status of its last program (LUMO3D R's is 1): the documents and the
-# default budget keep each other honest. Commands with placeholders (DIR, FILE, ...), paths of an
-# installation and the reader's own folders (--path .) are left out, and named.
+# default budget keep each other honest. They run in the source folder, as the README's do.
+# Commands with placeholders (DIR, FILE, ...), paths of an installation, the reader's own folders
+# (--path .) and the window of lumo3d view (which runs until it is closed) are left out, and
+# named.
 #
-#   cmake -DLUMO3D=<lumo3d> -DSOURCE=<source folder> -DBUILD=<build folder> -DWORK=<scratch folder>
+#   cmake -DLUMO3D=<lumo3d> -DSOURCE=<source folder> -DBUILD=<build folder>
 #         -P documented_commands.cmake
 
 set(placeholders ARGS COMMAND DIR FILE LINE N NAME OUT PREFIX SCENE SIZE TEXT)
@@ -26,6 +28,11 @@ foreach(document ${documents})
         if(NOT command MATCHES "--path")
             continue()
         endif()
+        file(RELATIVE_PATH where ${SOURCE} ${document})
+        if(NOT command MATCHES "^(dos|run|render|demo) ")
+            message(STATUS "left out (${where}): lumo3d ${command}")
+            continue()
+        endif()
         set(runnable TRUE)
         separate_arguments(words UNIX_COMMAND "${command}")
         foreach(word ${words})
@@ -33,7 +40,6 @@ foreach(document ${documents})
                 set(runnable FALSE)
             endif()
         endforeach()
-        file(RELATIVE_PATH where ${SOURCE} ${document})
         if(NOT runnable)
             message(STATUS "left out (${where}): lumo3d ${command}")
             continue()
@@ -47,13 +53,12 @@ if(count LESS 3)
     message(FATAL_ERROR "only ${count} runnable commands found in the documents: ${commands}")
 endif()
 
-file(MAKE_DIRECTORY ${WORK})
 set(problems "")
 foreach(command ${commands})
     string(REPLACE "build/default" "${BUILD}" with_build "${command}")
     separate_arguments(arguments UNIX_COMMAND "${with_build}")
     message(STATUS "lumo3d ${command}")
-    execute_process(COMMAND ${LUMO3D} ${arguments} WORKING_DIRECTORY ${WORK} OUTPUT_QUIET ERROR_VARIABLE errors
+    execute_process(COMMAND ${LUMO3D} ${arguments} WORKING_DIRECTORY ${SOURCE} OUTPUT_QUIET ERROR_VARIABLE errors
                     RESULT_VARIABLE status TIMEOUT 300)
     if(NOT status MATCHES "^[01]$" OR NOT errors STREQUAL "")
         string(APPEND problems "lumo3d ${command}: exit status ${status}\n${errors}")

@@ -404,7 +404,11 @@ TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {
     ASSERT_EQ(lumo3d("info " + (data / "textured.toml").string() + " >" + (folder / "info.txt").string()), 0) << errors;
     const std::string info = read_file(folder / "info.txt");
     EXPECT_NE(info.find("polygons:      10\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("textures:      1 (4 pages of expanded memory)"), std::string::npos) << info;
+    // A texture of one page is told as one; the service's window of four pages reaches past it.
+    EXPECT_NE(info.find("textures:      1 (1 page; 4 pages of expanded memory, as the service maps four at a time)"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("texels, 1 page (page 0), texel 0 see-through\n"), std::string::npos) << info;
     EXPECT_NE(info.find("crate  [crate: 9 polygons"), std::string::npos) << info;
     EXPECT_NE(info.find("client memory: "), std::string::npos) << info;
     EXPECT_EQ(info.find("outline mode:"), std::string::npos) << info;
@@ -414,8 +418,10 @@ TEST_F(RenderCommand, InfoTellsWhatTheSceneBecomes) {
         << errors;
     const std::string outline = read_file(folder / "outline.txt");
     EXPECT_NE(outline.find("outline mode:  2 models drawn as edges"), std::string::npos) << outline;
-    EXPECT_NE(outline.find("edges  [edges: 6 polygons, 8 vertices, radius 88, outline]"), std::string::npos) << outline;
-    EXPECT_NE(outline.find("solid  [solid: 6 polygons, 8 vertices, radius 88]\n"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("edges  [edges: 6 polygons, 8 vertices, radius 88, 290 bytes, outline]"), std::string::npos)
+        << outline;
+    EXPECT_NE(outline.find("solid  [solid: 6 polygons, 8 vertices, radius 88, 290 bytes]\n"), std::string::npos)
+        << outline;
     EXPECT_EQ(lumo3d("info " + (folder / "missing.toml").string()), 1);
 }
 

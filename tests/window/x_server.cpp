@@ -154,11 +154,14 @@ std::vector<std::string> XServer::environment() const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=")) {
+        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
+            !entry.starts_with("LSAN_OPTIONS=")) {
             env.push_back(entry);
         }
     }
     env.push_back("DISPLAY=" + m_display);
+    // In the sanitizer build: the system libraries behind SDL keep memory until the end.
+    env.push_back("LSAN_OPTIONS=suppressions=" LUMO3D_LEAK_SUPPRESSIONS);
     return env;
 }
 

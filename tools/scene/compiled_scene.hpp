@@ -48,6 +48,13 @@ struct CompiledTexture {
     std::vector<std::uint8_t> texels;  // width * height bytes, two dots each (low nibble left)
 };
 
+// A flat polygon lit by a light that does not turn with its model: coloured anew every frame.
+struct LitPolygon {
+    std::uint16_t polygon = 0;  // in the model's records
+    Colour colour;              // unlit
+    double area = 0;            // in square model units, for the palette
+};
+
 struct CompiledModel {
     std::string name;  // the model's name in the file, with the part number of a split mesh
     client::ModelDescription records;
@@ -55,6 +62,14 @@ struct CompiledModel {
     // Outline mode: drawn as its visible polygons' edges on the display planes, each polygon's in
     // its colour byte (for a textured face, the texture's mean colour), never filled.
     bool outline = false;
+    // A seal: flat polygons under the textured ones of the next model, in the mean colour of
+    // their texels, so that no dot the texture filler leaves shows the background (seal.hpp).
+    bool seal = false;
+    // Its `shade` and where its light stays (flat_light.hpp); `lit` lists the polygons the scene
+    // machine colours every frame, for a light of the world or the camera.
+    double shade = 0;
+    LightKind light = LightKind::model;
+    std::vector<LitPolygon> lit;
 };
 
 struct CompiledNode {
@@ -67,7 +82,7 @@ struct CompiledNode {
     // Animation: the placement at frame 0, key frames (the first at frame 0), a spin.
     std::vector<KeyFrame> keys;
     Triple spin{};
-    bool split_part = false;  // a child the tool added to hold a mesh's further parts
+    bool split_part = false;  // a child the tool added, at its parent's origin, for a piece of a model
     // A node of one outline-mode model: function 0 passes it by (its draw_gate is closed), and
     // the outline pass draws it after the frame is on the display planes.
     bool outline = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "scene/polygon.hpp"
+#include "tools/scene/flat_light.hpp"
 
 namespace lumo3d::tools::scene {
 
@@ -35,50 +36,71 @@ Vec3 newell(const std::vector<Vec3>& v) {
     return n;
 }
 
-// A flat colour lit from above, left and in front (in the model's own axes: the light turns
-// with the model). `inward` is the service's normal, pointing into the solid; `strength` 0
-// keeps the colour, 1 leaves faces turned from the light black.
+// A flat colour lit in the model's own axes (flat_light.hpp).
 Colour shaded(Colour c, const Vector3& inward, double strength) {
-    if (strength <= 0) {
-        return c;
+    return lit_colour(c, strength, facing_light(inward.x, inward.y, inward.z));
+}
+
+// The middle of the box around the positions the faces use.
+Point3 box_middle(const Mesh& mesh) {
+    Point3 low{1e300, 1e300, 1e300}, high{-1e300, -1e300, -1e300};
+    bool any = false;
+    for (const MeshFace& f : mesh.faces) {
+        for (const int v : f.vertices) {
+            const Point3& p = mesh.positions[static_cast<std::size_t>(v)];
+            low = Point3{std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = Point3{std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+            any = true;
+        }
     }
-    const Vec3 light{-0.40, 0.80, -0.45};
-    const double length = std::sqrt(dot(light, light)) * 1024;
-    const double facing = std::max(0.0, -(inward.x * light.x + inward.y * light.y + inward.z * light.z) / length);
-    const double f = 1 - strength + strength * facing;
-    const auto part = [f](std::uint8_t v) {
-        return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));
-    };
-    return Colour{part(c.red), part(c.green), part(c.blue)};
+    return any ? Point3{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2} : Point3{};
 }
 
 // The mesh's positions in model units and the service's axes: x right, y up, z away from the
-// viewer (an OBJ's z comes toward him).
+// viewer (an OBJ's z comes toward him). With `scale = "fit"` the largest coordinate becomes
+// `fit_size`, measured from the origin the model keeps (the middle of its box unless the scene
+// keeps the file's), over the vertices its faces use.
 std::vector<Vector3> model_points(const Mesh& mesh, const ModelDescription& d) {
+    const ModelOrigin origin = d.origin.value_or(d.scale ? ModelOrigin::file : ModelOrigin::centre);
+    const Point3 middle = origin == ModelOrigin::centre ? box_middle(mesh) : Point3{};
     double scale = d.scale.value_or(1.0);
     if (!d.scale) {
         double largest = 0;
-        for (const Point3& p : mesh.positions) {
-            largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        for (const MeshFace& f : mesh.faces) {
+            for (const int v : f.vertices) {
+                const Point3& p = mesh.positions[static_cast<std::size_t>(v)];
+                largest = std::max(
+                    {largest, std::fabs(p.x - middle.x), std::fabs(p.y - middle.y), std::fabs(p.z - middle.z)});
+            }
         }
         scale = largest > 0 ? d.fit_size / largest : 1.0;
     }
-    std::vector<Vector3> points;
-    points.reserve(mesh.positions.size());
-    for (const Point3& p : mesh.positions) {
-        const double c[3] = {p.x * scale, p.y * scale, -p.z * scale};
+    // Positions no face uses are left at 0: they are never drawn, nor checked.
+    std::vector<bool> used(mesh.positions.size(), false);
+    for (const MeshFace& f : mesh.faces) {
+        for (const int v : f.vertices) {
+            used[static_cast<std::size_t>(v)] = true;
+        }
+    }
+    std::vector<Vector3> points(mesh.positions.size());
+    for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        if (!used[i]) {
+            continue;
+        }
+        const Point3& p = mesh.positions[i];
+        const double c[3] = {(p.x - middle.x) * scale, (p.y - middle.y) * scale, -(p.z - middle.z) * scale};
         Vector3 v;
         std::int16_t* out[3] = {&v.x, &v.y, &v.z};
-        for (int i = 0; i < 3; ++i) {
-            const long r = std::lround(c[i]);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const long r = std::lround(c[k]);
             if (r > coordinate_limit || r < -coordinate_limit) {
                 throw SceneError(d.place, "model '" + d.name + "': a vertex coordinate becomes " + std::to_string(r) +
                                               " after scaling, beyond the service's 16-bit vertices (-32767 to "
                                               "32767): lower 'scale' or use scale = \"fit\"");
             }
-            *out[i] = static_cast<std::int16_t>(r);
+            *out[k] = static_cast<std::int16_t>(r);
         }
-        points.push_back(v);
+        points[i] = v;
     }
     return points;
 }
@@ -226,7 +248,11 @@ void FaceBuilder::add(const MeshFace& face) {
         } else {
             // Edges are not lit: an outline keeps the colour unshaded, so that no edge turns black.
             polygon.wanted = d.outline ? flat : shaded(flat, polygon.normal, d.shade);
+            if (!d.outline && d.shade > 0 && d.light != LightKind::model) {
+                polygon.lit = flat;
+            }
         }
+        polygon.area = pl / 2;
         m_mesh.polygons.push_back(std::move(polygon));
         ++pieces;
     }

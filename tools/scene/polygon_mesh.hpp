@@ -26,6 +26,13 @@ struct MeshPolygon {
     // The colour it should show, until the palette makes it a colour byte; none for a textured
     // polygon filled with its texels.
     std::optional<Colour> wanted;
+    // For a textured polygon the seal stage seals: the mean colour of the texels it covers.
+    std::optional<Colour> seal;
+    // For a flat polygon lit by a light that does not turn with the model (`light = "world"` or
+    // "camera"): its colour unlit, which the scene machine lights every frame; `wanted` is then
+    // its colour lit in the model's own axes, until the first frame.
+    std::optional<Colour> lit;
+    double area = 0;  // in square model units
 };
 
 struct PolygonMesh {

@@ -85,10 +85,19 @@ Colour shown_colour(PaletteEntry e) {
                   static_cast<std::uint8_t>(e.blue * 17)};
 }
 
-PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour>& samples) {
+PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour>& samples,
+                             const std::vector<Colour>& pinned) {
     PaletteChoice choice;
     choice.palette[0] = to_levels(background);
     choice.used = 1;
+    for (const Colour& c : pinned) {
+        const PaletteEntry e = to_levels(c);
+        if (choice.used < 16 && std::find(choice.palette.begin(), choice.palette.begin() + choice.used, e) ==
+                                    choice.palette.begin() + choice.used) {
+            choice.palette[static_cast<std::size_t>(choice.used++)] = e;
+        }
+    }
+    const int fixed = choice.used;  // the background and the pinned colours
     // The samples as 4-bit colours, weights added up: what can be shown at all.
     std::map<std::array<std::uint8_t, 3>, double> distinct;
     for (const WeightedColour& s : samples) {
@@ -98,12 +107,12 @@ PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour
     std::vector<WeightedColour> items;
     for (const auto& [key, weight] : distinct) {
         const PaletteEntry e{key[0], key[1], key[2]};
-        if (e == choice.palette[0]) {
-            continue;  // the background shows it already
+        if (std::find(choice.palette.begin(), choice.palette.begin() + fixed, e) != choice.palette.begin() + fixed) {
+            continue;  // the background or a pinned colour shows it already
         }
         items.push_back(WeightedColour{shown_colour(e), weight});
     }
-    constexpr int free_entries = 15;
+    const int free_entries = 16 - fixed;
     std::vector<Vec> centres;
     if (static_cast<int>(items.size()) <= free_entries) {
         for (const WeightedColour& w : items) {
@@ -158,7 +167,13 @@ PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour
         for (const Box& b : boxes) {
             centres.push_back(mean_of(b.items));
         }
-        // k-means: each item to its nearest centre, each centre to the mean of its items.
+        // k-means: each item to its nearest centre, each centre to the mean of its items. The
+        // background and the pinned colours are centres that stay: what lies nearest one of them
+        // pulls no other.
+        std::vector<Vec> fixed_centres;
+        for (int i = 0; i < fixed; ++i) {
+            fixed_centres.push_back(vec(shown_colour(choice.palette[static_cast<std::size_t>(i)])));
+        }
         for (int round = 0; round < 12; ++round) {
             std::vector<std::vector<WeightedColour>> groups(centres.size());
             for (const WeightedColour& w : items) {
@@ -171,7 +186,11 @@ PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour
                         nearest = c;
                     }
                 }
-                groups[nearest].push_back(w);
+                const bool taken = std::any_of(fixed_centres.begin() + 1, fixed_centres.end(),
+                                               [&](const Vec& f) { return distance(vec(w.colour), f) < d; });
+                if (!taken) {
+                    groups[nearest].push_back(w);
+                }
             }
             for (std::size_t c = 0; c < centres.size(); ++c) {
                 if (!groups[c].empty()) {
@@ -188,7 +207,7 @@ PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour
         }
         choice.palette[static_cast<std::size_t>(choice.used++)] = e;
     }
-    choice.merged_colours = static_cast<int>(items.size()) - (choice.used - 1);
+    choice.merged_colours = static_cast<int>(items.size()) - (choice.used - fixed);
     return choice;
 }
 

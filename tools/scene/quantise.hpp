@@ -37,8 +37,10 @@ struct PaletteChoice {
     int merged_colours = 0;  // distinct given colours that share an entry with another
 };
 
-// Entry 0 is `background`; entries 1..15 are chosen from `samples`.
-PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour>& samples);
+// Entry 0 is `background`, the next ones each of `pinned` (at most 15), and the rest are chosen
+// from `samples`.
+PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour>& samples,
+                             const std::vector<Colour>& pinned = {});
 
 // RGBA dots, rows from the top, mapped to palette entries. Dots with alpha below 128 become
 // entry 0 when `transparent`, and opaque dots then avoid entry 0 (texel 0 is see-through).

@@ -68,16 +68,26 @@ struct MaterialOverride {
     bool transparent = false;
 };
 
+// Where the light of `shade` stays: fixed in the world (the axes of the root nodes' positions),
+// fixed to the camera, or turning with the model (its own axes).
+enum class LightKind : std::uint8_t { world, camera, model };
+
+// Where a model's origin lies: the middle of its bounding box, or where its file has it.
+enum class ModelOrigin : std::uint8_t { centre, file };
+
 struct ModelDescription {
     std::string name;
     SourcePlace place;
     std::optional<std::filesystem::path> obj;  // else `shape`
     ShapeDescription shape;
-    std::optional<double> scale;  // none = fit
-    double fit_size = 100;        // with fit: the largest coordinate becomes this many units
+    std::optional<double> scale;        // none = fit
+    double fit_size = 100;              // with fit: the largest coordinate becomes this many units
+    std::optional<ModelOrigin> origin;  // none: the centre with fit, the file's origin with a scale
     bool depth_sort = true;
-    bool outline = false;       // drawn as the outlines of its visible polygons, not filled
-    double shade = 0;           // flat colours lit by a fixed light: 0 none, 1 full
+    bool outline = false;  // drawn as the outlines of its visible polygons, not filled
+    bool seal = true;      // flat polygons under its opaque textured ones (seal.hpp)
+    double shade = 0;      // flat colours lit by a fixed light: 0 none, 1 full
+    LightKind light = LightKind::world;
     MaterialOverride material;  // for shapes, and for OBJ materials without colour or texture
 };
 

@@ -381,6 +381,26 @@ private:
                    "'depth_sort = false' cannot go with 'outline = true': outlines are recorded far to near");
         }
         model.shade = r.number("shade", 0, 1).value_or(0);
+        if (const auto light = r.string("light")) {
+            static const std::map<std::string, LightKind> lights{
+                {"world", LightKind::world}, {"camera", LightKind::camera}, {"model", LightKind::model}};
+            const auto found = lights.find(*light);
+            if (found == lights.end()) {
+                r.fail(*r.get("light"),
+                       "'light' must be \"world\" (fixed in the world), \"camera\" (fixed to the "
+                       "camera) or \"model\" (turning with the model)");
+            }
+            model.light = found->second;
+        }
+        if (const auto origin = r.string("origin")) {
+            if (*origin != "centre" && *origin != "file") {
+                r.fail(*r.get("origin"),
+                       "'origin' must be \"centre\" (the middle of the model's box) or \"file\" "
+                       "(where its file has it)");
+            }
+            model.origin = *origin == "centre" ? ModelOrigin::centre : ModelOrigin::file;
+        }
+        model.seal = r.boolean("seal").value_or(true);
         model.material = read_material(r);
         r.finish();
         return model;
@@ -659,8 +679,11 @@ std::string scene_format_help() {
              scale = N | "fit" (with fit_size = 100), depth_sort = true, colour = "#RRGGBB",
              texture = "file.png" (PNG, JPEG, TGA or BMP), texture_size = [w, h] (texels, at most 256),
              transparent = false,
+             origin = "centre" | "file" (default: the middle of its box with fit, else the file's),
              shade = 0 (flat colours lit from above left: 0 none to 1 full),
-             outline = false (drawn as the edges of its visible polygons, over the picture)
+             light = "world" | "camera" | "model" (where that light stays; default world),
+             outline = false (drawn as the edges of its visible polygons, over the picture),
+             seal = true (a flat polygon under each opaque textured one, against pinholes)
   [[node]]   name, parent = "NAME" (none: a root), position = [x, y, z], angles = [x, y, z],
              centre = [x, y, z] (default: the middle of its models), depth_sort = false,
              models = ["NAME", ...] (at most three), spin = [x, y, z] (degrees a frame)

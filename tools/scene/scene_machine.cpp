@@ -1,7 +1,9 @@
 #include "tools/scene/scene_machine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "pc98/display/display_picture.hpp"
 #include "pc98/dos/dos.hpp"
@@ -11,7 +13,9 @@
 #include "resident/host/resident_program.hpp"
 #include "resident/resident_data.hpp"
 #include "resident/service_environment.hpp"
+#include "scene/model.hpp"
 #include "scene/outline_list.hpp"
+#include "scene/polygon.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_node.hpp"
 #include "tools/frame_picture.hpp"
@@ -46,7 +50,7 @@ LongVector3 long_vector(const Triple& t) {
 
 }  // namespace
 
-SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& options) : m_scene(scene) {
+SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& options) : m_scene(scene), m_light(scene) {
     // Measured before anything is built: a scene too big is refused with what it needs.
     const ClientMemoryNeed need = measure_client_memory(scene);
     if (need.bytes > client_area::bytes) {
@@ -88,6 +92,9 @@ SceneMachine::SceneMachine(const CompiledScene& scene, const MachineOptions& opt
         build_scene_records(scene, memory, [this](std::uint32_t bytes) { return allocate(bytes); });
     m_scene_record = records.scene;
     m_node_records = records.nodes;
+    for (const pc98::FarPtr model : records.models) {
+        m_polygon_arrays.push_back(memory.read_far(model + model_field::polygons));
+    }
     m_scratch_matrix = records.camera_matrix;
     m_environment = records.environment;
     memory.write16(m_environment.record + service_environment::texture_handle, handle);
@@ -197,11 +204,59 @@ void SceneMachine::render_frame(std::int32_t frame, const CameraPlacement& camer
     } else {
         m_client->transform_scene_camera(m_scene_record);
     }
+    if (!m_light.empty()) {
+        light_flat_faces();
+    }
     m_client->call(ServiceFunction::clear_frame);
     m_client->render_scene(m_scene_record);
     m_client->call(ServiceFunction::transfer_frame);
     if (m_outline_capacity > 0) {
         draw_outlines();
+    }
+}
+
+// Each lit face's normal into view axes through its node's view rotation, as the service turned
+// the node; the light into view axes through the scene's rotations (a light of the world) or as
+// it is (of the camera); the colour byte for how much the face looks toward it.
+void SceneMachine::light_flat_faces() {
+    pc98::Memory& memory = m_machine->memory();
+    const auto matrix = [&](pc98::FarPtr at) {
+        Rotation m{};
+        for (std::uint16_t i = 0; i < 9; ++i) {
+            m[i] = static_cast<std::int16_t>(memory.read16(at + 2u * i)) / 1024.0;
+        }
+        return m;
+    };
+    const std::array<double, 3> light = light_direction();
+    std::array<double, 3> world_light = light;
+    if (m_scene.transform == TransformForm::two_stage) {
+        world_light = turned(world_light, matrix(m_scene_record + scene_field::world_rotation));
+    }
+    world_light = turned(world_light, matrix(m_scene_record + scene_field::view_rotation));
+    for (std::size_t n = 0; n < m_scene.nodes.size(); ++n) {
+        const CompiledNode& node = m_scene.nodes[n];
+        std::optional<Rotation> rotation;
+        for (const int m : node.models) {
+            const CompiledModel& model = m_scene.models[static_cast<std::size_t>(m)];
+            if (model.lit.empty()) {
+                continue;
+            }
+            if (!rotation) {
+                rotation = matrix(m_node_records[n] + scene_node_field::view_rotation);
+            }
+            const std::array<double, 3>& toward = model.light == LightKind::camera ? light : world_light;
+            for (std::size_t k = 0; k < model.lit.size(); ++k) {
+                const client::PolygonDescription& p = model.records.polygons[model.lit[k].polygon];
+                const std::array<double, 3> normal = turned(
+                    {static_cast<double>(p.normal.x), static_cast<double>(p.normal.y), static_cast<double>(p.normal.z)},
+                    *rotation);
+                const double facing =
+                    std::max(0.0, -(normal[0] * toward[0] + normal[1] * toward[1] + normal[2] * toward[2]) / 1024);
+                const pc98::FarPtr at = m_polygon_arrays[static_cast<std::size_t>(m)] +
+                                        static_cast<std::uint32_t>(model.lit[k].polygon) * Polygon::size;
+                memory.write8(at, m_light.byte(static_cast<std::size_t>(m), k, facing));
+            }
+        }
     }
 }
 

@@ -6,7 +6,8 @@
 //   once:       functions 13 (environment), 14 (graphics), 18 (palette, each entry), 19 (the
 //               clip window, when the scene gives one), 35 (projection) and 9 (depth range);
 //   each frame: function 12 for every node's and the camera's angles, 52 or 50 (the tree into
-//               view space), 101 (clear), 0 (render) and 100 (to the display planes);
+//               view space), the colour bytes of faces lit by a light of the world or the camera
+//               (flat_light.hpp), 101 (clear), 0 (render) and 100 (to the display planes);
 //   then, for a scene with outline-mode models: function 10 with mode 1, and for each outline
 //               node (function 0 passes it by) 71, which records its model's outlines in the
 //               OutlineList named once with function 36, and 33 for every edge recorded; at the
@@ -26,6 +27,7 @@
 #include "tools/scene/camera_placement.hpp"
 #include "tools/scene/client_memory.hpp"
 #include "tools/scene/compiled_scene.hpp"
+#include "tools/scene/flat_light.hpp"
 
 namespace lumo3d::tools::scene {
 
@@ -54,11 +56,14 @@ public:
 
     const MemoryUse& memory_use() const { return m_use; }
     pc98::Machine& machine() { return *m_machine; }
+    // Where node `index` of the scene lies in client memory: its view fields after a frame.
+    pc98::FarPtr node_record(std::size_t index) const { return m_node_records.at(index); }
 
 private:
     void check_service_answers(const std::string& resident);
     pc98::FarPtr allocate(std::uint32_t bytes);
     void place_node(std::size_t node, std::int32_t frame);
+    void light_flat_faces();
     void draw_outlines();
     void draw_outline_edge(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1,
                            std::uint8_t colour_byte);
@@ -72,9 +77,11 @@ private:
     client::BuiltEnvironment m_environment;
     pc98::FarPtr m_scene_record;
     pc98::FarPtr m_scratch_matrix;
-    std::vector<pc98::FarPtr> m_node_records;  // by node index
-    pc98::FarPtr m_outline_list;               // room for the largest outline model; none without
-    std::uint16_t m_outline_capacity = 0;      // entries
+    std::vector<pc98::FarPtr> m_node_records;    // by node index
+    std::vector<pc98::FarPtr> m_polygon_arrays;  // by model index
+    FlatLightTable m_light;
+    pc98::FarPtr m_outline_list;           // room for the largest outline model; none without
+    std::uint16_t m_outline_capacity = 0;  // entries
 };
 
 }  // namespace lumo3d::tools::scene

@@ -99,7 +99,10 @@ int run_script_text(std::string_view file_name, std::string_view text, pc98::Col
         errors.flush();
         return exit_unparsable;
     }
-    const auto machine = make_fresh_machine(machine_options);
+    // A script's machine: its client area 2000h to 7FFFh, DOS below and above it.
+    MachineOptions script_machine = machine_options;
+    script_machine.dos_memory = pc98::memory_map::DosMemory::around_client_area;
+    const auto machine = make_fresh_machine(script_machine);
     ScriptOutput output(out, color);
     if (!profile) {
         return run_script(*machine, parsed.script, output, errors, file_name, host_files, folder);

@@ -1,6 +1,7 @@
 #include "tools/window/sdl_window.hpp"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +20,12 @@ struct Window::Sdl {
 };
 
 namespace {
+
+// An X request about a window that went away while the window closes (SDL's own, at times)
+// answers with an error; Xlib's default would end the process with status 1.
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
 
 std::string sdl_error() {
     const char* error = SDL_GetError();
@@ -144,6 +151,9 @@ Window::Window(const std::string& title, std::uint32_t scale) {
         throw WindowError("cannot open a window: " + sdl_error());
     }
     SDL_SetWindowMinimumSize(m_sdl->window, 640, 400);
+    if (driver == "x11") {
+        XSetErrorHandler(ignore_x_error);
+    }
 }
 
 Window::~Window() = default;

@@ -42,6 +42,11 @@ constexpr Seconds watch_interval{0.25};
 constexpr Seconds message_time{3.0};
 // The clock the frames a second of a real 386 are given for (docs/cycle-estimate.md).
 constexpr double reference_386_hz = 20'000'000;
+// Timing LUMO3D.COM as a 386 would run it watches every instruction and makes a frame three to
+// six times slower: a frame is timed when this many seconds and frames have passed since the
+// last one timed, and every frame shown while paused.
+constexpr Seconds estimate_interval{5.0};
+constexpr int estimate_frames = 30;
 
 // The files a scene is read from: the scene file, its OBJ models with the material files
 // beside them, and its textures.
@@ -155,8 +160,11 @@ private:
     bool m_stale = true;    // the frame must be rendered again
     bool m_changed = true;  // the window must be drawn again
     pc98::RgbImage m_picture;
-    std::optional<std::uint64_t> m_clocks;  // LUMO3D.COM's last frame, as a 386 would take it
-    std::string m_error;                    // of the last reload, until one succeeds
+    std::optional<std::uint64_t> m_clocks;  // a frame of LUMO3D.COM's, as a 386 would take it
+    std::int32_t m_estimated_frame = 0;
+    int m_renders_since_estimate = 0;
+    Clock::time_point m_estimated_at{};
+    std::string m_error;  // of the last reload, until one succeeds
     std::string m_message;
     Clock::time_point m_message_until{};
     std::deque<Clock::time_point> m_rendered;  // when each of the last frames was done
@@ -171,7 +179,12 @@ void Viewer::say(const std::string& text) {
 void Viewer::render() {
     Resident& resident = m_use_program ? m_scene.program : m_scene.native;
     const scene::CameraPlacement camera = camera_now();
-    if (resident.estimate) {
+    const Clock::time_point started = Clock::now();
+    ++m_renders_since_estimate;
+    if (resident.estimate &&
+        (m_paused || !m_clocks ||
+         (started - m_estimated_at >= estimate_interval && m_renders_since_estimate >= estimate_frames))) {
+        m_renders_since_estimate = 0;
         pc98::InstructionCounting* counting = pc98::instruction_counting(resident.machine->machine());
         resident.estimate->reset();
         counting->start_counting(resident.estimate->observer());
@@ -184,6 +197,8 @@ void Viewer::render() {
         counting->stop_counting();
         resident.estimate->finish();
         m_clocks = resident.estimate->clocks();
+        m_estimated_frame = m_frame;
+        m_estimated_at = started;
     } else {
         resident.machine->render_frame(m_frame, camera);
     }
@@ -357,9 +372,9 @@ std::string Viewer::title() const {
         t += text;
     }
     if (m_use_program && m_clocks) {
-        std::snprintf(text, sizeof text, " - 386: %.2f M clocks, %.1f fps at 20 MHz",
+        std::snprintf(text, sizeof text, " - 386: %.2f M clocks, %.1f fps at 20 MHz (frame %d)",
                       static_cast<double>(*m_clocks) / 1e6,
-                      *m_clocks > 0 ? reference_386_hz / static_cast<double>(*m_clocks) : 0.0);
+                      *m_clocks > 0 ? reference_386_hz / static_cast<double>(*m_clocks) : 0.0, m_estimated_frame);
         t += text;
     }
     t += m_use_program ? " - LUMO3D.COM" : " - native resident";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "scene/polygon.hpp"
@@ -64,7 +65,8 @@ TEST_F(Files, KeepsFlatNgonsToTenCornersAndSplitsTheRest) {
     write("m.mtl", "newmtl tex\nmap_Kd t.png\nnewmtl flat\nKd 1 0 0\n");
     std::filesystem::copy_file(scene_data / "checker.png", folder / "t.png");
     const CompiledScene s = compile(obj_model());
-    const auto& polygons = s.models[0].records.polygons;
+    ASSERT_EQ(s.models.size(), 2u) << "the model after its seal";
+    const auto& polygons = s.models[1].records.polygons;
     ASSERT_EQ(polygons.size(), 2u + 2u + 2u);
     EXPECT_EQ(polygons[0].vertex_numbers.size(), 10u);  // the 12-gon: 10 corners, then 4
     EXPECT_EQ(polygons[1].vertex_numbers.size(), 4u);
@@ -78,8 +80,9 @@ TEST_F(Files, KeepsFlatNgonsToTenCornersAndSplitsTheRest) {
     EXPECT_EQ(s.warnings.size(), 2u);
 }
 
-TEST_F(Files, SplitsABigMeshOverModelsAndChildNodes) {
-    // 8000 separate triangles: 24000 vertices, more than four models' worth of vertices.
+TEST_F(Files, SplitsABigMeshIntoPartsApartInSpaceEachInANodeOfItsOwn) {
+    // 8000 separate triangles over a field of 100 x 80 cells: 24000 vertices, more than four
+    // models' worth, in file order row by row.
     std::string obj;
     for (int i = 0; i < 8000; ++i) {
         const int x = (i % 100) * 4, y = (i / 100) * 4;
@@ -93,21 +96,42 @@ TEST_F(Files, SplitsABigMeshOverModelsAndChildNodes) {
     write("m.obj", obj);
     const CompiledScene s = compile(obj_model());
     EXPECT_EQ(s.polygon_count(), 8000);
-    ASSERT_EQ(s.models.size(), 5u);  // 1820 triangles (5460 vertices) a model
-    for (const CompiledModel& m : s.models) {
+    ASSERT_EQ(s.models.size(), 8u) << "halved three times: 1000 triangles a part";
+    ASSERT_EQ(s.nodes.size(), 9u);
+    EXPECT_TRUE(s.nodes[0].models.empty()) << "the node holds its parts as children";
+    EXPECT_EQ(s.nodes[0].children.size(), 8u);
+    std::vector<std::array<std::int32_t, 4>> boxes;  // low x, low y, high x, high y
+    for (std::size_t k = 1; k < s.nodes.size(); ++k) {
+        const CompiledNode& part = s.nodes[k];
+        EXPECT_EQ(part.parent, 0);
+        EXPECT_TRUE(part.split_part);
+        EXPECT_EQ(position_at(part, 0), (Triple{0, 0, 0})) << "at the node's origin";
+        ASSERT_EQ(part.models.size(), 1u);
+        const CompiledModel& m = s.models[static_cast<std::size_t>(part.models[0])];
+        EXPECT_EQ(part.name, "m part " + std::to_string(k));
+        EXPECT_EQ(m.name, part.name) << "each part's node is named after the part it draws";
         EXPECT_LE(static_cast<int>(m.records.vertices.size()), limit::vertices_per_model);
         EXPECT_LE(static_cast<int>(m.records.polygons.size()), limit::polygons_per_model);
+        std::array<std::int32_t, 4> box{32767, 32767, -32767, -32767};
+        for (const Vector3& v : m.records.vertices) {
+            box = {std::min<std::int32_t>(box[0], v.x), std::min<std::int32_t>(box[1], v.y),
+                   std::max<std::int32_t>(box[2], v.x), std::max<std::int32_t>(box[3], v.y)};
+        }
+        EXPECT_EQ(part.centre_offset, (Triple{(box[0] + box[2]) / 2, (box[1] + box[3]) / 2, 0}));
+        boxes.push_back(box);
     }
-    ASSERT_EQ(s.nodes.size(), 2u);
-    EXPECT_EQ(s.nodes[0].models.size(), 3u);
-    EXPECT_EQ(s.nodes[1].models.size(), 2u);
-    EXPECT_EQ(s.nodes[1].parent, 0);
-    EXPECT_TRUE(s.nodes[1].split_part);
-    // The node's culling radius (its first model's) covers all its models.
-    for (const int m : s.nodes[0].models) {
-        EXPECT_GE(s.models[static_cast<std::size_t>(s.nodes[0].models[0])].records.radius,
-                  s.models[static_cast<std::size_t>(m)].records.radius);
+    // Parts lie apart: no two boxes share more than the gaps between the triangles.
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+            const bool apart = boxes[a][2] < boxes[b][0] || boxes[b][2] < boxes[a][0] || boxes[a][3] < boxes[b][1] ||
+                               boxes[b][3] < boxes[a][1];
+            EXPECT_TRUE(apart) << "parts " << a + 1 << " and " << b + 1 << " overlap";
+        }
     }
+    EXPECT_NE(std::find(s.warnings.begin(), s.warnings.end(),
+                        "model 'm' split into 8 parts that lie apart, each drawn by a node of its own (a model holds "
+                        "at most 1872 polygons and 5461 vertices)"),
+              s.warnings.end());
 }
 
 struct LimitCase {
@@ -188,7 +212,7 @@ TEST_F(Files, RefusesAScenePastTheClientMemoryWithWhatItNeedsAndWhatThereIs) {
     const ClientMemoryNeed need = measure_client_memory(three);
     EXPECT_GT(need.bytes, client_area::bytes);
     EXPECT_EQ(need.polygons, three.polygon_count());
-    EXPECT_EQ(need.models, 9) << "three parts a sphere";
+    EXPECT_EQ(need.models, 12) << "four parts a sphere";
     try {
         SceneMachine machine(three, native_resident());
         FAIL() << "built";
@@ -198,7 +222,7 @@ TEST_F(Files, RefusesAScenePastTheClientMemoryWithWhatItNeedsAndWhatThereIs) {
                   (folder / "scene.toml").string() +
                       ": the scene does not fit the client memory of the machine: it needs " +
                       std::to_string(need.bytes) + " bytes (" + std::to_string(need.polygons) + " polygons and " +
-                      std::to_string(need.vertices) + " vertices in 9 models, " + std::to_string(need.nodes) +
+                      std::to_string(need.vertices) + " vertices in 12 models, " + std::to_string(need.nodes) +
                       " nodes, with the work buffers and the frame buffer) and there are 524032 (segments 2010h to "
                       "9FFFh); use fewer faces (a coarser mesh, "
                       "fewer segments or rings) or fewer models: lumo3d info shows what each model takes");
@@ -314,6 +338,70 @@ TEST_F(Files, CutsTheFacesOfAnOutlineModelToFourCorners) {
     ASSERT_EQ(outlined.models[0].records.polygons.size(), 2u);
     for (const client::PolygonDescription& p : outlined.models[0].records.polygons) {
         EXPECT_EQ(p.vertex_numbers.size(), 4u);
+    }
+}
+
+TEST_F(Files, FitsTheModelsBoxAboutItsMiddleUnlessTheFilesOriginIsKept) {
+    // A box from (100, 0, -40) to (300, 50, 0): off its file's origin.
+    write("m.obj", "v 100 0 0\nv 300 0 0\nv 300 50 0\nv 100 50 -40\nf 1 2 3 4\n");
+    struct Case {
+        const char* keys;
+        std::array<std::int16_t, 3> low, high;  // of the model's vertices
+    };
+    const Case cases[] = {
+        {"", {-100, -25, -20}, {100, 25, 20}},               // fit: +-100 about the middle
+        {"origin = \"file\"\n", {33, 0, 0}, {100, 17, 13}},  // fit: the file's 300 is 100
+        {"scale = 1\n", {100, 0, 0}, {300, 50, 40}},         // the OBJ's z turned round
+        {"scale = 1\norigin = \"centre\"\n", {-100, -25, -20}, {100, 25, 20}},
+    };
+    for (const Case& c : cases) {
+        const CompiledScene s = compile("[models.m]\nobj = \"m.obj\"\n" + std::string(c.keys) +
+                                        "seal = false\n[[node]]\nname = \"n\"\nmodels = [\"m\"]\n");
+        std::array<std::int16_t, 3> low{32767, 32767, 32767}, high{-32767, -32767, -32767};
+        for (const Vector3& v : s.models[0].records.vertices) {
+            const std::int16_t p[3] = {v.x, v.y, v.z};
+            for (std::size_t k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], p[k]);
+                high[k] = std::max(high[k], p[k]);
+            }
+        }
+        EXPECT_EQ(low, c.low) << c.keys;
+        EXPECT_EQ(high, c.high) << c.keys;
+    }
+}
+
+TEST_F(Files, KeepsTheLargestFlatColourOfASceneInItsPalette) {
+    // Three textured boxes beside a floor, large or small: the flat colour that covers most is an
+    // entry of the automatic palette as it is, and its faces show that entry on both dots (it was
+    // lost among the textures' colours and came out as stripes of two others).
+    for (const char* texture : {"bricks.png", "slate.png", "tiles.png"}) {
+        std::filesystem::copy_file(example_scenes / "demo" / texture, folder / texture);
+    }
+    struct Case {
+        const char* colour;
+        int size;
+    };
+    const Case cases[] = {{"#6b8e23", 1200}, {"#8b4513", 1200}, {"#4682b4", 60}, {"#b0a090", 300}, {"#223344", 20}};
+    for (const Case& c : cases) {
+        std::string toml;
+        for (const char* texture : {"bricks", "slate", "tiles"}) {
+            toml += std::string("[models.") + texture + "]\nshape = \"cube\"\nsize = 100\ntexture = \"" + texture +
+                    ".png\"\n[[node]]\nname = \"" + texture + "\"\nmodels = [\"" + texture + "\"]\n";
+        }
+        toml += "[models.floor]\nshape = \"plane\"\nsize = [" + std::to_string(c.size) + ", 1, " +
+                std::to_string(c.size) + "]\ncolour = \"" + c.colour + "\"\n[[node]]\nname = \"floor\"\n" +
+                "models = [\"floor\"]\n";
+        const CompiledScene s = compile(toml);
+        Colour floor{};
+        ASSERT_EQ(std::sscanf(c.colour, "#%2hhx%2hhx%2hhx", &floor.red, &floor.green, &floor.blue), 3);
+        const PaletteEntry wanted = to_levels(floor);
+        const auto entry = std::find(s.palette.begin(), s.palette.begin() + s.palette_used, wanted);
+        ASSERT_NE(entry, s.palette.begin() + s.palette_used) << c.colour << " at " << c.size;
+        const auto index = static_cast<std::uint8_t>(entry - s.palette.begin());
+        const auto model =
+            std::find_if(s.models.begin(), s.models.end(), [](const CompiledModel& m) { return m.name == "floor"; });
+        ASSERT_NE(model, s.models.end());
+        EXPECT_EQ(static_cast<std::uint8_t>(model->records.polygons[0].colour), index | index << 4) << c.colour;
     }
 }
 
