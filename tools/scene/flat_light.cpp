@@ -29,9 +29,10 @@ Rotation rotation_of(const Triple& angle_units) {
         const double a = whole_degrees(angle_units[axis]) * pi / 180;
         return std::pair{std::cos(a), std::sin(a)};
     };
-    const auto [cx, sx] = cs(0);
-    const auto [cy, sy] = cs(1);
-    const auto [cz, sz] = cs(2);
+    // Plain names, not structured bindings: clang 14 cannot take those into a lambda.
+    const double cx = cs(0).first, sx = cs(0).second;
+    const double cy = cs(1).first, sy = cs(1).second;
+    const double cz = cs(2).first, sz = cs(2).second;
     // Each axis turned as function 2 turns a vector: about Y, then X, then Z.
     const auto turn = [&](double x, double y, double z) {
         const double x1 = x * cy - z * sy, z1 = x * sy + z * cy;
