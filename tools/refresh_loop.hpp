@@ -26,7 +26,7 @@
 // - Keys: set_key_wait(wait) is asked whenever a program asks for a key and none waits
 //   (pc98::Keyboard::KeyWait). A live front end passes a wait that types nothing: a program
 //   that waits for a key then lets refreshes go on until the viewer types one. Without a key
-//   wait, a program that waits for a key no one typed ahead is a machine fault, as before.
+//   wait, a program that waits for a key no one typed ahead is a machine fault: none can come.
 // - Pace: the machine runs as fast as the host can. A live front end makes the retrace follow
 //   its own window's refresh by returning from the viewer once the window has shown the
 //   picture (at the window's vertical sync): one machine refresh per window refresh.
