@@ -54,6 +54,11 @@ std::vector<Routine> program_routines() {
         if (const auto bracket = name.find('('); bracket != std::string::npos) {
             name.erase(bracket);
         }
+        // A local label of an assembly routine counts to the routine.
+        if (const auto dot = name.find('.');
+            dot != std::string::npos && dot > 0 && name.find("::") == std::string::npos) {
+            name.erase(dot);
+        }
         routines.push_back({static_cast<std::uint32_t>(address), name});
     }
     pclose(pipe);

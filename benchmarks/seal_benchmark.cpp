@@ -1,9 +1,10 @@
-// What the seal against pinholes costs a frame: a closed textured ball of 3072 triangles (two
-// models) turning, with the seal (a flat polygon under each textured one) and without it, the
-// baseline. Timed on the native resident; and, for what a PC-9801 would spend, one frame of each
-// on LUMO3D.COM under the x86 processor with its instructions counted and the clocks an 80386
-// would take for them (docs/cycle-estimate.md), as counters. Build and run:
-// build/default/seal_benchmark.
+// What the seal against pinholes costs a frame: a closed textured ball of 3072 triangles turning,
+// as the tool now draws it (pairs of triangles joined into the flat quadrilaterals they make, and
+// the seal: a flat polygon under each textured one), joined but not sealed, and, the baseline,
+// neither (seal = false, join = false: every triangle as the file has it). Timed on the native
+// resident; and, for what a PC-9801 would spend, frames of each on LUMO3D.COM under the x86
+// processor with their instructions counted and the clocks an 80386 would take for them
+// (docs/cycle-estimate.md), as counters. Build and run: build/default/seal_benchmark.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@
 namespace lumo3d::tools::scene {
 namespace {
 
-// The ball's OBJ, its texture and its scene, with and without the seal, in a folder of their own.
+// The ball's OBJ, its texture and its scenes, in a folder of their own.
 class TexturedBall {
 public:
     TexturedBall() {
@@ -63,11 +64,12 @@ public:
     TexturedBall(const TexturedBall&) = delete;
     TexturedBall& operator=(const TexturedBall&) = delete;
 
-    CompiledScene scene(bool seal) const {
+    // 0: neither joined nor sealed; 1: joined; 2: joined and sealed.
+    CompiledScene scene(std::int64_t form) const {
         return compile_scene(parse_scene_text(
             std::string("[scene]\nframes = 36\n[camera]\nposition = [0, 0, -400]\n[models.ball]\nobj = \"ball.obj\"\n"
                         "fit_size = 120\ntexture = \"ball.png\"\nseal = ") +
-                (seal ? "true" : "false") +
+                (form == 2 ? "true" : "false") + "\njoin = " + (form >= 1 ? "true" : "false") +
                 "\n[[node]]\nname = \"ball\"\nangles = [20, 0, 0]\nspin = [0, 10, 0]\nmodels = [\"ball\"]\n",
             m_folder / "ball.toml"));
     }
@@ -78,7 +80,7 @@ private:
 
 void textured_ball_frames(benchmark::State& state) {
     const TexturedBall ball;
-    const CompiledScene scene = ball.scene(state.range(0) != 0);
+    const CompiledScene scene = ball.scene(state.range(0));
     SceneMachine machine(scene, {});
     std::int32_t frame = 0;
     for (auto _ : state) {
@@ -89,15 +91,15 @@ void textured_ball_frames(benchmark::State& state) {
     state.counters["client_bytes"] = static_cast<double>(machine.memory_use().client_bytes);
     state.SetItemsProcessed(state.iterations());
 }
-// 1: sealed; 0: the baseline, unsealed.
-BENCHMARK(textured_ball_frames)->ArgName("seal")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// 2: joined and sealed; 1: joined; 0: the baseline, neither.
+BENCHMARK(textured_ball_frames)->ArgName("form")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Frames on LUMO3D.COM, counted: the x86 instructions of every service call of a frame and the
 // clocks a 386 would take for them, the mean of twelve frames over a whole turn of the ball.
 void textured_ball_386(benchmark::State& state) {
     constexpr std::int32_t sample_step = 3;
     const TexturedBall ball;
-    const CompiledScene scene = ball.scene(state.range(0) != 0);
+    const CompiledScene scene = ball.scene(state.range(0));
     MachineOptions options;
     options.program_folder = std::filesystem::path(dos_program::folder);
     SceneMachine machine(scene, options);
@@ -120,7 +122,7 @@ void textured_ball_386(benchmark::State& state) {
     state.counters["386_clocks_a_frame"] = clocks / frames;
     state.counters["polygons"] = scene.polygon_count();
 }
-BENCHMARK(textured_ball_386)->ArgName("seal")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(textured_ball_386)->ArgName("form")->Arg(2)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace lumo3d::tools::scene

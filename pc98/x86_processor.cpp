@@ -1071,6 +1071,22 @@ void X86Processor::on_block(uc_engine* uc, std::uint64_t address, std::uint32_t 
     if (address == self.m_interrupt_trap) {
         return;  // where the machine takes over an interrupt: none of the program's instructions
     }
+    // Code that runs on past offset FFFFh of its segment: a 386 faults on fetching it (the real
+    // mode segment limit), while the emulator goes on past it or wraps its IP depending on
+    // whether it stopped in between, so a run that strays there ends here, the same way on every
+    // machine.
+    // (The emulator's IP is not brought up to date at a hook; its CS is, as a far transfer ends
+    // a block.)
+    std::uint16_t cs = 0;
+    uc_reg_read(uc, UC_X86_REG_CS, &cs);
+    const std::uint32_t ip = static_cast<std::uint32_t>(address) - cs * 16u;
+    if (ip + size > 0x10000u) {
+        self.m_error = std::make_exception_ptr(
+            MachineFault("x86 processor: code runs past the end of its segment at " +
+                         address_text(FarPtr::at(cs, static_cast<std::uint16_t>(ip > 0xFFFFu ? 0xFFFFu : ip)))));
+        uc_emu_stop(uc);
+        return;
+    }
     try {
         const std::uint32_t instructions = self.block_instructions(static_cast<std::uint32_t>(address), size);
         self.spend(instructions, static_cast<std::uint32_t>(address));

@@ -16,6 +16,15 @@ constexpr std::int64_t int32_highest = 2147483647;
 constexpr bool fits32(std::int64_t v) {
     return v >= int32_lowest && v <= int32_highest;
 }
+constexpr bool fits16(std::int32_t v) {
+    return v >= -32768 && v <= 32767;
+}
+
+// The 16-bit build's loops over an edge's rows and over the spans (raster/dos/flat_filler.asm),
+// the twins of the loops of add_edge and fill_spans below.
+extern "C" void lumo3d_walk_edge(std::int16_t* entry, std::uint32_t rows, std::int32_t x, std::int32_t slope);
+extern "C" void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
+                                  std::uint32_t last_row, std::uint32_t colour);
 
 // a / b toward zero. A dividend that fits in 32 bits takes the processor's division, exactly
 // as the 16-bit arithmetic does; a wider one, reachable only from coordinates near the 16-bit
@@ -103,6 +112,13 @@ void add_edge(Platform& p, EdgeTables& tables, FrameVertex a, FrameVertex b, std
     // entry stands; the polygon is convex, so each row has one edge of each direction.
     const std::int64_t slope = divide(p, std::int64_t{b.x - a.x} * 65536, b.y - a.y);
     std::int64_t x = std::int64_t{a.x} * 65536;
+    // Ends within the int16 range walk in 32 bits as the 16-bit arithmetic does: no entry
+    // needs holding, and the 16.16 x and the slope fit.
+    if (Platform::kernels_in_assembly && fits16(a.x) && fits16(b.x) && fits32(slope)) {
+        lumo3d_walk_edge(table + a.y, static_cast<std::uint32_t>(b.y - a.y + 1), static_cast<std::int32_t>(x),
+                         static_cast<std::int32_t>(slope));
+        return;
+    }
     for (std::int32_t row = a.y; row <= b.y; ++row) {
         table[row] = saturate16(x >> 16);
         x += slope;
@@ -133,6 +149,14 @@ void fill_spans(const EdgeTables& tables, Put put) {
 // The spans into the frame: through its host bytes where it lies in one piece of plain memory
 // inside its segment, else as block stores that wrap within the segment.
 void fill_frame_spans(Platform& p, const EdgeTables& tables, FarPtr frame, std::uint8_t byte) {
+    if constexpr (Platform::kernels_in_assembly) {
+        const Rows rows = table_rows(tables.span_top_row, tables.span_bottom_row);
+        if (rows.first <= rows.last) {
+            lumo3d_fill_spans(frame, &tables, static_cast<std::uint32_t>(rows.first),
+                              static_cast<std::uint32_t>(rows.last), byte);
+        }
+        return;
+    }
     if (std::uint8_t* host = p.span(frame, frame_bytes).host()) {
         fill_spans(tables, [host, byte](std::int32_t y, std::int16_t left, std::uint16_t count) {
             __builtin_memset(host + y * frame_columns + left, byte, count);

@@ -91,6 +91,10 @@ struct PlaneSpans {
     FarSpan plane0, plane1, plane2, plane3;
 };
 
+// The 16-bit build's loop over the chunks (raster/dos/frame_transfer.asm), the same exchanges
+// in assembly.
+extern "C" void lumo3d_transfer_planes(FarPtr frame);
+
 template <FarSpan::Wrap W>
 [[gnu::always_inline]] inline void load_pair(const FarSpan& frame, std::uint16_t at, std::uint32_t (&words)[4]) {
     for (unsigned k = 0; k < 4; ++k) {
@@ -111,6 +115,10 @@ void clear_frame(Platform& p) {
 void transfer_frame(Platform& p) {
     const FarPtr frame_start = p.state().frame_buffer;
     if (frame_start.is_null()) {
+        return;
+    }
+    if constexpr (Platform::kernels_in_assembly) {
+        lumo3d_transfer_planes(frame_start);
         return;
     }
     const FarSpan frame = p.span(frame_start, frame_bytes);

@@ -29,9 +29,19 @@ std::uint32_t pass_count(std::int16_t last) {
     return last >= 0 ? static_cast<std::uint32_t>(last) + 1u : 1u;
 }
 
+static_assert(sizeof(Placement) == 48, "scene/dos/transform.asm reads the placement as 12 doublewords");
+
+// The 16-bit build's pass (scene/dos/transform.asm), the twin of the loop below.
+extern "C" void lumo3d_transform_pass(FarPtr source, std::uint32_t stride, FarPtr destination, std::uint32_t count,
+                                      const Placement* placement, std::uint32_t points);
+
 template <Pass pass>
 void transform_pass(Platform& p, const Placement& placement, FarPtr source, std::uint16_t stride, FarPtr destination,
                     std::int16_t last) {
+    if constexpr (Platform::kernels_in_assembly) {
+        lumo3d_transform_pass(source, stride, destination, pass_count(last), &placement, pass == Pass::points);
+        return;
+    }
     const std::int32_t m0 = placement.m0, m1 = placement.m1, m2 = placement.m2;
     const std::int32_t m3 = placement.m3, m4 = placement.m4, m5 = placement.m5;
     const std::int32_t m6 = placement.m6, m7 = placement.m7, m8 = placement.m8;

@@ -238,15 +238,23 @@ AtomicOutput::AtomicOutput(const std::filesystem::path& target) : m_target(targe
             .string();
     std::vector<char> chosen(pattern.begin(), pattern.end());
     chosen.push_back('\0');
-    // Registered before it is made, so that no signal finds it made and not registered.
+    // Registered before it is made, and made and given its name in the list with the signals
+    // held, so that no signal finds it made and not registered under its name.
     m_registered = add_temporary(pattern);
-    const int fd = ::mkstemp(chosen.data());
+    int fd = -1;
+    int why = 0;
+    {
+        const SignalsHeld held;
+        fd = ::mkstemp(chosen.data());
+        why = errno;
+        if (fd >= 0) {
+            rename_temporary(m_registered, chosen.data());
+        }
+    }
     if (fd < 0) {
-        const int why = errno;
         drop_temporary(m_registered);
         throw std::runtime_error("cannot write " + target.string() + ": " + std::strerror(why));
     }
-    rename_temporary(m_registered, chosen.data());
     // mkstemp makes the file for its owner alone; a picture gets the mode any new file gets.
     const mode_t mask = ::umask(0);
     ::umask(mask);

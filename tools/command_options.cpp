@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <variant>
@@ -25,6 +26,8 @@
 #include "tools/scene/asset_files.hpp"
 #include "tools/scene/scene_file.hpp"
 #include "tools/script/reference.hpp"
+#include "tools/serve_command.hpp"
+#include "tools/window/dos_window.hpp"
 #include "tools/window/view_command.hpp"
 
 namespace lumo3d::tools {
@@ -120,17 +123,46 @@ void add_dos_command(CLI::App& app, int& exit_code) {
                "Write the screen as FILE (PNG, 640 x 400, as the monitor shows the graphics) when the last line ends")
             ->type_name("FILE")
             ->check(ending_in(".png"));
-    dos->add_flag("--screenshot-at-key", options->screenshot_at_key,
-                  "Take the --screenshot instead when a program first waits for a key that was not typed ahead, "
-                  "and give it RETURN")
-        ->needs(screenshot);
+    CLI::Option* screenshot_at_key =
+        dos->add_flag("--screenshot-at-key", options->screenshot_at_key,
+                      "Take the --screenshot instead when a program first waits for a key that was not typed ahead, "
+                      "and give it RETURN")
+            ->needs(screenshot);
     dos->add_option_function<std::string>(
            "--record", [options](const std::string& file) { options->record = file; },
            "Record the screen as FILE (an animated GIF): a frame for every refresh in which it changed, with the "
            "delays of the PC-9801's 56.4 refreshes a second")
         ->type_name("FILE")
         ->check(ending_in(".gif"));
-    dos->callback([options, &exit_code] { exit_code = run_dos(*options); });
+    CLI::Option* window =
+        dos->add_flag("--window", options->window,
+                      "Show the screen in a window (SDL2) as the lines run, at the PC-9801's 56.4 refreshes a "
+                      "second: the graphics, or the text screen while they are off; the window's keys go to the "
+                      "keyboard BIOS, F12 writes lumo3d-dos-NNNN.png; closing the window stops the machine "
+                      "(exit status 130). No instruction budget unless --max-instructions is given "
+                      "(docs/window.md)")
+            ->excludes(screenshot_at_key);
+    dos->add_option("--frames", options->frames, "With --window: stop after N refreshes (exit status 0)")
+        ->type_name("N")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40).description(""))
+        ->needs(window);
+    dos->add_option("--scale", options->scale,
+                    "With --window: show the 640 x 400 screen N times as large (default: 2 where the screen has "
+                    "room, else 1)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 8).description(""))
+        ->needs(window);
+    dos->callback([options, dos, &exit_code] {
+        if (!options->window) {
+            exit_code = run_dos(*options);
+            return;
+        }
+        // The window's user ends a program that runs for ever by closing it.
+        if (dos->get_option("--max-instructions")->count() == 0) {
+            options->machine.max_instructions = std::numeric_limits<std::uint64_t>::max();
+        }
+        exit_code = window::run_dos_window(*options);
+    });
 }
 
 void add_run_command(CLI::App& app, int& exit_code) {
@@ -249,6 +281,29 @@ void add_view_command(CLI::App& app, int& exit_code) {
         ->check(CLI::Range(1, 8).description(""));
     add_program_folder_option(*view, options->machine);
     view->callback([options, &exit_code] { exit_code = window::run_view(*options); });
+}
+
+void add_serve_command(CLI::App& app, int& exit_code) {
+    auto options = std::make_shared<ServeOptions>();
+    CLI::App* command = app.add_subcommand(
+        "serve",
+        "Serve the files of DIR over HTTP for a browser, until interrupted (Ctrl-C): by default the playground page "
+        "that scripts/build-web.sh writes into build/web, where the demo turns, its scene can be edited and "
+        "files dropped on it");
+    command->add_option("dir", options->folder, "The folder to serve (default: " + default_page_folder().string() + ")")
+        ->type_name("DIR");
+    command->add_option("-p,--port", options->port, "The TCP port; 0 takes any free one, which the first line tells")
+        ->default_val(8000)
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535).description(""));
+    command
+        ->add_option("--bind", options->address,
+                     "The address to listen on: 127.0.0.1 (this machine only), ::1, or 0.0.0.0 to let other machines "
+                     "see the page")
+        ->default_val("127.0.0.1")
+        ->type_name("ADDRESS");
+    command->add_flag("-q,--quiet", options->quiet, "No line on standard error for each request");
+    command->callback([options, &exit_code] { exit_code = serve_folder(*options); });
 }
 
 }  // namespace lumo3d::tools

@@ -54,9 +54,10 @@ std::string command_line(const std::vector<std::string>& arguments, const Machin
 // The pictures a run writes: made as the run goes, committed at its end.
 class RunPictures {
 public:
-    RunPictures(const DosOptions& options, pc98::Machine& machine)
+    RunPictures(const DosOptions& options, pc98::Machine& machine, DosWatcher* watcher)
         : m_options(options),
           m_machine(machine),
+          m_watcher(watcher),
           m_loop(machine, [this](const Refresh& refresh) { refreshed(refresh); }) {
         if (options.screenshot) {
             m_screenshot.emplace(*options.screenshot);
@@ -67,6 +68,9 @@ public:
         }
         if (options.screenshot_at_key) {
             m_loop.set_key_wait([this](pc98::Keyboard::KeyRequest request) { key_wanted(request); });
+        }
+        if (m_watcher) {
+            m_watcher->watch(machine, m_loop);
         }
     }
 
@@ -84,7 +88,9 @@ public:
                           << m_options.screenshot->string() << std::endl;
                 return false;
             }
-            write_png(m_screenshot->temporary().string(), m_key_screen ? *m_key_screen : m_loop.picture());
+            write_png(m_screenshot->temporary().string(), m_key_screen ? *m_key_screen
+                                                          : m_watcher  ? m_watcher->screen(m_loop)
+                                                                       : m_loop.picture());
             m_screenshot->commit();
         }
         return true;
@@ -94,6 +100,9 @@ private:
     void refreshed(const Refresh& refresh) {
         if (m_recording && refresh.changed()) {
             m_recording->add(refresh.number(), refresh.picture());
+        }
+        if (m_watcher) {
+            m_watcher->refreshed(refresh);
         }
     }
 
@@ -112,6 +121,7 @@ private:
 
     const DosOptions& m_options;
     pc98::Machine& m_machine;
+    DosWatcher* m_watcher;
     RefreshLoop m_loop;
     std::optional<AtomicOutput> m_screenshot;
     std::optional<AtomicOutput> m_record;
@@ -125,8 +135,9 @@ private:
 // exit code; the exit status is the last line's, as a shell's is (1 for a line DOS does not
 // know, after its message). A machine fault ends the run as it ends a script: the console
 // output so far, then one line; the screenshot and the recording still show the screen as
-// the fault left it.
-int run_dos(const DosOptions& options) {
+// the fault left it. A watcher that stops the run gives its exit status; the lines after the one
+// stopped do not run, and the pictures show the screen as it stood then.
+int run_dos(const DosOptions& options, DosWatcher* watcher) {
     // Nothing but DOS programs runs on this machine, so they have all 640 KB.
     MachineOptions machine_options = options.machine;
     machine_options.dos_memory = pc98::memory_map::DosMemory::whole;
@@ -134,31 +145,52 @@ int run_dos(const DosOptions& options) {
     machine->keyboard().type(options.keys);
     std::optional<RunPictures> pictures;
     try {
-        pictures.emplace(options, *machine);
+        pictures.emplace(options, *machine, watcher);
     } catch (const std::exception& error) {
         std::cerr << "lumo3d dos: " << error.what() << std::endl;
         return 1;
     }
     pc98::ConsoleRenderer renderer(options.console.color_mode(), options.console.output());
-    machine->console().set_listener([&](std::span<const std::uint8_t> bytes) { std::cout << renderer.feed(bytes); });
+    machine->console().set_listener([&](std::span<const std::uint8_t> bytes) {
+        std::cout << renderer.feed(bytes);
+        if (watcher) {
+            watcher->console(bytes);
+        }
+    });
     const std::vector<std::string> lines =
         options.commands.empty() ? std::vector<std::string>{command_line(options.arguments, options.machine)}
                                  : options.commands;
+    const auto end_console = [&] {
+        machine->console().set_listener(nullptr);
+        std::cout << renderer.finish() << std::flush;
+    };
     int exit_code = 0;
     try {
         for (const std::string& line : lines) {
+            if (watcher) {
+                watcher->line_started(line);
+            }
             const auto status = machine->dos().run_command(line);
             exit_code = status ? status->code : 1;
         }
+    } catch (const pc98::MachineStop&) {
+        // Only a watcher asks the machine to stop.
+        exit_code = watcher ? watcher->stopped_status() : 1;
     } catch (const pc98::MachineFault& fault) {
-        machine->console().set_listener(nullptr);
-        std::cout << renderer.finish() << std::flush;
+        end_console();
         std::cerr << "lumo3d dos: machine fault: " << printable(fault_text(fault)) << std::endl;
+        exit_code = -1;
+    } catch (const std::exception& error) {
+        // The watcher's own failure (a window that can no longer be drawn into, say).
+        if (!watcher) {
+            throw;
+        }
+        end_console();
+        std::cerr << "lumo3d dos: " << printable(error.what()) << std::endl;
         exit_code = -1;
     }
     if (exit_code >= 0) {
-        machine->console().set_listener(nullptr);
-        std::cout << renderer.finish() << std::flush;
+        end_console();
     }
     try {
         if (!pictures->write()) {

@@ -141,17 +141,25 @@ public:
     }
     void poke_far(pc98::FarPtr p, pc98::FarPtr v) { poke32(p, v.as_u32()); }
 
-    // A block store of `count` bytes, offsets wrapping within the segment: REP STOSB through
-    // ES in pieces a 16-bit count can hold. ES is the data segment again afterwards.
-    void fill(pc98::FarPtr start, std::uint32_t count, std::uint8_t value) {
+    // A block store of `count` bytes, offsets wrapping within the segment: up to the segment's
+    // end at a time, REP STOSD through ES between the few bytes that align it. ES is the data
+    // segment again afterwards.
+    [[gnu::noinline]] void fill(pc98::FarPtr start, std::uint32_t count, std::uint8_t value) {
+        const std::uint32_t pattern = value * 0x01010101u;
         while (count > 0) {
-            const std::uint16_t piece = count > 0x8000 ? 0x8000 : static_cast<std::uint16_t>(count);
+            const std::uint32_t to_end = 0x10000u - start.offset;
+            const std::uint32_t piece = count < to_end ? count : to_end;
             std::uint32_t destination = start.offset;
-            std::uint32_t remaining = piece;
-            asm volatile("pushw %%es\n\tmovw %w2, %%es\n\trep stosb\n\tpopw %%es"
-                         : "+D"(destination), "+c"(remaining)
-                         : "r"(start.segment), "a"(value)
-                         : "memory");
+            std::uint32_t head = (0u - destination) & 3u;
+            head = head < piece ? head : piece;
+            std::uint32_t dwords = (piece - head) / 4;
+            std::uint32_t tail = (piece - head) & 3u;
+            asm volatile(
+                "pushw %%es\n\tmovw %w3, %%es\n\trep stosb\n\tmovl %4, %%ecx\n\trep stosl\n\tmovl %5, "
+                "%%ecx\n\trep stosb\n\tpopw %%es"
+                : "+D"(destination), "+c"(head)
+                : "a"(pattern), "r"(start.segment), "r"(dwords), "r"(tail)
+                : "memory");
             start += piece;
             count -= piece;
         }

@@ -206,6 +206,14 @@ TEST_F(X86Processor, HaltIsAMachineFaultThatNamesTheAddress) {
     EXPECT_EQ(text.find("x86 processor: halted (HLT) at "), 0u) << text;
 }
 
+// The emulator would go on past offset FFFFh, or wrap IP there, depending on whether it happened
+// to stop in between; the machine faults as a 386 does, at the block that reaches past it.
+TEST_F(X86Processor, CodeThatRunsPastTheEndOfItsSegmentFaults) {
+    const std::string text = fault_of([&] { m.dos().run_command("RUNSOFF"); });
+    EXPECT_EQ(text.find("x86 processor: code runs past the end of its segment at "), 0u) << text;
+    EXPECT_NE(text.find(":FFF0"), std::string::npos) << text;
+}
+
 // Code that rewrites the block it runs in is translated anew every round: some 700,000
 // translations used to fill the emulator's buffer and crash the host inside the emulator. A
 // translation again costs the budget a thousand instructions, so a budget of a thousand

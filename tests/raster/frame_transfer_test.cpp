@@ -133,27 +133,37 @@ TEST_F(FrameTransfer, ClearThenTransferZeroesRowsUpTo199) {
 }
 
 TEST(FrameTransferAcrossTheSegment, WrapsTheFrameWithinItsSegment) {
-    // A frame from 3000:F000: its offsets wrap, so bytes 4096 and up lie from 3000:0000 on.
-    ServiceMachine service;
-    const FarPtr frame = FarPtr::at(0x3000, 0xF000);
-    Frame bytes(64000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 320);
+    // A frame from 3000:F000: its offsets wrap, so bytes 4096 and up lie from 3000:0000 on. From
+    // an offset that is no multiple of 4, a doubleword of the frame lies across offset FFFFh; at
+    // FFFFh itself the frame's first byte is the only one before the wrap.
+    for (const std::uint16_t offset :
+         {std::uint16_t{0xF000}, std::uint16_t{0xF003}, std::uint16_t{0xFFFE}, std::uint16_t{0xFFFF}}) {
+        ServiceMachine service;
+        const FarPtr frame = FarPtr::at(0x3000, offset);
+        const std::uint32_t before_wrap = 0x10000u - offset;
+        Frame bytes(64000);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 320);
+        }
+        service.write_block(frame, bytes);
+        const FarPtr just_before = FarPtr::at(0x3000, static_cast<std::uint16_t>(offset - 1));
+        service.write8(just_before, 0xCC);
+        EXPECT_EQ(service.read8(FarPtr::at(0x3000, 0x0000)), bytes[before_wrap]);
+        const FarPtr environment = service.allocate(service_environment::size);
+        service.write_far(environment + service_environment::frame_buffer, frame);
+        service.client().set_environment(environment);
+        service.call(14);
+        service.call(100);
+        const auto expected = reference_planes(bytes, 0x00);
+        for (std::uint8_t p = 0; p < 4; ++p) {
+            EXPECT_EQ(service.plane(0, p), expected[p]) << "plane " << int{p} << ", frame at offset " << offset;
+        }
+        service.call(101);
+        EXPECT_EQ(service.read_block(FarPtr::at(0x3000, 0x0000), 64000 - before_wrap), Frame(64000 - before_wrap, 0))
+            << offset;
+        EXPECT_EQ(service.read_block(frame, before_wrap), Frame(before_wrap, 0)) << offset;
+        EXPECT_EQ(service.read8(just_before), 0xCC) << offset;
     }
-    service.write_block(frame, bytes);
-    EXPECT_EQ(service.read8(FarPtr::at(0x3000, 0x0000)), bytes[4096]);
-    const FarPtr environment = service.allocate(service_environment::size);
-    service.write_far(environment + service_environment::frame_buffer, frame);
-    service.client().set_environment(environment);
-    service.call(14);
-    service.call(100);
-    const auto expected = reference_planes(bytes, 0x00);
-    for (std::uint8_t p = 0; p < 4; ++p) {
-        EXPECT_EQ(service.plane(0, p), expected[p]) << "plane " << int{p};
-    }
-    service.call(101);
-    EXPECT_EQ(service.read_block(FarPtr::at(0x3000, 0x0000), 64000 - 4096), Frame(64000 - 4096, 0));
-    EXPECT_EQ(service.read_block(frame, 4096), Frame(4096, 0));
 }
 
 TEST(FrameTransferWithoutEnvironment, LeavesMemoryAlone) {

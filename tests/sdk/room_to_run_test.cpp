@@ -75,9 +75,9 @@ TEST(RoomToRun, AFrameBufferAndA32KbStackFitBesideLumo3dComInAScriptsDosAndADosM
     };
     const Case cases[] = {
         {mm::DosMemory::around_client_area, "a script's machine", 109'712, true},
-        {mm::DosMemory::whole, "a DOS machine", 586'608, true},
+        {mm::DosMemory::whole, "a DOS machine", 587'488, true},
         // A test's machine keeps DOS below the client area: too little for both.
-        {mm::DosMemory::below_client_area, "a test's machine", 62'320, false},
+        {mm::DosMemory::below_client_area, "a test's machine", 63'200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,8 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 # run out) and the exit status of its last program (LUMO3D R's is 1): the documents and the
 # default budget keep each other honest. They run in the source folder, as the README's do.
 # Commands with placeholders (DIR, FILE, ...), paths of an installation, the reader's own folders
-# (--path .) and the window of lumo3d view (which runs until it is closed) are left out, and
-# named.
+# (--path .) and the windows of lumo3d view and lumo3d dos --window (which run until they are
+# closed) are left out, and named.
 #
 #   cmake -DLUMO3D=<lumo3d> -DSOURCE=<source folder> -DBUILD=<build folder>
 #         -P documented_commands.cmake
@@ -29,7 +29,7 @@ foreach(document ${documents})
             continue()
         endif()
         file(RELATIVE_PATH where ${SOURCE} ${document})
-        if(NOT command MATCHES "^(dos|run|render|demo) ")
+        if(NOT command MATCHES "^(dos|run|render|demo) " OR command MATCHES "--window")
             message(STATUS "left out (${where}): lumo3d ${command}")
             continue()
         endif()

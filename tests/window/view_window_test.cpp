@@ -10,6 +10,7 @@
 #include "generated/lumo3d_com_layout.hpp"
 #include "tests/tools/scene/scene_pictures.hpp"
 #include "tests/tools/scene/scene_with_camera.hpp"
+#include "tests/window/window_fixture.hpp"
 #include "tests/window/x_server.hpp"
 #include "tools/scene/orbit_camera.hpp"
 #include "tools/scene/scene_file.hpp"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 using tools::scene::CompiledScene;
 using tools::scene::SceneMachine;
 
-const fs::path program{LUMO3D_PROGRAM};
 const fs::path flat_scene = tools::scene::scene_data / "flat.toml";
 const fs::path demo_scene = tools::scene::example_scenes / "demo" / "demo.toml";
 
@@ -49,57 +49,17 @@ std::optional<std::int32_t> frame_of(const std::string& title) {
     return std::nullopt;
 }
 
-class ViewWindow : public ::testing::Test {
+class ViewWindow : public WindowTest {
 protected:
-    fs::path folder =
-        fs::path(::testing::TempDir()) / ("lumo3d_view_" + std::to_string(getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    XServer server;
-    std::unique_ptr<Child> view;
-    unsigned long window = 0;
-
-    void SetUp() override { fs::create_directories(folder); }
-    void TearDown() override {
-        view.reset();
-        fs::remove_all(folder);
-    }
-
     // lumo3d view with `arguments`, once its window is shown.
     void start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{program.string(), "view"};
+        std::vector<std::string> command{"view"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        view = std::make_unique<Child>(command, server.environment(), folder / "stderr.txt");
-        const std::optional<unsigned long> shown = server.window_of(view->pid(), patience);
-        ASSERT_TRUE(shown) << "no window; the program said: " << view->error_text();
-        window = *shown;
-    }
-    // Whether the window comes to show `picture` at `scale`.
-    ::testing::AssertionResult shows(const pc98::RgbImage& picture, std::uint32_t scale = 1) {
-        const pc98::RgbImage expected = scaled(picture, scale);
-        std::string difference;
-        if (eventually([&] {
-                difference = tools::scene::picture_difference(server.picture(window), expected);
-                return difference.empty();
-            })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure()
-               << "the window does not show the picture: " << difference
-               << (view->running() ? "" : "; the program ended") << "; the program said: " << view->error_text();
-    }
-    ::testing::AssertionResult titled(const std::function<bool(const std::string&)>& condition) {
-        std::string title;
-        if (eventually([&] {
-                title = server.title(window);
-                return condition(title);
-            })) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the title stays \"" << title << "\"";
+        launch(command);
     }
     void quit_with(const std::string& key) {
         server.press(window, key);
-        EXPECT_EQ(view->wait(patience), 0) << view->error_text();
+        EXPECT_TRUE(ends_with(0));
     }
     fs::path copy_scene(const fs::path& scene) {
         fs::copy_file(scene, folder / scene.filename());
@@ -122,9 +82,9 @@ TEST_F(ViewWindow, ShowsTheFrameRenderWritesScaled) {
 
 TEST_F(ViewWindow, FramesAndScreenshotEndWithTheFrameRenderWrites) {
     const fs::path shot = folder / "last.png";
-    Child run({program.string(), "view", demo_scene.string(), "--frames", "3", "--screenshot", shot.string()},
-              server.environment(), folder / "stderr.txt");
-    ASSERT_EQ(run.wait(patience), 0) << run.error_text();
+    Child scripted({program.string(), "view", demo_scene.string(), "--frames", "3", "--screenshot", shot.string()},
+                   server.environment(), folder / "stderr.txt");
+    ASSERT_EQ(scripted.wait(patience), 0) << scripted.error_text();
     EXPECT_EQ(tools::scene::picture_difference(tools::read_png(shot.string()), rendered(demo_scene, 2)), "");
 }
 
@@ -166,7 +126,7 @@ TEST_F(ViewWindow, F12WritesTheFrameBesideTheSceneAndKeepsEarlierOnes) {
     ASSERT_TRUE(shows(rendered(scene, 0)));
     for (const char* name : {"flat-0000.png", "flat-0000-2.png"}) {
         server.press(window, "F12");
-        ASSERT_TRUE(eventually([&] { return fs::exists(folder / name); })) << name << ": " << view->error_text();
+        ASSERT_TRUE(eventually([&] { return fs::exists(folder / name); })) << name << ": " << run->error_text();
         EXPECT_TRUE(eventually([&] {
             try {
                 return tools::scene::picture_difference(tools::read_png((folder / name).string()), rendered(scene, 0))
@@ -177,7 +137,7 @@ TEST_F(ViewWindow, F12WritesTheFrameBesideTheSceneAndKeepsEarlierOnes) {
         })) << name;
     }
     quit_with("Escape");
-    EXPECT_NE(view->error_text().find("wrote " + (folder / "flat-0000-2.png").string()), std::string::npos);
+    EXPECT_NE(run->error_text().find("wrote " + (folder / "flat-0000-2.png").string()), std::string::npos);
 }
 
 TEST_F(ViewWindow, AnEditIsReadAgainAndABrokenOneKeepsTheLastGoodScene) {
@@ -190,8 +150,8 @@ TEST_F(ViewWindow, AnEditIsReadAgainAndABrokenOneKeepsTheLastGoodScene) {
     std::ofstream(scene) << moved;
     EXPECT_TRUE(shows(rendered(moved, scene, 0)));
     std::ofstream(scene) << moved << "\n[camera]\nbroken = 1\n";
-    ASSERT_TRUE(eventually([&] { return view->error_text().find("the scene before it stays") != std::string::npos; }))
-        << view->error_text();
+    ASSERT_TRUE(eventually([&] { return run->error_text().find("the scene before it stays") != std::string::npos; }))
+        << run->error_text();
     // The error stands over the bottom of the picture; above it the last good scene stays.
     const pc98::RgbImage good = rendered(moved, scene, 0);
     const pc98::RgbImage seen = server.picture(window);
@@ -200,7 +160,7 @@ TEST_F(ViewWindow, AnEditIsReadAgainAndABrokenOneKeepsTheLastGoodScene) {
             ASSERT_EQ(seen.at(x, y), good.at(x, y)) << "at " << x << ", " << y;
         }
     }
-    EXPECT_TRUE(view->running());
+    EXPECT_TRUE(run->running());
     std::ofstream(scene) << tools::scene::file_text(flat_scene);
     EXPECT_TRUE(shows(rendered(flat_scene, 0)));
     quit_with("Escape");
@@ -219,38 +179,19 @@ TEST_F(ViewWindow, TabSwitchesTheResidentAndThePictureStays) {
     quit_with("Escape");
 }
 
-struct ErrorCase {
-    const char* what;
-    std::vector<std::string> arguments;
-    bool display;
-    const char* message;  // the whole of standard error
-};
-
 TEST(ViewErrors, EndWithOneLineAndNoWindow) {
-    XServer server;
     const std::string flat = flat_scene.string();
-    const std::vector<ErrorCase> cases = {
-        {"no display", {flat}, false, "lumo3d view: cannot open a window: no display \\(DISPLAY is not set\\)\n"},
-        {"no scene", {"/no/such.toml"}, true, "lumo3d view: /no/such.toml: cannot read the scene file: .*\n"},
+    expect_errors({
+        {"no display",
+         {"view", flat},
+         false,
+         "lumo3d view: cannot open a window: no display \\(DISPLAY is not set\\)\n"},
+        {"no scene", {"view", "/no/such.toml"}, true, "lumo3d view: /no/such.toml: cannot read the scene file: .*\n"},
         {"too many frames",
-         {flat, "--frames", "4"},
+         {"view", flat, "--frames", "4"},
          true,
          "lumo3d view: --frames 4 is not 1 to the 3 frames of the scene\n"},
-    };
-    const fs::path error_file = fs::path(::testing::TempDir()) / ("lumo3d_view_errors_" + std::to_string(getpid()));
-    for (const ErrorCase& c : cases) {
-        std::vector<std::string> command{program.string(), "view"};
-        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<std::string> environment = server.environment();
-        if (!c.display) {
-            std::erase_if(environment, [](const std::string& e) { return e.starts_with("DISPLAY="); });
-        }
-        Child run(command, environment, error_file);
-        EXPECT_EQ(run.wait(patience), 1) << c.what;
-        EXPECT_TRUE(std::regex_match(run.error_text(), std::regex(c.message))) << c.what << ": " << run.error_text();
-        EXPECT_FALSE(server.window_of(run.pid(), 0ms)) << c.what;
-    }
-    fs::remove(error_file);
+    });
 }
 
 }  // namespace

@@ -64,15 +64,24 @@ std::optional<unsigned long> cardinal_property(Display* display, Window window, 
 }  // namespace
 
 Child::Child(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-             const std::filesystem::path& error_file)
-    : m_error_file(error_file) {
+             const std::filesystem::path& error_file, const std::filesystem::path& working_folder,
+             const std::filesystem::path& output_file)
+    : m_error_file(error_file), m_output_file(output_file) {
     std::vector<std::string> args = arguments;
     std::vector<std::string> env = environment;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (output_file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!working_folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+    }
     const std::vector<char*> argv = c_strings(args);
     const std::vector<char*> envp = c_strings(env);
     const int error = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -109,9 +118,27 @@ bool Child::running() {
     return !wait(0ms).has_value();
 }
 
-std::string Child::error_text() const {
-    std::ifstream in(m_error_file);
+namespace {
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string Child::error_text() const {
+    return file_text(m_error_file);
+}
+
+std::string Child::output_text() const {
+    return m_output_file.empty() ? std::string() : file_text(m_output_file);
+}
+
+void Child::signal(int number) {
+    if (running()) {
+        kill(m_pid, number);
+    }
 }
 
 XServer::XServer() {
@@ -245,21 +272,55 @@ pc98::RgbImage XServer::picture(unsigned long window) {
     return picture;
 }
 
+// The window takes the keyboard's focus first, and keeps it, as our own connection sees it: a key
+// typed before that would go elsewhere. On a loaded machine xdotool's focusing now and then fails
+// (with BadWindow while the window is being set up), so it is tried again until it holds.
 void XServer::press(unsigned long window, const std::string& keys) {
     const std::filesystem::path log =
         std::filesystem::temp_directory_path() / ("lumo3d_xdotool_" + std::to_string(getpid()));
+    const auto run = [&](const std::vector<std::string>& command) {
+        Child tool(command, environment(), log);
+        const std::optional<int> status = tool.wait(patience);
+        return status == 0 ? std::string() : "xdotool " + command[1] + " failed: " + tool.error_text();
+    };
+    std::string problem;
+    const bool focused = eventually([&] {
+        problem = run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        Display* d = x(m_connection);
+        Window focus = 0;
+        int revert = 0;
+        XSync(d, False);
+        XGetInputFocus(d, &focus, &revert);
+        if (problem.empty() && focus != window) {
+            problem = "the window does not have the focus";
+        }
+        return problem.empty();
+    });
+    if (!focused) {
+        throw std::runtime_error(problem);
+    }
     std::vector<std::string> typing{"xdotool", "key", "--delay", "20"};
     std::istringstream names(keys);
     for (std::string name; names >> name;) {
         typing.push_back(name);
     }
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"xdotool", "windowfocus", "--sync", std::to_string(window)}, typing}) {
-        Child tool(command, environment(), log);
-        if (tool.wait(patience) != 0) {
-            throw std::runtime_error("xdotool failed: " + tool.error_text());
-        }
+    problem = run(typing);
+    if (!problem.empty()) {
+        throw std::runtime_error(problem);
     }
+}
+
+void XServer::close_window(unsigned long window) {
+    Display* d = x(m_connection);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
 }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {

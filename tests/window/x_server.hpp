@@ -22,11 +22,13 @@ using namespace std::chrono_literals;
 // Long enough for a sanitizer build on a loaded machine.
 inline constexpr std::chrono::seconds patience{90};
 
-// A program running, its standard error into a file; killed if still running at the end.
+// A program running, its standard error into a file (and its standard output, when given one);
+// killed if still running at the end.
 class Child {
 public:
     Child(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-          const std::filesystem::path& error_file);
+          const std::filesystem::path& error_file, const std::filesystem::path& working_folder = {},
+          const std::filesystem::path& output_file = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -36,11 +38,15 @@ public:
     std::optional<int> wait(std::chrono::milliseconds limit);
     bool running();
     std::string error_text() const;
+    std::string output_text() const;
+    // Sends the program a signal (SIGINT: a Ctrl-C).
+    void signal(int number);
 
 private:
     pid_t m_pid = -1;
     std::optional<int> m_status;
     std::filesystem::path m_error_file;
+    std::filesystem::path m_output_file;
 };
 
 // Xvfb on a display of its own, 1600 x 1200 at 24 bits.
@@ -61,6 +67,8 @@ public:
     pc98::RgbImage picture(unsigned long window);
     // Keys as xdotool names them ("Left", "space", "F12"), typed into the window.
     void press(unsigned long window, const std::string& keys);
+    // Asks the window to close, as a window manager does when its close button is clicked.
+    void close_window(unsigned long window);
 
 private:
     std::unique_ptr<Child> m_xvfb;

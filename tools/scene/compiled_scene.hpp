@@ -93,6 +93,7 @@ struct SceneStatistics {
     int split_faces = 0;        // faces that became more than one polygon
     int clamped_texcoords = 0;  // faces whose texture coordinates left 0..1
     int merged_colours = 0;
+    int joined_triangles = 0;  // pairs of triangles drawn as the flat quadrilateral they make
 };
 
 struct CompiledScene {

@@ -2,6 +2,7 @@
 // each stage in a file of its own with its input and output:
 //   model_import   each model as a mesh with its materials, textures loaded (scene_textures)
 //   polygon_mesh   the mesh as service polygons over one array of points
+//   polygon_join   pairs of triangles that make a flat quadrilateral drawn as it
 //   seal           flat polygons under the opaque textured ones, against the dots textures leave
 //   mesh_split     the polygons as models within the service's limits, in parts apart in space
 //   scene_palette  the palette, and each flat polygon's colour byte on it
@@ -17,6 +18,7 @@
 #include "tools/scene/mesh_split.hpp"
 #include "tools/scene/model_import.hpp"
 #include "tools/scene/node_tree.hpp"
+#include "tools/scene/polygon_join.hpp"
 #include "tools/scene/polygon_mesh.hpp"
 #include "tools/scene/scene_file.hpp"
 #include "tools/scene/scene_loader.hpp"
@@ -160,6 +162,9 @@ CompiledScene compile_stages(const SceneDescription& description) {
         const ImportedModel imported = import_model(d, textures);
         scene.warnings.insert(scene.warnings.end(), imported.mesh.warnings.begin(), imported.mesh.warnings.end());
         PolygonMesh mesh = build_polygon_mesh(imported, textures.textures(), scene.statistics);
+        if (d.join && !d.outline) {
+            scene.statistics.joined_triangles += join_coplanar_triangles(mesh);
+        }
         if (d.seal && !d.outline) {
             seal_textured_polygons(mesh, textures.textures());
         }

@@ -86,6 +86,7 @@ struct ModelDescription {
     bool depth_sort = true;
     bool outline = false;  // drawn as the outlines of its visible polygons, not filled
     bool seal = true;      // flat polygons under its opaque textured ones (seal.hpp)
+    bool join = true;      // pairs of triangles that make a flat quadrilateral drawn as it
     double shade = 0;      // flat colours lit by a fixed light: 0 none, 1 full
     LightKind light = LightKind::world;
     MaterialOverride material;  // for shapes, and for OBJ materials without colour or texture

@@ -401,6 +401,7 @@ private:
             model.origin = *origin == "centre" ? ModelOrigin::centre : ModelOrigin::file;
         }
         model.seal = r.boolean("seal").value_or(true);
+        model.join = r.boolean("join").value_or(true);
         model.material = read_material(r);
         r.finish();
         return model;
@@ -683,7 +684,8 @@ std::string scene_format_help() {
              shade = 0 (flat colours lit from above left: 0 none to 1 full),
              light = "world" | "camera" | "model" (where that light stays; default world),
              outline = false (drawn as the edges of its visible polygons, over the picture),
-             seal = true (a flat polygon under each opaque textured one, against pinholes)
+             seal = true (a flat polygon under each opaque textured one, against pinholes),
+             join = true (two triangles that make a flat quadrilateral drawn as it)
   [[node]]   name, parent = "NAME" (none: a root), position = [x, y, z], angles = [x, y, z],
              centre = [x, y, z] (default: the middle of its models), depth_sort = false,
              models = ["NAME", ...] (at most three), spin = [x, y, z] (degrees a frame)

@@ -22,7 +22,9 @@ struct Window::Sdl {
 namespace {
 
 // An X request about a window that went away while the window closes (SDL's own, at times)
-// answers with an error; Xlib's default would end the process with status 1.
+// answers with an error; Xlib's default would end the process with status 1. SDL keeps the
+// handler it finds when it starts and puts it back before it closes its connection, whose last
+// answers come in then: so this one must be in place before SDL starts.
 int ignore_x_error(Display*, XErrorEvent*) {
     return 0;
 }
@@ -132,6 +134,7 @@ Window::Window(const std::string& title, std::uint32_t scale) {
     // The window's surface in plain memory, put to the screen as it is: with a renderer behind
     // it SDL would make the window anew, and filter the picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    XSetErrorHandler(ignore_x_error);
     m_sdl = std::make_unique<Sdl>();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw WindowError("cannot open a window: " + sdl_error());
@@ -151,9 +154,6 @@ Window::Window(const std::string& title, std::uint32_t scale) {
         throw WindowError("cannot open a window: " + sdl_error());
     }
     SDL_SetWindowMinimumSize(m_sdl->window, 640, 400);
-    if (driver == "x11") {
-        XSetErrorHandler(ignore_x_error);
-    }
 }
 
 Window::~Window() = default;
@@ -267,6 +267,27 @@ std::optional<WindowEvent> Window::next_event(std::uint32_t milliseconds) {
                 break;
         }
         milliseconds = 0;
+    }
+}
+
+void Window::events_until(std::chrono::steady_clock::time_point until,
+                          const std::function<bool(const WindowEvent&)>& handle) {
+    for (;;) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            break;
+        }
+        // Whole milliseconds, rounded up, so that the wait never ends before `until`.
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        const std::optional<WindowEvent> event = next_event(static_cast<std::uint32_t>(milliseconds));
+        if (event && !handle(*event)) {
+            return;
+        }
+    }
+    while (const std::optional<WindowEvent> event = next_event(0)) {
+        if (!handle(*event)) {
+            return;
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // plain events. The one place that holds SDL's state: SDL starts with the window and stops
 // with it, so no window is left behind however the command ends.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +92,10 @@ public:
     void show(const pc98::RgbImage& picture);
     // The next event, waiting at most `milliseconds` for one (0: only what is there).
     std::optional<WindowEvent> next_event(std::uint32_t milliseconds);
+    // Hands `handle` the events that come until `until`, and then those already there; it ends
+    // sooner when `handle` returns false.
+    void events_until(std::chrono::steady_clock::time_point until,
+                      const std::function<bool(const WindowEvent&)>& handle);
     // The factor the picture is shown at now.
     std::uint32_t scale() const { return m_scale; }
 

@@ -15,15 +15,16 @@
 #include "pc98/machine_fault.hpp"
 #include "pc98/x86_processor.hpp"
 #include "tools/atomic_output.hpp"
-#include "tools/png_image.hpp"
 #include "tools/printable_text.hpp"
+#include "tools/refresh_loop.hpp"
+#include "tools/refresh_pace.hpp"
 #include "tools/scene/orbit_camera.hpp"
 #include "tools/scene/scene_error.hpp"
 #include "tools/scene/scene_file.hpp"
 #include "tools/scene/scene_loader.hpp"
 #include "tools/scene/scene_machine.hpp"
 #include "tools/window/file_watch.hpp"
-#include "tools/window/refresh_rate.hpp"
+#include "tools/window/screenshot_file.hpp"
 #include "tools/window/sdl_window.hpp"
 #include "tools/window/window_overlay.hpp"
 
@@ -74,11 +75,12 @@ std::vector<fs::path> files_of(const scene::SceneDescription& description, const
     return {files.begin(), files.end()};
 }
 
-// A resident rendering the scene in its own machine; LUMO3D.COM's frames are also timed as a
-// 386 would run them.
+// A resident rendering the scene in its own machine, whose refreshes the window shows;
+// LUMO3D.COM's frames are also timed as a 386 would run them.
 struct Resident {
     std::unique_ptr<scene::SceneMachine> machine;
     std::unique_ptr<pc98::CycleEstimate> estimate;  // for LUMO3D.COM
+    std::unique_ptr<RefreshLoop> loop;              // the window's viewer on the machine
 };
 
 // A scene read, compiled and built into the machines that render it.
@@ -101,26 +103,6 @@ LoadedScene load(const ViewOptions& options, const scene::SceneDescription& desc
     return loaded;
 }
 
-// F12's file beside the scene: SCENE-NNNN.png for frame NNNN; an earlier screenshot of the same
-// frame (from another camera, say) is kept, and the new one is SCENE-NNNN-2.png, -3, ...
-fs::path screenshot_name(const fs::path& scene_file, std::int32_t frame) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", frame);
-    const fs::path folder = scene_file.parent_path();
-    const std::string stem = scene_file.stem().string() + "-" + number;
-    fs::path name = folder / (stem + ".png");
-    for (int n = 2; fs::exists(name); ++n) {
-        name = folder / (stem + "-" + std::to_string(n) + ".png");
-    }
-    return name;
-}
-
-void write_picture(const fs::path& file, const pc98::RgbImage& picture) {
-    AtomicOutput out(file);
-    write_png(out.temporary().string(), picture);
-    out.commit();
-}
-
 class Viewer {
 public:
     Viewer(const ViewOptions& options, scene::SceneDescription description, LoadedScene loaded)
@@ -128,17 +110,30 @@ public:
           m_scene(std::move(loaded)),
           m_camera(*m_scene.compiled),
           m_watch(files_of(description, m_scene.compiled.get())),
-          m_use_program(static_cast<bool>(m_scene.program.machine)) {}
+          m_use_program(static_cast<bool>(m_scene.program.machine)) {
+        watch_refreshes(m_scene);
+    }
 
     int run(Window& window);
 
 private:
+    // What the refreshes of the machine that renders are for: those that pass while a frame is
+    // drawn go unshown (the frame is shown whole, at the refresh after it, as `render` takes it),
+    // those between frames are shown at the PC-98's pace.
+    enum class Phase : std::uint8_t { rendering, showing };
+
     scene::CameraPlacement camera_now() const {
         return m_camera.placement(scene::scene_camera_at(*m_scene.compiled, m_frame));
     }
     scene::CameraPlacement scene_camera() const { return scene::scene_camera_at(*m_scene.compiled, m_frame); }
     std::int32_t last_frame() const { return m_options.frames ? *m_options.frames - 1 : m_scene.compiled->frames - 1; }
+    Resident& resident() { return m_use_program ? m_scene.program : m_scene.native; }
 
+    void watch_refreshes(LoadedScene& loaded);
+    void refreshed(const Refresh& refresh);
+    void take_event(const WindowEvent& event);
+    void show_next_refresh();
+    bool frame_due();
     // false: quit.
     bool handle(const WindowEvent& event);
     bool handle_key(const WindowEvent& event);
@@ -154,12 +149,26 @@ private:
     scene::OrbitCamera m_camera;
     FileWatch m_watch;
     bool m_use_program;
+    Window* m_window = nullptr;
+    Phase m_phase = Phase::rendering;
+    RefreshPace m_pace;
+    bool m_cut_short = false;          // the last refresh's wait was cut short by an event
+    std::deque<WindowEvent> m_events;  // taken at refreshes, handled between them
+    bool m_quit = false;
     std::int32_t m_frame = 0;
     bool m_paused = false;
     bool m_help = false;
-    bool m_stale = true;    // the frame must be rendered again
-    bool m_changed = true;  // the window must be drawn again
-    pc98::RgbImage m_picture;
+    bool m_stale = true;       // the frame must be rendered again
+    bool m_changed = true;     // the window must be drawn again
+    bool m_on_screen = false;  // the frame rendered last has been shown at a refresh
+    pc98::RgbImage m_picture;  // what the monitor showed at the last refresh shown
+    std::string m_shown_title;
+    bool m_message_shown = false;
+    // The next frame is due at this machine time of the machine that renders; the machine it was
+    // set on, as a count of the changes of machine (Tab, a reload).
+    pc98::machine_time::Nanoseconds m_next_frame = 0;
+    std::uint64_t m_machine_changes = 0;
+    std::optional<std::uint64_t> m_scheduled_on;
     std::optional<std::uint64_t> m_clocks;  // a frame of LUMO3D.COM's, as a 386 would take it
     std::int32_t m_estimated_frame = 0;
     int m_renders_since_estimate = 0;
@@ -170,6 +179,97 @@ private:
     std::deque<Clock::time_point> m_rendered;  // when each of the last frames was done
 };
 
+void Viewer::watch_refreshes(LoadedScene& loaded) {
+    for (Resident* resident : {&loaded.native, &loaded.program}) {
+        if (resident->machine) {
+            resident->loop = std::make_unique<RefreshLoop>(resident->machine->machine(),
+                                                           [this](const Refresh& refresh) { refreshed(refresh); });
+        }
+    }
+}
+
+// Closing the window stops the machine at once, even in the middle of a frame of LUMO3D.COM's;
+// every other event waits for the frame.
+void Viewer::take_event(const WindowEvent& event) {
+    if (event.kind == WindowEvent::Kind::quit) {
+        m_quit = true;
+        resident().loop->request_stop();
+        return;
+    }
+    m_events.push_back(event);
+}
+
+// While a frame is drawn, the events wait for it. Between frames each refresh is shown at its
+// time; an event cuts the wait short, so that what it changes is drawn at once and shown when
+// that refresh was due: at the window's next refresh after the key, not the one after that. A
+// wait that stands in for one cut short is not cut again, so that a stream of events (a drag)
+// still shows a picture every refresh.
+void Viewer::refreshed(const Refresh& refresh) {
+    if (m_phase == Phase::rendering) {
+        while (!m_quit) {
+            const std::optional<WindowEvent> event = m_window->next_event(0);
+            if (!event) {
+                break;
+            }
+            take_event(*event);
+        }
+        return;
+    }
+    const bool may_cut_short = !m_cut_short;
+    m_cut_short = false;
+    m_window->events_until(m_pace.due(refresh.number(), Clock::now()), [&](const WindowEvent& event) {
+        take_event(event);
+        m_cut_short = may_cut_short;
+        return !m_cut_short && !m_quit;
+    });
+    if (m_quit) {
+        return;
+    }
+    if (m_cut_short) {
+        m_pace.cut_short();
+        return;
+    }
+    if (refresh.changed() || !m_on_screen) {
+        m_picture = refresh.picture();
+        m_on_screen = true;
+        m_changed = true;
+    }
+    const bool message_now = !m_message.empty() && Clock::now() < m_message_until;
+    if (m_changed || message_now != m_message_shown) {
+        m_window->show(composed());
+        m_changed = false;
+        m_message_shown = message_now;
+    }
+    const std::string t = title();
+    if (t != m_shown_title) {
+        m_window->set_title(t);
+        m_shown_title = t;
+    }
+}
+
+void Viewer::show_next_refresh() {
+    m_phase = Phase::showing;
+    resident().loop->wait_for_refresh();
+}
+
+// Frames follow each other at the frame rate in the machine's time, which the shown refreshes
+// keep to the wall clock's; a host slower than the frame rate shows every frame, as fast as it
+// can. The time starts anew on the other machine after Tab or a reload.
+bool Viewer::frame_due() {
+    const auto frame_time = static_cast<pc98::machine_time::Nanoseconds>(1e9 / m_options.fps);
+    const pc98::machine_time::Nanoseconds now = resident().machine->machine().clock().now();
+    if (m_scheduled_on != m_machine_changes || m_paused) {
+        m_scheduled_on = m_machine_changes;
+        m_next_frame = now + frame_time;
+        return false;
+    }
+    if (m_stale || now < m_next_frame || (m_options.frames && m_frame == last_frame())) {
+        return false;
+    }
+    m_next_frame = std::max(m_next_frame + frame_time, now);
+    return true;
+}
+
 void Viewer::say(const std::string& text) {
     m_message = text;
     m_message_until = Clock::now() + std::chrono::duration_cast<Clock::duration>(message_time);
@@ -177,7 +277,8 @@ void Viewer::say(const std::string& text) {
 }
 
 void Viewer::render() {
-    Resident& resident = m_use_program ? m_scene.program : m_scene.native;
+    Resident& resident = this->resident();
+    m_phase = Phase::rendering;
     const scene::CameraPlacement camera = camera_now();
     const Clock::time_point started = Clock::now();
     ++m_renders_since_estimate;
@@ -202,9 +303,8 @@ void Viewer::render() {
     } else {
         resident.machine->render_frame(m_frame, camera);
     }
-    m_picture = resident.machine->monitor_picture();
     m_stale = false;
-    m_changed = true;
+    m_on_screen = false;
     const Clock::time_point now = Clock::now();
     m_rendered.push_back(now);
     while (m_rendered.size() > 2 && now - m_rendered.front() > std::chrono::seconds(2)) {
@@ -223,7 +323,9 @@ void Viewer::reload() {
                                         "--frames " + std::to_string(*m_options.frames) + " is more than the " +
                                             std::to_string(loaded.compiled->frames) + " frames of the scene");
             }
+            watch_refreshes(loaded);
             m_scene = std::move(loaded);
+            ++m_machine_changes;
             m_camera.set_scene(*m_scene.compiled);
             m_frame = std::min(m_frame, last_frame());
         } catch (...) {
@@ -242,7 +344,8 @@ void Viewer::reload() {
 }
 
 void Viewer::take_screenshot() {
-    const fs::path file = screenshot_name(m_options.scene, m_frame);
+    const fs::path file = screenshot_name(m_options.scene.parent_path(), m_options.scene.stem().string(),
+                                          static_cast<std::uint64_t>(m_frame));
     try {
         write_picture(file, m_picture);
         say("wrote " + file.filename().string());
@@ -303,6 +406,7 @@ bool Viewer::handle_key(const WindowEvent& event) {
         case HostKey::tab:
             if (m_scene.program.machine) {
                 m_use_program = !m_use_program;
+                ++m_machine_changes;
                 m_stale = true;
             } else {
                 say("Tab: LUMO3D.COM renders with --path DIR");
@@ -400,69 +504,44 @@ pc98::RgbImage Viewer::composed() const {
     return picture;
 }
 
+// The window ends at the first event that says so, taken at a refresh; closing the window in the
+// middle of a frame stops the machine there (pc98::MachineStop).
 int Viewer::run(Window& window) {
-    const auto frame_time = std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / m_options.fps));
-    const auto refresh_time = std::chrono::duration_cast<Clock::duration>(Seconds(1.0 / refresh_hz));
-    render();
-    Clock::time_point next_frame = Clock::now() + frame_time;
-    Clock::time_point next_refresh = Clock::now();
-    Clock::time_point next_look = Clock::now() + std::chrono::duration_cast<Clock::duration>(watch_interval);
-    bool message_shown = false;
-    std::string shown_title;
-    for (;;) {
-        // Input until the refresh is due; the picture changes at the refresh, as on the machine.
-        for (Clock::time_point now = Clock::now(); now < next_refresh; now = Clock::now()) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_refresh - now).count();
-            const std::optional<WindowEvent> event =
-                window.next_event(static_cast<std::uint32_t>(std::max<long>(1, wait)));
-            if (event && !handle(*event)) {
+    m_window = &window;
+    try {
+        render();
+        Clock::time_point next_look = Clock::now() + std::chrono::duration_cast<Clock::duration>(watch_interval);
+        for (;;) {
+            show_next_refresh();
+            for (; !m_events.empty(); m_events.pop_front()) {
+                if (!handle(m_events.front())) {
+                    return 0;
+                }
+            }
+            const Clock::time_point now = Clock::now();
+            if (now >= next_look) {
+                next_look = now + std::chrono::duration_cast<Clock::duration>(watch_interval);
+                if (m_watch.changed()) {
+                    reload();
+                }
+            }
+            if (m_options.frames && m_frame == last_frame() && !m_stale && m_on_screen) {
+                // The last frame has been on the screen for a refresh.
+                if (m_options.screenshot) {
+                    write_picture(*m_options.screenshot, m_picture);
+                }
                 return 0;
             }
-        }
-        while (const std::optional<WindowEvent> event = window.next_event(0)) {
-            if (!handle(*event)) {
-                return 0;
+            if (frame_due()) {
+                m_frame = m_frame >= last_frame() ? 0 : m_frame + 1;
+                m_stale = true;
+            }
+            if (m_stale) {
+                render();
             }
         }
-        const Clock::time_point now = Clock::now();
-        next_refresh = std::max(next_refresh + refresh_time, now);
-        if (now >= next_look) {
-            next_look = now + std::chrono::duration_cast<Clock::duration>(watch_interval);
-            if (m_watch.changed()) {
-                reload();
-            }
-        }
-        const bool last_shown = m_options.frames && m_frame == last_frame() && !m_stale && !m_changed;
-        if (last_shown) {
-            // The last frame has been on the screen for a refresh.
-            if (m_options.screenshot) {
-                write_picture(*m_options.screenshot, m_picture);
-            }
-            return 0;
-        }
-        if (!m_paused && !m_stale && now >= next_frame && !(m_options.frames && m_frame == last_frame())) {
-            m_frame = m_frame >= last_frame() ? 0 : m_frame + 1;
-            m_stale = true;
-            // A host slower than the frame rate shows every frame, as fast as it can.
-            next_frame = std::max(next_frame + frame_time, now);
-        }
-        if (m_paused) {
-            next_frame = now + frame_time;
-        }
-        if (m_stale) {
-            render();
-        }
-        const bool message_now = !m_message.empty() && Clock::now() < m_message_until;
-        if (m_changed || message_now != message_shown) {
-            window.show(composed());
-            m_changed = false;
-            message_shown = message_now;
-        }
-        const std::string t = title();
-        if (t != shown_title) {
-            window.set_title(t);
-            shown_title = t;
-        }
+    } catch (const pc98::MachineStop&) {
+        return 0;
     }
 }
 

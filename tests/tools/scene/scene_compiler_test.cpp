@@ -341,6 +341,45 @@ TEST_F(Files, CutsTheFacesOfAnOutlineModelToFourCorners) {
     }
 }
 
+TEST_F(Files, JoinsPairsOfTrianglesThatMakeAFlatQuadrilateralWithOneMapping) {
+    // A square of two triangles, textured once over it, and the ways a pair may not join.
+    const std::string square = "v 0 0 0\nv 100 0 0\nv 100 100 0\nv 0 100 0\n";
+    const std::string mapped = "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    struct Case {
+        const char* what;
+        std::string obj;
+        std::string keys;
+        std::size_t polygons;
+    };
+    const Case cases[] = {
+        {"a textured square", square + mapped + "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\n", "", 1},
+        {"a flat square", square + "f 1 2 3\nf 1 3 4\n", "", 1},
+        {"join = false", square + "f 1 2 3\nf 1 3 4\n", "join = false\n", 2},
+        {"another mapping", square + mapped + "vt 0.5 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/5\n", "", 2},
+        {"bent", "v 0 0 0\nv 100 0 0\nv 100 100 0\nv 0 100 12\nf 1 2 3\nf 1 3 4\n", "", 2},
+        {"not convex", "v 0 0 0\nv 100 0 0\nv 30 30 0\nv 0 100 0\nf 1 2 3\nf 1 3 4\n", "", 2},
+        {"two colours", "mtllib m.mtl\n" + square + "usemtl a\nf 1 2 3\nusemtl b\nf 1 3 4\n", "", 2},
+        {"outline mode", square + "f 1 2 3\nf 1 3 4\n", "outline = true\n", 2},
+    };
+    write("m.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 0 1\n");
+    std::filesystem::copy_file(scene_data / "checker.png", folder / "t.png");
+    for (const Case& c : cases) {
+        write("m.obj", c.obj);
+        const CompiledScene s = compile(obj_model(
+            c.keys + "seal = false\n" + (c.obj.find("vt") != std::string::npos ? "texture = \"t.png\"\n" : "")));
+        ASSERT_EQ(s.models.size(), 1u) << c.what;
+        const auto& polygons = s.models[0].records.polygons;
+        EXPECT_EQ(polygons.size(), c.polygons) << c.what;
+        if (c.polygons == 1) {
+            // The square's corners in order round it, its normal into the solid, its middle.
+            EXPECT_EQ(polygons[0].vertex_numbers.size(), 4u) << c.what;
+            EXPECT_EQ(polygons[0].normal, (Vector3{0, 0, 1024})) << c.what;
+            EXPECT_EQ(polygons[0].reference_point, (Vector3{50, 50, 0})) << c.what;
+            EXPECT_EQ(s.statistics.joined_triangles, 1) << c.what;
+        }
+    }
+}
+
 TEST_F(Files, FitsTheModelsBoxAboutItsMiddleUnlessTheFilesOriginIsKept) {
     // A box from (100, 0, -40) to (300, 50, 0): off its file's origin.
     write("m.obj", "v 100 0 0\nv 300 0 0\nv 300 50 0\nv 100 50 -40\nf 1 2 3 4\n");

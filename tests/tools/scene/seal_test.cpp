@@ -81,8 +81,9 @@ protected:
         std::filesystem::create_directories(folder);
         write_png((folder / "t.png").string(), texture_picture());
         std::ofstream(folder / "grid.obj") << grid_obj(12, 200);
-        // 3072 triangles: a mesh split in two, whose parts meet along a seam.
-        std::ofstream(folder / "ball.obj") << sphere_obj(48, 32, 120);
+        // 5120 triangles, some 2500 quadrilaterals once joined: a mesh split in two, whose parts
+        // meet along a seam.
+        std::ofstream(folder / "ball.obj") << sphere_obj(64, 40, 120);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
@@ -99,6 +100,9 @@ protected:
                                          std::to_string(angle) + ", " + std::to_string(angle / 3) +
                                          "]\nmodels = [\"m\"]\n";
                 const CompiledScene scene = compile_scene(parse_scene_text(toml, folder / "scene.toml"));
+                if (std::string(obj) == "ball.obj") {
+                    EXPECT_GE(scene.nodes.size(), 3u) << "split";
+                }
                 SceneMachine native(scene, native_resident());
                 native.render_frame(0);
                 SceneMachine program(scene, program_resident());
@@ -117,16 +121,18 @@ protected:
 
 TEST_F(Seal, LeavesNoPinholeInTexturedMeshesAndTheFillerLeavesHundredsWithout) {
     EXPECT_EQ(pinholes(true), 0u);
-    EXPECT_GT(pinholes(false), 1000u);
+    EXPECT_GT(pinholes(false), 500u);
 }
 
 TEST_F(Seal, DrawsEachTexturedPieceAfterItsSealInOneNode) {
+    // A ball of 7680 triangles: quadrilaterals once joined, and still a mesh split in parts.
+    std::ofstream(folder / "big.obj") << sphere_obj(80, 48, 120);
     const CompiledScene s = compile_scene(parse_scene_text(
-        "[models.m]\nobj = \"ball.obj\"\nscale = 1\ntexture = \"t.png\"\n[models.see]\nshape = \"cube\"\n"
+        "[models.m]\nobj = \"big.obj\"\nscale = 1\ntexture = \"t.png\"\n[models.see]\nshape = \"cube\"\n"
         "texture = \"t.png\"\ntransparent = true\n[[node]]\nname = \"n\"\nmodels = [\"m\", \"see\"]\n",
         folder / "scene.toml"));
-    // The ball in two parts, each a node of [seal, part]; the see-through cube is not sealed.
-    std::size_t sealed_nodes = 0;
+    // The ball in parts, each a node of [seal, part]; the see-through cube is not sealed.
+    std::size_t sealed_nodes = 0, parts = 0;
     for (const CompiledNode& node : s.nodes) {
         for (std::size_t k = 0; k < node.models.size(); ++k) {
             const CompiledModel& m = s.models[static_cast<std::size_t>(node.models[k])];
@@ -150,7 +156,11 @@ TEST_F(Seal, DrawsEachTexturedPieceAfterItsSealInOneNode) {
             EXPECT_EQ(m.records.vertices, faces.records.vertices);
         }
     }
-    EXPECT_EQ(sealed_nodes, 2u);
+    for (const CompiledModel& m : s.models) {
+        parts += m.name.starts_with("m part ") && !m.seal ? 1 : 0;
+    }
+    EXPECT_GE(parts, 2u);
+    EXPECT_EQ(sealed_nodes, parts);
     std::size_t see_through = 0;
     for (const CompiledModel& m : s.models) {
         see_through += m.name == "see" ? 1 : 0;
