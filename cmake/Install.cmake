@@ -57,12 +57,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/sdk/lumo3d.h ${PROJECT_SOURCE_DIR}/sdk/lumo3
 install(FILES ${PROJECT_SOURCE_DIR}/sdk/examples/triangle.c ${PROJECT_SOURCE_DIR}/sdk/examples/normal.asm
               ${PROJECT_SOURCE_DIR}/sdk/examples/sine_tables.c
         DESTINATION ${LUMO3D_INSTALL_SDKDIR}/examples)
-# The scene library's own libraries (lumo3d_tools and lumo3d_scene_files) are exported for it to
-# link; their headers are not installed: programs use tools/scene_library/*.hpp.
+# The scene library's own libraries (lumo3d_tools, lumo3d_fresh_machine, lumo3d_tool_basics and
+# lumo3d_scene_files) are exported for it to link; their headers are not installed: programs use
+# tools/scene_library/*.hpp.
 set_target_properties(lumo3d_tools PROPERTIES EXPORT_NAME tools_internal)
+set_target_properties(lumo3d_fresh_machine PROPERTIES EXPORT_NAME fresh_machine_internal)
+set_target_properties(lumo3d_tool_basics PROPERTIES EXPORT_NAME tool_basics_internal)
 set_target_properties(lumo3d_scene_files PROPERTIES EXPORT_NAME scene_files_internal)
-install(TARGETS lumo3d_pc98 lumo3d_service lumo3d_client lumo3d_pictures lumo3d_tools lumo3d_scene_files lumo3d_scenes
-                lumo3d_library
+install(TARGETS lumo3d_pc98 lumo3d_service lumo3d_client lumo3d_pictures lumo3d_tools lumo3d_fresh_machine
+                lumo3d_tool_basics lumo3d_scene_files lumo3d_scenes lumo3d_library
         EXPORT lumo3dTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         FILE_SET HEADERS DESTINATION ${LUMO3D_INSTALL_INCLUDEDIR})

@@ -95,6 +95,7 @@ int run_command_line(int argc, const char* const* argv) {
     add_demo_command(app, exit_code);
     add_info_command(app, exit_code);
     add_convert_command(app, exit_code);
+    add_serve_command(app, exit_code);
     add_view_command(app, exit_code);
     add_help_command(app);
     try {

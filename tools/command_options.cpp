@@ -26,6 +26,7 @@
 #include "tools/scene/asset_files.hpp"
 #include "tools/scene/scene_file.hpp"
 #include "tools/script/reference.hpp"
+#include "tools/serve_command.hpp"
 #include "tools/window/dos_window.hpp"
 #include "tools/window/view_command.hpp"
 
@@ -280,6 +281,29 @@ void add_view_command(CLI::App& app, int& exit_code) {
         ->check(CLI::Range(1, 8).description(""));
     add_program_folder_option(*view, options->machine);
     view->callback([options, &exit_code] { exit_code = window::run_view(*options); });
+}
+
+void add_serve_command(CLI::App& app, int& exit_code) {
+    auto options = std::make_shared<ServeOptions>();
+    CLI::App* command = app.add_subcommand(
+        "serve",
+        "Serve the files of DIR over HTTP for a browser, until interrupted (Ctrl-C): by default the playground page "
+        "that scripts/build-web.sh writes into build/web, where the demo turns, its scene can be edited and "
+        "files dropped on it");
+    command->add_option("dir", options->folder, "The folder to serve (default: " + default_page_folder().string() + ")")
+        ->type_name("DIR");
+    command->add_option("-p,--port", options->port, "The TCP port; 0 takes any free one, which the first line tells")
+        ->default_val(8000)
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535).description(""));
+    command
+        ->add_option("--bind", options->address,
+                     "The address to listen on: 127.0.0.1 (this machine only), ::1, or 0.0.0.0 to let other machines "
+                     "see the page")
+        ->default_val("127.0.0.1")
+        ->type_name("ADDRESS");
+    command->add_flag("-q,--quiet", options->quiet, "No line on standard error for each request");
+    command->callback([options, &exit_code] { exit_code = serve_folder(*options); });
 }
 
 }  // namespace lumo3d::tools

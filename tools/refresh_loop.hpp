@@ -29,7 +29,8 @@
 //   wait, a program that waits for a key no one typed ahead is a machine fault: none can come.
 // - Pace: the machine runs as fast as the host can. A live front end makes the retrace follow
 //   its own window's refresh by returning from the viewer once the window has shown the
-//   picture (at the window's vertical sync): one machine refresh per window refresh.
+//   picture (at the window's vertical sync): one machine refresh per window refresh. A window
+//   without a vertical sync of its own waits for the time tools/refresh_pace.hpp gives.
 //
 // The loop listens from its construction to its end; one loop per machine at a time.
 

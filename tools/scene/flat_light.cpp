@@ -25,14 +25,10 @@ std::array<double, 3> light_direction() {
 
 Rotation rotation_of(const Triple& angle_units) {
     const double pi = 3.14159265358979323846;
-    const auto cs = [&](std::size_t axis) {
-        const double a = whole_degrees(angle_units[axis]) * pi / 180;
-        return std::pair{std::cos(a), std::sin(a)};
-    };
-    // Plain names, not structured bindings: clang 14 lets no lambda capture those.
-    const double cx = cs(0).first, sx = cs(0).second;
-    const double cy = cs(1).first, sy = cs(1).second;
-    const double cz = cs(2).first, sz = cs(2).second;
+    const auto radians = [&](std::size_t axis) { return whole_degrees(angle_units[axis]) * pi / 180; };
+    const double cx = std::cos(radians(0)), sx = std::sin(radians(0));
+    const double cy = std::cos(radians(1)), sy = std::sin(radians(1));
+    const double cz = std::cos(radians(2)), sz = std::sin(radians(2));
     // Each axis turned as function 2 turns a vector: about Y, then X, then Z.
     const auto turn = [&](double x, double y, double z) {
         const double x1 = x * cy - z * sy, z1 = x * sy + z * cy;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <set>
+#include <string>
 
 #include "tools/printable_text.hpp"
 #include "tools/scene/scene_error.hpp"
@@ -39,10 +41,41 @@ std::vector<Word> words_of(std::string_view line) {
     return words;
 }
 
+// A finite decimal number as from_chars reads one: an optional minus, digits with at most one
+// point (at least one digit), an optional exponent; no plus sign, no "inf" or "nan", no hex. Not
+// from_chars itself: the web build's C++ library has none for floating point.
 bool is_number(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
+    const auto digits = [&text](std::size_t at) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        return end - at;
+    };
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    std::size_t mantissa = digits(i);
+    i += mantissa;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = digits(i + 1);
+        mantissa += fraction;
+        i += 1 + fraction;
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        const std::size_t sign = i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-') ? 1 : 0;
+        const std::size_t exponent = digits(i + 1 + sign);
+        if (exponent == 0) {
+            return false;
+        }
+        i += 1 + sign + exponent;
+    }
+    if (i != text.size()) {
+        return false;
+    }
+    const std::string copy(text);
+    return std::isfinite(std::strtod(copy.c_str(), nullptr));
 }
 
 // One index of a face corner: 1-based, or negative from the end of what came before.

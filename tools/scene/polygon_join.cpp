@@ -5,22 +5,11 @@
 #include <cmath>
 #include <map>
 
+#include "tools/scene/vec3.hpp"
+
 namespace lumo3d::tools::scene {
 
 namespace {
-
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator-(V3 a, V3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double dot(V3 a, V3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 cross(V3 a, V3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
 // How far the far corner's texture coordinates may stray from the affine mapping of the first
 // triangle: a texel, what the rounding of the corners' bytes to whole texels leaves.
@@ -73,9 +62,9 @@ public:
     }
 
 private:
-    V3 at(int v) const {
+    Vec3 at(int v) const {
         const Vector3& p = m_mesh.points[static_cast<std::size_t>(v)];
-        return V3{static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
+        return Vec3{static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)};
     }
 
     static bool alike(const MeshPolygon& a, const MeshPolygon& b) {
@@ -102,16 +91,16 @@ private:
         const std::array<std::size_t, 3> a_order{first, from, to};
         const std::array<int, 4> corners{a.corners[first], a.corners[from], b.corners[far], a.corners[to]};
         // Flat: the far corner lies in the triangle's plane, within what a face's corners may.
-        const V3 p0 = at(corners[0]), p1 = at(corners[1]), p2 = at(corners[2]), p3 = at(corners[3]);
-        const V3 normal = cross(p1 - p0, p3 - p0);
+        const Vec3 p0 = at(corners[0]), p1 = at(corners[1]), p2 = at(corners[2]), p3 = at(corners[3]);
+        const Vec3 normal = cross(p1 - p0, p3 - p0);
         const double length = std::sqrt(dot(normal, normal));
         if (length < 1e-9) {
             return false;
         }
-        const V3 unit{normal.x / length, normal.y / length, normal.z / length};
-        const V3 q[4] = {p0, p1, p2, p3};
+        const Vec3 unit{normal.x / length, normal.y / length, normal.z / length};
+        const Vec3 q[4] = {p0, p1, p2, p3};
         double extent = 0;
-        for (const V3& p : {p1, p2, p3}) {
+        for (const Vec3& p : {p1, p2, p3}) {
             extent = std::max(extent, std::sqrt(dot(p - p0, p - p0)));
         }
         if (std::fabs(dot(p2 - p0, unit)) > std::max(0.75, extent * 0.01)) {
@@ -119,11 +108,11 @@ private:
         }
         // And the two triangles face the same way, within a degree, or within what rounding the
         // corners to whole units turns a small one: a curved surface keeps its facets.
-        const V3 other = cross(p3 - p2, p1 - p2);
+        const Vec3 other = cross(p3 - p2, p1 - p2);
         const double other_length = std::sqrt(dot(other, other));
         double shortest = extent;
         for (std::size_t i = 0; i < 4; ++i) {
-            const V3 side = q[(i + 1) % 4] - q[i];
+            const Vec3 side = q[(i + 1) % 4] - q[i];
             shortest = std::min(shortest, std::sqrt(dot(side, side)));
         }
         const double allowed = std::max(one_degree, std::atan(0.5 / std::max(shortest, 1.0)));
@@ -132,7 +121,7 @@ private:
         }
         // Convex: every turn the same way round.
         for (std::size_t i = 0; i < 4; ++i) {
-            const V3 turn = cross(q[(i + 1) % 4] - q[i], q[(i + 2) % 4] - q[(i + 1) % 4]);
+            const Vec3 turn = cross(q[(i + 1) % 4] - q[i], q[(i + 2) % 4] - q[(i + 1) % 4]);
             if (dot(turn, unit) <= 1e-9 * extent * extent) {
                 return false;
             }
@@ -146,7 +135,7 @@ private:
             const client::TexCoord uv0 = a.texcoords[a_order[0]], uv1 = a.texcoords[a_order[1]],
                                    uv3 = a.texcoords[a_order[2]], uv2 = b.texcoords[far_in_b];
             // The far corner in the triangle's own coordinates (p0 + s (p1 - p0) + r (p3 - p0)).
-            const V3 e1 = p1 - p0, e3 = p3 - p0, d = p2 - p0;
+            const Vec3 e1 = p1 - p0, e3 = p3 - p0, d = p2 - p0;
             const double g11 = dot(e1, e1), g13 = dot(e1, e3), g33 = dot(e3, e3);
             const double det = g11 * g33 - g13 * g13;
             const double s1 = (dot(d, e1) * g33 - dot(d, e3) * g13) / det;
@@ -160,12 +149,10 @@ private:
         }
         // The quadrilateral as a face's polygon: Newell's normal, truncated to 1024, the middle
         // of its corners.
-        V3 n{}, middle{};
-        for (std::size_t i = 0; i < 4; ++i) {
-            const V3& p = q[i];
-            const V3& r = q[(i + 1) % 4];
-            n = V3{n.x + (p.y - r.y) * (p.z + r.z), n.y + (p.z - r.z) * (p.x + r.x), n.z + (p.x - r.x) * (p.y + r.y)};
-            middle = V3{middle.x + p.x / 4, middle.y + p.y / 4, middle.z + p.z / 4};
+        const Vec3 n = newell({p0, p1, p2, p3});
+        Vec3 middle{};
+        for (const Vec3& p : q) {
+            middle = Vec3{middle.x + p.x / 4, middle.y + p.y / 4, middle.z + p.z / 4};
         }
         const double nl = std::sqrt(dot(n, n));
         a.corners.assign(corners.begin(), corners.end());

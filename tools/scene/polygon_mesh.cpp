@@ -5,36 +5,13 @@
 
 #include "scene/polygon.hpp"
 #include "tools/scene/flat_light.hpp"
+#include "tools/scene/vec3.hpp"
 
 namespace lumo3d::tools::scene {
 
 namespace {
 
 constexpr std::int32_t coordinate_limit = 32767;
-
-struct Vec3 {
-    double x = 0, y = 0, z = 0;
-};
-
-Vec3 operator-(Vec3 a, Vec3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double dot(Vec3 a, Vec3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-// Newell's normal of a polygon: exact for planar ones, a fair average for others.
-Vec3 newell(const std::vector<Vec3>& v) {
-    Vec3 n;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const Vec3& a = v[i];
-        const Vec3& b = v[(i + 1) % v.size()];
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    return n;
-}
 
 // A flat colour lit in the model's own axes (flat_light.hpp).
 Colour shaded(Colour c, const Vector3& inward, double strength) {

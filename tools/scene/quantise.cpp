@@ -144,7 +144,9 @@ PaletteChoice choose_palette(Colour background, const std::vector<WeightedColour
                 break;
             }
             std::vector<WeightedColour> all = std::move(boxes[pick].items);
-            std::sort(all.begin(), all.end(), [axis](const WeightedColour& x, const WeightedColour& y) {
+            // Stable, so that colours equal on the axis keep their order and every C++ library
+            // (the web build's too) cuts the box in the same place.
+            std::stable_sort(all.begin(), all.end(), [axis](const WeightedColour& x, const WeightedColour& y) {
                 return channel(x.colour, axis) < channel(y.colour, axis);
             });
             double total = 0;

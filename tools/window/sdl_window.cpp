@@ -22,7 +22,9 @@ struct Window::Sdl {
 namespace {
 
 // An X request about a window that went away while the window closes (SDL's own, at times)
-// answers with an error; Xlib's default would end the process with status 1.
+// answers with an error; Xlib's default would end the process with status 1. SDL keeps the
+// handler it finds when it starts and puts it back before it closes its connection, whose last
+// answers come in then: so this one must be in place before SDL starts.
 int ignore_x_error(Display*, XErrorEvent*) {
     return 0;
 }
@@ -132,6 +134,7 @@ Window::Window(const std::string& title, std::uint32_t scale) {
     // The window's surface in plain memory, put to the screen as it is: with a renderer behind
     // it SDL would make the window anew, and filter the picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    XSetErrorHandler(ignore_x_error);
     m_sdl = std::make_unique<Sdl>();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw WindowError("cannot open a window: " + sdl_error());
@@ -151,9 +154,6 @@ Window::Window(const std::string& title, std::uint32_t scale) {
         throw WindowError("cannot open a window: " + sdl_error());
     }
     SDL_SetWindowMinimumSize(m_sdl->window, 640, 400);
-    if (driver == "x11") {
-        XSetErrorHandler(ignore_x_error);
-    }
 }
 
 Window::~Window() = default;

@@ -21,6 +21,14 @@ struct BadObj {
 const BadObj bad_objs[] = {
     {"v 1 2\n", "m.obj:1:1: 'v' needs 3 numbers"},
     {"v 1 2 3\nv 1 x 3\n", "m.obj:2:5: expected a number, not 'x'"},
+    {"v 1 +2 3\n", "m.obj:1:5: expected a number, not '+2'"},
+    {"v 1 2 1e999\n", "m.obj:1:7: expected a number, not '1e999'"},
+    {"v 1 2 inf\n", "m.obj:1:7: expected a number, not 'inf'"},
+    {"v 1 2 0x10\n", "m.obj:1:7: expected a number, not '0x10'"},
+    {"v 1 . 3\n", "m.obj:1:5: expected a number, not '.'"},
+    {"v 1 2 3e\n", "m.obj:1:7: expected a number, not '3e'"},
+    {"v 1 2 3e+\n", "m.obj:1:7: expected a number, not '3e+'"},
+    {"v 1 2 3-\n", "m.obj:1:7: expected a number, not '3-'"},
     {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "m.obj:4:7: face corner '4' names a vertex that is not there (3 v"},
     {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2 3\n", "m.obj:4:3: face corner '1/1'"},
     {"v 0 0 0\nv 1 0 0\nf 1 2\n", "m.obj:3:1: a face needs at least three vertices"},
@@ -36,6 +44,10 @@ TEST(ObjImport, RefusesMalformedLinesWithLineAndColumn) {
             EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos) << error.what();
         }
     }
+}
+
+TEST(ObjImport, AcceptsEveryDecimalForm) {
+    EXPECT_NO_THROW(check_obj_text("v .5 1. -2\nv 1e3 -2.5E-3 0.0e+0\nv -0 007 1e-400\n", "m.obj"));
 }
 
 TEST(ObjImport, AcceptsNegativeIndicesAndComments) {
