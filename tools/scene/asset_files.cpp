@@ -127,7 +127,7 @@ struct UnrelocatedImage {
 
     static void read(void* context, lumo3d_u32 at, void* to, unsigned count) {
         const auto& self = *static_cast<const UnrelocatedImage*>(context);
-        std::copy_n(self.bytes.begin() + at, count, static_cast<std::uint8_t*>(to));
+        std::copy_n(self.bytes.data() + at, count, static_cast<std::uint8_t*>(to));
     }
     static lumo3d_u32 target(void* context, lumo3d_u32 at, lumo3d_far pointer) {
         const auto& self = *static_cast<const UnrelocatedImage*>(context);
