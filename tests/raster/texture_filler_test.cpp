@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -275,12 +276,12 @@ Frame defined_frame(const std::vector<TexturedVertex>& vs, std::int32_t row_leng
         int first, last;
         std::int32_t xs, ys, xe, ye, us, vs, ue, ve;
     };
-    const int n = static_cast<int>(vs.size());
+    const std::size_t n = vs.size();
     int d =
         vs[n - 1].row != vs[0].row ? (vs[n - 1].row < vs[0].row ? 1 : -1) : (vs[n - 2].row < vs[n - 1].row ? 1 : -1);
     std::vector<Entry> entries;
-    for (int i = 0; i < n; ++i) {
-        const int j = i == n - 1 ? 0 : i + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = i == n - 1 ? 0 : i + 1;
         if (vs[i].row == vs[j].row) {
             continue;
         }
@@ -371,7 +372,8 @@ TEST_F(TextureFiller, SteppedCrossingsDrawWhatTheDivisionsOfEachRowDraw) {
                           cy + static_cast<int>(radius * std::sin(angle)), static_cast<std::uint8_t>(random(0, 255)),
                           static_cast<std::uint8_t>(random(0, 255))});
         }
-        const std::int16_t row_length_minus_one = std::array<std::int16_t, 4>{255, 127, 63, 99}[round % 4];
+        const std::int16_t row_length_minus_one =
+            std::array<std::int16_t, 4>{255, 127, 63, 99}[static_cast<std::size_t>(round % 4)];
         service.call(101);
         fill(vs, row_length_minus_one);
         ASSERT_TRUE(testing::frames_match(defined_frame(vs, row_length_minus_one + 1, texel), frame_bytes()))
