@@ -276,16 +276,17 @@ Frame defined_frame(const std::vector<TexturedVertex>& vs, std::int32_t row_leng
         std::int32_t xs, ys, xe, ye, us, vs, ue, ve;
     };
     const int n = static_cast<int>(vs.size());
+    const auto at = [&vs](int k) -> const TexturedVertex& { return vs[static_cast<std::size_t>(k)]; };
     int d =
-        vs[n - 1].row != vs[0].row ? (vs[n - 1].row < vs[0].row ? 1 : -1) : (vs[n - 2].row < vs[n - 1].row ? 1 : -1);
+        at(n - 1).row != at(0).row ? (at(n - 1).row < at(0).row ? 1 : -1) : (at(n - 2).row < at(n - 1).row ? 1 : -1);
     std::vector<Entry> entries;
     for (int i = 0; i < n; ++i) {
         const int j = i == n - 1 ? 0 : i + 1;
-        if (vs[i].row == vs[j].row) {
+        if (at(i).row == at(j).row) {
             continue;
         }
-        Entry e{vs[i].row, vs[j].row, vs[i].column, vs[i].row, vs[j].column,
-                vs[j].row, vs[i].u,   vs[i].v,      vs[j].u,   vs[j].v};
+        Entry e{at(i).row, at(j).row, at(i).column, at(i).row, at(j).column,
+                at(j).row, at(i).u,   at(i).v,      at(j).u,   at(j).v};
         if (e.first > e.last) {
             e.first -= d == -1 ? 1 : 0;
             std::swap(e.first, e.last);
@@ -371,7 +372,8 @@ TEST_F(TextureFiller, SteppedCrossingsDrawWhatTheDivisionsOfEachRowDraw) {
                           cy + static_cast<int>(radius * std::sin(angle)), static_cast<std::uint8_t>(random(0, 255)),
                           static_cast<std::uint8_t>(random(0, 255))});
         }
-        const std::int16_t row_length_minus_one = std::array<std::int16_t, 4>{255, 127, 63, 99}[round % 4];
+        const std::int16_t row_length_minus_one =
+            std::array<std::int16_t, 4>{255, 127, 63, 99}[static_cast<std::size_t>(round % 4)];
         service.call(101);
         fill(vs, row_length_minus_one);
         ASSERT_TRUE(testing::frames_match(defined_frame(vs, row_length_minus_one + 1, texel), frame_bytes()))
