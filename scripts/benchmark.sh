@@ -84,8 +84,8 @@ plot "$output/growth.dat" using 1:2 with linespoints title "lumo3d native, flat"
      "" using 1:3 with linespoints title "lumo3d native, textured", \
      "" using 1:4 with linespoints title "Allegro 4 polygon3d FLAT", \
      "" using 1:5 with linespoints title "Allegro 4 polygon3d ATEX", \
-     "" using 1:(\$6/1e6) axes x1y2 with linespoints dashtype 2 title "LUMO3D.COM flat, instructions (right)", \
-     "" using 1:(\$7/1e6) axes x1y2 with linespoints dashtype 2 title "LUMO3D.COM textured, instructions (right)"
+     "" using 1:(\$6/1e6) axes x1y2 with linespoints dashtype 2 lc rgb "#606060" title "LUMO3D.COM flat, instructions (right)", \
+     "" using 1:(\$7/1e6) axes x1y2 with linespoints dashtype 2 lc rgb "#000000" title "LUMO3D.COM textured, instructions (right)"
 GNUPLOT
 echo "growth curve: $output/growth.png" >>"$results"
 cat "$results"
