@@ -105,6 +105,18 @@ struct LoadedScene {
     Resident program;  // with a program folder
 };
 
+// Lets go of a loaded scene, each part before what it stands on: a loop watches its machine, a
+// machine holds the compiled scene. (Moving another scene over it would free the machines first
+// and then the loops, which still reach into them.)
+void release(LoadedScene& scene) {
+    for (Resident* resident : {&scene.native, &scene.program}) {
+        resident->loop.reset();
+        resident->estimate.reset();
+        resident->machine.reset();
+    }
+    scene.compiled.reset();
+}
+
 LoadedScene load(const ViewOptions& options, const scene::SceneDescription& description) {
     LoadedScene loaded;
     loaded.compiled = std::make_unique<scene::CompiledScene>(scene::compile_scene(description));
@@ -339,6 +351,7 @@ void Viewer::reload() {
                                             std::to_string(loaded.compiled->frames) + " frames of the scene");
             }
             watch_refreshes(loaded);
+            release(m_scene);
             m_scene = std::move(loaded);
             ++m_machine_changes;
             m_camera.set_scene(*m_scene.compiled);
