@@ -83,11 +83,34 @@ struct Resident {
     std::unique_ptr<RefreshLoop> loop;              // the window's viewer on the machine
 };
 
-// A scene read, compiled and built into the machines that render it.
+// A scene read, compiled and built into the machines that render it. A loop watches its
+// machine and a machine renders the compiled scene: each goes before what it stands on, when the
+// scene ends and when another takes its place (a member by member move would end a machine
+// before its loop, and the compiled scene before its machines).
 struct LoadedScene {
     std::unique_ptr<scene::CompiledScene> compiled;
     Resident native;
     Resident program;  // with a program folder
+
+    LoadedScene() = default;
+    LoadedScene(LoadedScene&&) = default;
+    LoadedScene& operator=(LoadedScene&& other) noexcept {
+        clear();
+        compiled = std::move(other.compiled);
+        native = std::move(other.native);
+        program = std::move(other.program);
+        return *this;
+    }
+    ~LoadedScene() { clear(); }
+
+    void clear() {
+        for (Resident* resident : {&program, &native}) {
+            resident->loop.reset();
+            resident->estimate.reset();
+            resident->machine.reset();
+        }
+        compiled.reset();
+    }
 };
 
 LoadedScene load(const ViewOptions& options, const scene::SceneDescription& description) {
