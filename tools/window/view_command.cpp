@@ -83,35 +83,24 @@ struct Resident {
     std::unique_ptr<RefreshLoop> loop;              // the window's viewer on the machine
 };
 
-// A scene read, compiled and built into the machines that render it. A loop watches its
-// machine and a machine renders the compiled scene: each goes before what it stands on, when the
-// scene ends and when another takes its place (a member by member move would end a machine
-// before its loop, and the compiled scene before its machines).
+// A scene read, compiled and built into the machines that render it.
 struct LoadedScene {
     std::unique_ptr<scene::CompiledScene> compiled;
     Resident native;
     Resident program;  // with a program folder
-
-    LoadedScene() = default;
-    LoadedScene(LoadedScene&&) = default;
-    LoadedScene& operator=(LoadedScene&& other) noexcept {
-        clear();
-        compiled = std::move(other.compiled);
-        native = std::move(other.native);
-        program = std::move(other.program);
-        return *this;
-    }
-    ~LoadedScene() { clear(); }
-
-    void clear() {
-        for (Resident* resident : {&program, &native}) {
-            resident->loop.reset();
-            resident->estimate.reset();
-            resident->machine.reset();
-        }
-        compiled.reset();
-    }
 };
+
+// Lets go of a loaded scene, each part before what it stands on: a loop watches its machine, a
+// machine holds the compiled scene. (Moving another scene over it would free the machines first
+// and then the loops, which still reach into them.)
+void release(LoadedScene& scene) {
+    for (Resident* resident : {&scene.native, &scene.program}) {
+        resident->loop.reset();
+        resident->estimate.reset();
+        resident->machine.reset();
+    }
+    scene.compiled.reset();
+}
 
 LoadedScene load(const ViewOptions& options, const scene::SceneDescription& description) {
     LoadedScene loaded;
@@ -347,6 +336,7 @@ void Viewer::reload() {
                                             std::to_string(loaded.compiled->frames) + " frames of the scene");
             }
             watch_refreshes(loaded);
+            release(m_scene);
             m_scene = std::move(loaded);
             ++m_machine_changes;
             m_camera.set_scene(*m_scene.compiled);
