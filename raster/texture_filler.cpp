@@ -72,7 +72,7 @@ public:
     }
     // Toward zero: a negative dividend that leaves a remainder rounds up from the floor.
     std::int32_t value() const {
-        const std::int32_t round_up = (m_n < 0) & (m_rest != 0) ? 1 : 0;
+        const std::int32_t round_up = ((m_n < 0) & (m_rest != 0)) ? 1 : 0;
         const std::int32_t truncated = wrapping_add(m_floor, round_up);
         return wrapping_sub(truncated ^ m_sign, m_sign);
     }
