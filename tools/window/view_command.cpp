@@ -81,6 +81,19 @@ struct Resident {
     std::unique_ptr<scene::SceneMachine> machine;
     std::unique_ptr<pc98::CycleEstimate> estimate;  // for LUMO3D.COM
     std::unique_ptr<RefreshLoop> loop;              // the window's viewer on the machine
+
+    Resident() = default;
+    Resident(Resident&&) = default;
+    // The loop and the estimate watch the machine they came with: on a reload they go before it
+    // (a member-wise assignment freed the machine first, and the loop then left its clock).
+    Resident& operator=(Resident&& other) noexcept {
+        loop.reset();
+        estimate.reset();
+        machine = std::move(other.machine);
+        estimate = std::move(other.estimate);
+        loop = std::move(other.loop);
+        return *this;
+    }
 };
 
 // A scene read, compiled and built into the machines that render it.
