@@ -1,6 +1,7 @@
 #include "benchmarks/allegro_torus.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -63,7 +64,7 @@ AllegroTorus::~AllegroTorus() {
     destroy_bitmap(m_state->frame);
 }
 
-void AllegroTorus::draw() {
+void AllegroTorus::draw_faces(const std::function<void()>& after_face) {
     State& s = *m_state;
     clear_bitmap(s.frame);
     MATRIX_f turn;
@@ -116,7 +117,30 @@ void AllegroTorus::draw() {
         } else {
             polygon3d_f(s.frame, POLYTYPE_FLAT, nullptr, 3, pointers);
         }
+        if (after_face) {
+            after_face();
+        }
     }
+}
+
+void AllegroTorus::draw() {
+    draw_faces({});
+}
+
+// Each face into a cleared frame of its own, its dots counted: a dot that two faces cover counts
+// twice, as both write it.
+std::size_t AllegroTorus::dots_written() {
+    State& s = *m_state;
+    std::size_t dots = 0;
+    draw_faces([&] {
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                dots += s.frame->line[y][x] != 0 ? 1 : 0;
+            }
+        }
+        clear_bitmap(s.frame);
+    });
+    return dots;
 }
 
 std::size_t AllegroTorus::drawn() const {

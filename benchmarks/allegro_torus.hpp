@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "benchmarks/torus_mesh.hpp"
@@ -20,11 +21,16 @@ public:
     AllegroTorus& operator=(const AllegroTorus&) = delete;
 
     void draw();
+    // The frame bytes a draw writes, a face at a time (its first clear aside).
+    std::size_t dots_written();
     // The faces the last draw filled.
     std::size_t drawn() const;
     const std::uint8_t* pixels() const;
 
 private:
+    // The frame cleared, then each face seen, far to near; `after_face` runs after each.
+    void draw_faces(const std::function<void()>& after_face);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -148,6 +148,43 @@ TorusScene::TorusScene(Build build, Surface surface, int fineness) {
     m_client_bytes = m_next_free - first_free;
 }
 
+namespace {
+
+// The frame's pages as a device that keeps their bytes in the machine's RAM and notes each
+// write inside the frame.
+class RecordingPages final : public pc98::MemoryDevice {
+public:
+    RecordingPages(pc98::Memory& memory, std::uint32_t frame) : m_ram(memory.ram()), m_frame(frame) {}
+    std::uint8_t read8(pc98::LinearAddress a) override { return m_ram[a.value]; }
+    void write8(pc98::LinearAddress a, std::uint8_t v) override {
+        m_ram[a.value] = v;
+        if (a.value >= m_frame && a.value < m_frame + 64000) {
+            writes.push_back(static_cast<std::uint16_t>(a.value - m_frame));
+        }
+    }
+    std::vector<std::uint16_t> writes;
+
+private:
+    std::uint8_t* m_ram;
+    std::uint32_t m_frame;
+};
+
+}  // namespace
+
+std::vector<std::uint16_t> TorusScene::recorded_draw() {
+    pc98::Memory& memory = m_machine->memory();
+    const std::uint32_t frame = m_frame_buffer.linear().value;
+    const std::uint32_t first_page = frame >> pc98::Memory::page_shift;
+    const std::uint32_t pages = ((frame + 64000 - 1) >> pc98::Memory::page_shift) - first_page + 1;
+    RecordingPages recording(memory, frame);
+    clear();
+    memory.map_device(first_page, pages, recording);
+    transform();
+    render();
+    memory.map_ram(first_page, pages);
+    return std::move(recording.writes);
+}
+
 FarPtr TorusScene::allocate(std::uint32_t bytes) {
     const std::uint32_t at = m_next_free;
     m_next_free = (m_next_free + bytes + 15) & ~15u;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "client/record_builder.hpp"
 #include "client/service_client.hpp"
@@ -40,6 +41,11 @@ public:
         draw();
         transfer();
     }
+
+    // The frame's bytes the next draw() writes, in order, a byte offset for every dot pair
+    // written (twice where a later polygon writes it again): the frame's pages record them
+    // through the page table meanwhile.
+    std::vector<std::uint16_t> recorded_draw();
 
     pc98::Machine& machine() { return *m_machine; }
     // The client's frame buffer: 320 x 200 bytes, two dots each.

@@ -25,6 +25,11 @@ constexpr bool fits16(std::int32_t v) {
 extern "C" void lumo3d_walk_edge(std::int16_t* entry, std::uint32_t rows, std::int32_t x, std::int32_t slope);
 extern "C" void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
                                   std::uint32_t last_row, std::uint32_t colour);
+// Steps 2 to 9 in the 16-bit build: 1 for rows to fill, 0 for none, -1 where the C++ below
+// takes the polygon (a vertex across offset FFFFh, or mapped beyond the 32-bit walk's range).
+extern "C" std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n, std::int32_t x_shift,
+                                               std::int32_t y_shift, std::int32_t top, std::int32_t bottom,
+                                               std::int32_t rel_min_x, std::int32_t rel_max_x, EdgeTables* tables);
 
 // a / b toward zero. A dividend that fits in 32 bits takes the processor's division, exactly
 // as the 16-bit arithmetic does; a wider one, reachable only from coordinates near the 16-bit
@@ -51,12 +56,29 @@ Rows table_rows(std::int32_t first, std::int32_t last) {
     return Rows{first < 0 ? 0 : first, last > last_table_row ? last_table_row : last};
 }
 
+// The polygon's vertices, read as the fill reaches them (the spans may write where they lie),
+// through one span of the record: host bytes where it lies in plain memory inside its segment.
+class Vertices {
+public:
+    Vertices(Platform& p, FarPtr polygon, std::int16_t n)
+        : m_span(p.span(polygon + screen_polygon_field::vertices,
+                        std::uint32_t{screen_polygon_field::vertex_bytes} * static_cast<std::uint16_t>(n))) {}
+    std::int16_t x(std::int16_t k) const { return static_cast<std::int16_t>(m_span.load16(at(k))); }
+    std::int16_t y(std::int16_t k) const { return static_cast<std::int16_t>(m_span.load16(at(k) + 2)); }
+
+private:
+    static std::uint32_t at(std::int16_t k) {
+        return std::uint32_t{screen_polygon_field::vertex_bytes} * static_cast<std::uint16_t>(k);
+    }
+    FarSpan m_span;
+};
+
 // Step 2, the horizontal reject, the only use of the window's sides: true when no vertex lies
 // right of the window's left side or none left of its right side.
-bool misses_window_sides(Platform& p, FarPtr polygon, std::int16_t n, const ClipWindow& w) {
+bool misses_window_sides(const Vertices& v, std::int16_t n, const ClipWindow& w) {
     const auto any = [&](auto test) {
         for (std::int16_t k = 0; k < n; ++k) {
-            if (test(peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))))) {
+            if (test(v.x(k))) {
                 return true;
             }
         }
@@ -114,9 +136,17 @@ void add_edge(Platform& p, EdgeTables& tables, FrameVertex a, FrameVertex b, std
     std::int64_t x = std::int64_t{a.x} * 65536;
     // Ends within the int16 range walk in 32 bits as the 16-bit arithmetic does: no entry
     // needs holding, and the 16.16 x and the slope fit.
-    if (Platform::kernels_in_assembly && fits16(a.x) && fits16(b.x) && fits32(slope)) {
-        lumo3d_walk_edge(table + a.y, static_cast<std::uint32_t>(b.y - a.y + 1), static_cast<std::int32_t>(x),
-                         static_cast<std::int32_t>(slope));
+    if (fits16(a.x) && fits16(b.x) && fits32(slope)) {
+        if constexpr (Platform::kernels_in_assembly) {
+            lumo3d_walk_edge(table + a.y, static_cast<std::uint32_t>(b.y - a.y + 1), static_cast<std::int32_t>(x),
+                             static_cast<std::int32_t>(slope));
+            return;
+        }
+        auto x32 = static_cast<std::uint32_t>(x);
+        const auto slope32 = static_cast<std::uint32_t>(slope);
+        for (std::int32_t row = a.y; row <= b.y; ++row, x32 += slope32) {
+            table[row] = static_cast<std::int16_t>(x32 >> 16);
+        }
         return;
     }
     for (std::int32_t row = a.y; row <= b.y; ++row) {
@@ -159,7 +189,14 @@ void fill_frame_spans(Platform& p, const EdgeTables& tables, FarPtr frame, std::
     }
     if (std::uint8_t* host = p.span(frame, frame_bytes).host()) {
         fill_spans(tables, [host, byte](std::int32_t y, std::int16_t left, std::uint16_t count) {
-            __builtin_memset(host + y * frame_columns + left, byte, count);
+            std::uint8_t* const at = host + y * frame_columns + left;
+            if (count > 16) {
+                __builtin_memset(at, byte, count);
+                return;
+            }
+            for (std::uint16_t i = 0; i < count; ++i) {  // short spans, most of them: no call
+                at[i] = byte;
+            }
         });
         return;
     }
@@ -190,16 +227,26 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
     }
 
     const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
-    if (misses_window_sides(p, polygon, n, w)) {
+    const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
+    const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
+    if constexpr (Platform::kernels_in_assembly) {
+        const std::int32_t edges =
+            lumo3d_fill_flat_edges(polygon, n, x_shift, y_shift, top, bottom, w.rel_min_x, w.rel_max_x, &tables);
+        if (edges == 0) {
+            return;
+        }
+        if (edges > 0) {
+            fill_frame_spans(p, tables, s.frame_buffer, p.peek8(colour));
+            return;
+        }
+    }
+    const Vertices vertices(p, polygon, n > 0 ? n : std::int16_t{0});
+    if (misses_window_sides(vertices, n, w)) {
         return;
     }
 
-    const std::int32_t x_shift = std::int32_t{w.window_left} - w.rel_min_x;
-    const std::int32_t y_shift = std::int32_t{w.window_bottom} + w.rel_min_y;
     const auto frame_vertex = [&](std::int16_t k) {
-        return FrameVertex{
-            peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k))) + x_shift,
-            shift_right_flooring(y_shift - peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2), 1)};
+        return FrameVertex{vertices.x(k) + x_shift, shift_right_flooring(y_shift - vertices.y(k), 1)};
     };
     for (std::int16_t k = 0; k < n; ++k) {
         const FrameVertex a = frame_vertex(k);

@@ -38,6 +38,8 @@ public:
         ++m_count;
     }
     bool overflowed() const { return m_overflowed; }
+    // Points that came into the frame otherwise (the 16-bit build's projection).
+    void appended(std::int16_t count) { m_count = count; }
 
     // The common end: the count stored, then the filler the flags choose.
     void draw(Polygon polygon) {
@@ -71,9 +73,12 @@ private:
     bool m_overflowed = false;
 };
 
-FarPtr view_vertex(Platform& p, Polygon polygon, std::int16_t k) {
-    return array_element(p.state().view_vertex_buffer, polygon.vertex_number(p, k), work_buffer::view_vertex_entry);
-}
+// The 16-bit build's projection of an unclipped polygon (raster/dos/polygon_dispatch.asm), the twin
+// of the loop of draw_polygon_unclipped: the points and pairs into the frame, or -1 where a
+// record or an entry lies across offset FFFFh.
+extern "C" std::int32_t lumo3d_project_vertices(FarPtr record, std::uint32_t last, FarPtr view_vertices,
+                                                std::int32_t scale, std::int32_t offset, std::uint16_t points,
+                                                std::uint16_t pairs);
 
 }  // namespace
 
@@ -118,11 +123,33 @@ void draw_polygon_unclipped(Platform& p, std::int16_t polygon_number) {
     const std::int32_t offset = s.depth_offset;
     const StackRecord frame(p, dispatch_frame::size);
     Outline outline(p, frame.address());
+    if constexpr (Platform::kernels_in_assembly) {
+        const FarPtr points = vertex_address(frame.address() + dispatch_frame::screen_polygon, 0);
+        const FarPtr pairs = tex_coord_list::u_of(frame.address() + dispatch_frame::tex_coords, 0);
+        const std::int32_t count =
+            last < 0 ? 0
+                     : lumo3d_project_vertices(polygon.at, static_cast<std::uint32_t>(last), s.view_vertex_buffer,
+                                               scale, offset, points.offset, pairs.offset);
+        if (count >= 0) {
+            outline.appended(static_cast<std::int16_t>(count));
+            outline.draw(polygon);
+            return;
+        }
+    }
+    // The record and each vertex's entry through a span of their own: one look at the memory
+    // for the record, one for an entry, instead of one for each field.
+    const FarSpan record = p.span(polygon.at, Polygon::size);
     for (std::int16_t k = 0; k <= last; ++k) {
-        const LongVector3 v = read_long_vector3(p, view_vertex(p, polygon, k));
-        const std::int32_t divisor = wrapping_add(v.z, offset);
-        outline.append(project_coordinate(p, v.x, scale, divisor), project_coordinate(p, v.y, scale, divisor),
-                       polygon.texcoord_u(p, k), polygon.texcoord_v(p, k));
+        const auto slot = static_cast<std::uint32_t>(2 * k);
+        const auto number = static_cast<std::int16_t>(record.load16(polygon_field::vertex_numbers + slot));
+        const FarSpan entry =
+            p.span(array_element(s.view_vertex_buffer, number, work_buffer::view_vertex_entry), LongVector3::size);
+        const std::int32_t x = static_cast<std::int32_t>(entry.load32(0));
+        const std::int32_t y = static_cast<std::int32_t>(entry.load32(4));
+        const std::int32_t divisor = wrapping_add(static_cast<std::int32_t>(entry.load32(8)), offset);
+        outline.append(project_coordinate(p, x, scale, divisor), project_coordinate(p, y, scale, divisor),
+                       record.load8(polygon_field::texcoords + slot),
+                       record.load8(polygon_field::texcoords + slot + 1));
     }
     outline.draw(polygon);
 }

@@ -1,5 +1,7 @@
 #include "raster/texture_filler.hpp"
 
+#include <cstddef>
+
 #include "ems/page_mapping.hpp"
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
@@ -21,70 +23,179 @@ struct EdgeEntry {
     std::int16_t row_first, row_last;
     std::int32_t x_start, y_start, x_end, y_end;
     std::int32_t u_start, v_start, u_end, v_end;
+    std::int32_t slope;  // (rise 8192) / run, the same on every row: worked out once
 };
+
+static_assert(offsetof(EdgeEntry, x_start) == 4 && offsetof(EdgeEntry, v_end) == 32 &&
+                  offsetof(EdgeEntry, slope) == 36 && sizeof(EdgeEntry) == 40,
+              "raster/dos/texture_filler.asm reads the entries so");
+
+// The 16-bit build's rows (raster/dos/texture_filler.asm): step 7 with the divisions of the
+// definition, the texel offsets stepped exactly; the twin of the rows below.
+extern "C" void lumo3d_texture_rows(const EdgeEntry* entries, std::uint32_t count, std::uint32_t top,
+                                    std::uint32_t bottom, FarPtr frame, std::uint32_t texture_segment,
+                                    std::int32_t row_length, std::uint32_t transparent);
 
 struct Crossing {
     std::int32_t column;  // 32 bits: see the contract
     std::int32_t u, v;
 };
 
-// Where entry `e` crosses row y, with the texture coordinates there (13 fraction bits).
-Crossing cross(Platform& p, const EdgeEntry& e, std::int32_t y) {
-    const std::int32_t rise = wrapping_sub(e.y_end, e.y_start);
-    const std::int32_t down_rows = wrapping_mul(wrapping_sub(y, e.y_start), texture_one);
-    const std::int32_t t = p.idiv32(down_rows, rise);
-    std::int32_t slope;
-    if (e.x_end == e.x_start) {
-        slope = e.y_end > e.y_start ? vertical_slope : -vertical_slope;
-    } else {
-        slope = p.idiv32(wrapping_mul(rise, texture_one), wrapping_sub(e.x_end, e.x_start));
+// trunc(n / d) for a dividend n that grows by `step` from one row to the next: one division
+// where it starts, then a quotient and a remainder carried row by row, exactly the truncated
+// quotient a division of each row would give. The divisor is never 0 (an entry is never
+// horizontal, and a zero slope is taken apart before).
+class SteppedQuotient {
+public:
+    void start(Platform& p, std::int32_t n, std::int32_t d, std::int32_t step) {
+        m_sign = d < 0 ? -1 : 0;
+        m_divisor = d < 0 ? wrapping_neg(d) : d;
+        // Floor division by the positive divisor: n = m_floor * divisor + m_rest, 0 <= m_rest.
+        m_floor = p.idiv32(n, m_divisor);
+        m_rest = wrapping_sub(n, wrapping_mul(m_floor, m_divisor));
+        if (m_rest < 0) {
+            m_floor = wrapping_sub(m_floor, 1);
+            m_rest = wrapping_add(m_rest, m_divisor);
+        }
+        m_step_floor = p.idiv32(step, m_divisor);
+        m_step_rest = wrapping_sub(step, wrapping_mul(m_step_floor, m_divisor));
+        m_step = step;
+        m_n = n;
     }
+    // Without branches: the carry of the remainder changes from row to row as the data will.
+    void next() {
+        m_n = wrapping_add(m_n, m_step);
+        const std::int32_t rest = wrapping_add(m_rest, m_step_rest);
+        const std::int32_t carry = rest >= m_divisor ? 1 : 0;
+        m_rest = wrapping_sub(rest, carry * m_divisor);
+        m_floor = wrapping_add(m_floor, wrapping_add(m_step_floor, carry));
+    }
+    // Toward zero: a negative dividend that leaves a remainder rounds up from the floor.
+    std::int32_t value() const {
+        const std::int32_t round_up = ((m_n < 0) & (m_rest != 0)) ? 1 : 0;
+        const std::int32_t truncated = wrapping_add(m_floor, round_up);
+        return wrapping_sub(truncated ^ m_sign, m_sign);
+    }
+
+private:
+    // Set by start(), before any other use (left out of construction: a polygon's table of walks
+    // is made for every polygon).
+    std::int32_t m_divisor, m_floor, m_rest, m_step_floor, m_step_rest, m_step, m_n;
+    std::int32_t m_sign;  // -1 for a negative divisor, else 0
+};
+
+// An entry's slope, and its parameter t and crossing column on the rows it is used for, carried
+// from row to row while it is used on consecutive rows.
+struct EdgeWalk {
+    std::int32_t row;  // the row t and column stand at; first_use before the first
+    SteppedQuotient t, column;
+    static constexpr std::int32_t first_use = -2147483647 - 1;
+};
+
+// Where entry `e` crosses row y, with the texture coordinates there (13 fraction bits): t =
+// ((y - y_start) 8192) / rise and the column x_start + ((y - y_start) 8192) / slope, each
+// truncated toward zero as a division of the row gives them.
+// (Into `out`, field by field: a whole Crossing returned through memory and loaded back in
+// wider pieces stalled the host at each call.)
+void cross(Platform& p, const EdgeEntry& e, EdgeWalk& walk, std::int32_t y, Crossing& out) {
+    const std::int32_t rise = wrapping_sub(e.y_end, e.y_start);
+    if (walk.row == EdgeWalk::first_use || y != walk.row + 1) {
+        const std::int32_t down_rows = wrapping_mul(wrapping_sub(y, e.y_start), texture_one);
+        walk.t.start(p, down_rows, rise, texture_one);
+        if (e.slope != 0) {
+            walk.column.start(p, down_rows, e.slope, texture_one);
+        }
+    } else {
+        walk.t.next();
+        if (e.slope != 0) {
+            walk.column.next();
+        }
+    }
+    walk.row = y;
+    const std::int32_t t = walk.t.value();
     std::int32_t column;
-    if (slope == 0) {
+    if (e.slope == 0) {
         column = y > e.y_start ? flat_edge_column : -flat_edge_column;
     } else {
-        column = wrapping_add(e.x_start, p.idiv32(down_rows, slope));
+        column = wrapping_add(e.x_start, walk.column.value());
     }
     const auto along = [t](std::int32_t from, std::int32_t to) {
         return wrapping_add(wrapping_mul(from, texture_one), wrapping_mul(wrapping_sub(to, from), t));
     };
-    return Crossing{column, along(e.u_start, e.u_end), along(e.v_start, e.v_end)};
+    out.column = column;
+    out.u = along(e.u_start, e.u_end);
+    out.v = along(e.v_start, e.v_end);
 }
 
+// The slope of entry `e`: (rise 8192) / run, toward zero; a vertical edge takes +-262144000.
+std::int32_t slope_of(Platform& p, const EdgeEntry& e) {
+    const std::int32_t rise = wrapping_sub(e.y_end, e.y_start);
+    if (e.x_end == e.x_start) {
+        return e.y_end > e.y_start ? vertical_slope : -vertical_slope;
+    }
+    return p.idiv32(wrapping_mul(rise, texture_one), wrapping_sub(e.x_end, e.x_start));
+}
+
+// The texels of the texture window: through the host bytes of its four 16 KB pages where each
+// is plain memory in one piece, else byte by byte through the page table.
 class TexelSource {
 public:
+    static constexpr std::uint16_t page_bytes = 0x4000;
+
     TexelSource(Platform& p, std::uint16_t segment, std::int32_t row_length)
-        : m_p(p), m_segment(segment), m_row_length(row_length) {}
+        : m_p(p), m_segment(segment), m_row_length(row_length) {
+        for (std::uint16_t k = 0; k < 4; ++k) {
+            m_pages[k] = p.span(FarPtr::at(segment, static_cast<std::uint16_t>(k * page_bytes)), page_bytes).host();
+            m_direct = m_direct && m_pages[k] != nullptr;
+        }
+    }
     std::uint8_t at(std::int32_t u, std::int32_t v) const {
         const std::int32_t column = shift_right_flooring(u, texture_fraction_bits);
         const std::int32_t row = shift_right_flooring(v, texture_fraction_bits);
-        const std::int32_t offset = wrapping_add(wrapping_mul(row, m_row_length), column);
-        return m_p.peek8(FarPtr::at(m_segment, narrow16_unsigned(offset)));
+        const std::uint16_t offset = narrow16_unsigned(wrapping_add(wrapping_mul(row, m_row_length), column));
+        if (m_direct) {
+            return m_pages[offset / page_bytes][offset % page_bytes];
+        }
+        return m_p.peek8(FarPtr::at(m_segment, offset));
     }
 
 private:
     Platform& m_p;
     std::uint16_t m_segment;
     std::int32_t m_row_length;
+    std::uint8_t* m_pages[4] = {};
+    bool m_direct = true;
 };
 
-void put(FarSpan& row, std::int32_t x, std::uint8_t texel, TexelZero zero) {
-    if (texel != 0 || zero == TexelZero::opaque) {
-        row.store8(static_cast<std::uint16_t>(x), texel);
-    }
-}
-
 // Columns `from` to `to` of a row, `step` (1 or -1) at a time, the texture stepping by `du`, `dv`
-// per column. One walk for both directions; each direction gets its own loop, with a constant
-// step, as fast as one written out for it.
-template <int step>
-void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::int32_t to, std::int32_t u,
-              std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
+// per column; `store(x, texel)` writes a texel. One walk for both directions; each direction
+// gets its own loop, with a constant step, as fast as one written out for it.
+// The texels come by value: a copy of the source's fields the loop's stores cannot reach.
+template <int step, class Store>
+void walk_row(Store store, const TexelSource texels, std::int32_t from, std::int32_t to, std::int32_t u, std::int32_t v,
+              std::int32_t du, std::int32_t dv, TexelZero zero) {
     for (std::int32_t x = from; step > 0 ? x <= to : x >= to; x += step) {
-        put(row, x, texels.at(u, v), zero);
+        const std::uint8_t texel = texels.at(u, v);
+        if (texel != 0 || zero == TexelZero::opaque) {
+            store(x, texel);
+        }
         u = wrapping_add(u, du);
         v = wrapping_add(v, dv);
     }
+}
+
+// The row's bytes: through the host's where the row lies in one piece of plain memory inside
+// its segment, else through the span's stores.
+template <int step>
+void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::int32_t to, std::int32_t u,
+              std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
+    if (std::uint8_t* host = row.host()) {
+        walk_row<step>([host](std::int32_t x, std::uint8_t texel) { host[x] = texel; }, texels, from, to, u, v, du, dv,
+                       zero);
+        return;
+    }
+    walk_row<step>([&row](std::int32_t x, std::uint8_t texel) { row.store8(static_cast<std::uint16_t>(x), texel); },
+                   texels, from, to, u, v, du, dv, zero);
 }
 
 // One row of texels from the left entry's column toward the right entry's, both ends included.
@@ -208,7 +319,8 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
                       p.peek8(tex_coord_list::u_of(tex_coords, i)),
                       p.peek8(tex_coord_list::v_of(tex_coords, i)),
                       p.peek8(tex_coord_list::u_of(tex_coords, j)),
-                      p.peek8(tex_coord_list::v_of(tex_coords, j))};
+                      p.peek8(tex_coord_list::v_of(tex_coords, j)),
+                      0};
         if (e.row_first > e.row_last) {
             if (direction == -1) {
                 e.row_first = static_cast<std::int16_t>(e.row_first - 1);
@@ -237,20 +349,36 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
 
     // 7. Each row between the first two entries active on it, in polygon order: by step 5 there
     // are two on every row of a convex outline, and fewer only where it is degenerate.
+    for (std::int16_t k = 0; k < edge_count; ++k) {
+        edges[k].slope = slope_of(p, edges[k]);
+    }
+    if constexpr (Platform::kernels_in_assembly) {
+        if (top <= bottom) {
+            lumo3d_texture_rows(edges, static_cast<std::uint32_t>(edge_count), static_cast<std::uint32_t>(top),
+                                static_cast<std::uint32_t>(bottom), frame, s.texture_window.segment, row_length,
+                                zero == TexelZero::transparent);
+        }
+        return;
+    }
     const TexelSource texels(p, s.texture_window.segment, row_length);
+    EdgeWalk walks[max_textured_vertices];
+    for (std::int16_t k = 0; k < edge_count; ++k) {
+        walks[k].row = EdgeWalk::first_use;
+    }
     for (std::int16_t y = top; y <= bottom; ++y) {
-        const EdgeEntry* active[2] = {nullptr, nullptr};
+        std::int16_t active[2] = {0, 0};
         std::uint8_t found = 0;
         for (std::int16_t k = 0; k < edge_count && found < 2; ++k) {
             if (edges[k].row_first <= y && y <= edges[k].row_last) {
-                active[found++] = &edges[k];
+                active[found++] = k;
             }
         }
         if (found < 2) {
             continue;
         }
-        const Crossing left = cross(p, *active[0], y);
-        const Crossing right = cross(p, *active[1], y);
+        Crossing left, right;
+        cross(p, edges[active[0]], walks[active[0]], y, left);
+        cross(p, edges[active[1]], walks[active[1]], y, right);
         draw_row(p, texels, frame_row(frame, y), left, right, zero);
     }
 }

@@ -38,7 +38,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 mkdir -p "$output"
 cmake --preset default >/dev/null
-cmake --build --preset default -j6 --target side_by_side_benchmark torus_benchmark
+cmake --build --preset default --parallel 4 --target side_by_side_benchmark torus_benchmark
 
 results="$output/results.txt"
 raw="$output/side_by_side.txt"
@@ -49,14 +49,19 @@ raw="$output/side_by_side.txt"
     echo
 } >"$results"
 
-build/default/side_by_side_benchmark --benchmark_repetitions="$repetitions" \
+# One processor for every timed run, where taskset is there: the machine may be shared.
+pin=""
+if command -v taskset >/dev/null; then
+    pin="taskset -c $(( $(nproc) - 1 ))"
+fi
+$pin build/default/side_by_side_benchmark --benchmark_repetitions="$repetitions" \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_color=false >"$raw"
 sed -n '/^Side by side/,$p' "$raw" >>"$results"
 
 echo >>"$results"
 echo "LUMO3D.COM per function, one frame (101 + 50 + 0 + 100): x86 instructions, estimated 80386 clocks and frames a second:" >>"$results"
-build/default/torus_benchmark --benchmark_filter=program_frame --benchmark_color=false \
+$pin build/default/torus_benchmark --benchmark_filter=program_frame --benchmark_color=false \
     --benchmark_counters_tabular=true 2>/dev/null | grep -E '^(Benchmark|program_frame)' >>"$results"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$results"
 
@@ -67,7 +72,7 @@ set output "$output/growth.png"
 set title "Cost of a frame (101 + 50 + 0) against the triangles of the torus"
 set xlabel "triangles"
 set ylabel "CPU time per frame on the host (microseconds)"
-set y2label "LUMO3D.COM flat frame 101 + 50 + 0 + 100 (million x86 instructions)"
+set y2label "LUMO3D.COM frame 101 + 50 + 0 + 100 (million x86 instructions)"
 set logscale xy
 set logscale y2
 set xtics (576, 2304, 9216)
@@ -79,7 +84,8 @@ plot "$output/growth.dat" using 1:2 with linespoints title "lumo3d native, flat"
      "" using 1:3 with linespoints title "lumo3d native, textured", \
      "" using 1:4 with linespoints title "Allegro 4 polygon3d FLAT", \
      "" using 1:5 with linespoints title "Allegro 4 polygon3d ATEX", \
-     "" using 1:(\$6/1e6) axes x1y2 with linespoints dashtype 2 title "LUMO3D.COM instructions (right)"
+     "" using 1:(\$6/1e6) axes x1y2 with linespoints dashtype 2 title "LUMO3D.COM flat, instructions (right)", \
+     "" using 1:(\$7/1e6) axes x1y2 with linespoints dashtype 2 title "LUMO3D.COM textured, instructions (right)"
 GNUPLOT
 echo "growth curve: $output/growth.png" >>"$results"
 cat "$results"

@@ -19,11 +19,11 @@ namespace lumo3d::tools {
 namespace {
 
 // The most each file may hold, so that one that never ends (a link to /dev/zero) is refused after
-// that much: the textures fill at most the machine's 256 pages of 16 KB; a model file's records
-// fit 512 KB of client memory, its animation takes the rest.
-constexpr InputKind model_input{"model file", 64 * 1024 * 1024, InputSource::regular_file};
-constexpr InputKind texture_input{"texture file", 256 * 16384 + 64 * 1024, InputSource::regular_file};
-constexpr InputKind palette_input{"palette file", 64 * 1024, InputSource::regular_file};
+// that much: the largest files a PC-9801 program takes (scene/asset_files.hpp), the rules refuse
+// anything larger.
+constexpr InputKind model_input{"model file", scene::largest_model_file, InputSource::regular_file};
+constexpr InputKind texture_input{"texture file", scene::largest_texture_file, InputSource::regular_file};
+constexpr InputKind palette_input{"palette file", scene::palette_file_bytes, InputSource::regular_file};
 
 std::vector<std::uint8_t> read_file(const std::filesystem::path& file, const InputKind& kind) {
     const std::string bytes = read_input_file(file, kind);
@@ -56,14 +56,9 @@ int check_assets(const std::filesystem::path& folder) {
     try {
         const scene::ModelAsset model = scene::decode_model(read_file(folder / file, model_input));
         file = scene::texture_file_name;
-        const scene::TextureAsset textures = scene::decode_textures(read_file(folder / file, texture_input));
+        scene::check_textures_of(read_file(folder / file, texture_input), model);
         file = scene::palette_file_name;
         scene::decode_palette(read_file(folder / file, palette_input));
-        if (textures.pages.size() / 16384 != model.ems_pages) {
-            file = scene::texture_file_name;
-            throw scene::AssetError("holds " + std::to_string(textures.pages.size() / 16384) +
-                                    " pages, but the model file's textures take " + std::to_string(model.ems_pages));
-        }
         std::cout << (folder / scene::model_file_name).string() << ": " << model.nodes.size() << " nodes, "
                   << model.frames << " frames, " << model.image_memory_bytes << " bytes of records ("
                   << model.image.size() << " in the file), " << model.relocations.size() << " far pointers\n"

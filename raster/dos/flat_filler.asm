@@ -112,3 +112,231 @@ lumo3d_fill_spans:
     pop esi
     pop ebp
     o32 ret
+
+; int32_t lumo3d_fill_flat_edges(FarPtr polygon, int32_t n, int32_t x_shift, int32_t y_shift,
+;                                int32_t top, int32_t bottom, int32_t rel_min_x, int32_t rel_max_x,
+;                                EdgeTables* tables)
+; Steps 2 to 9 of the filler, the twin of fill_flat_polygon's from the horizontal reject on: each
+; edge mapped (x + x_shift, (y_shift - y) >> 1), cut to rows top .. bottom, halved and walked into
+; its table, the extents grown. -> 1 when rows are to be filled, 0 when none are (rejected, or no
+; edge reached the rows), -1 when the C++ is to do it: a vertex that lies across offset FFFFh, or
+; one whose mapped x leaves -32767 .. 32767, where the C++ widens the walk past 32 bits. Every
+; product and quotient is the C++'s: a clip's product in EDX:EAX, its quotient within the edge.
+%define FE_POLY_OFF word [bp + 22]
+%define FE_POLY_SEG word [bp + 24]
+%define FE_N        word [bp + 26]
+%define FE_X_SHIFT  dword [bp + 30]
+%define FE_Y_SHIFT  dword [bp + 34]
+%define FE_TOP      dword [bp + 38]
+%define FE_BOTTOM   dword [bp + 42]
+%define FE_MIN_X    word [bp + 46]
+%define FE_MAX_X    word [bp + 50]
+%define FE_TABLES   word [bp + 54]
+%define FE_AX       dword [bp - 4]
+%define FE_AY       dword [bp - 8]
+%define FE_BX       dword [bp - 12]
+%define FE_BY       dword [bp - 16]
+%define FE_K        word [bp - 18]
+%define FE_TABLE    word [bp - 20]
+%define FE_CUT      word [bp - 22]
+%define FE_LOCALS   22
+SPAN_TOP_ROW    equ 1600                ; in EdgeTables
+SPAN_BOTTOM_ROW equ 1602
+
+; BX = a vertex's offset -> EAX = its mapped x, EDX = its row. Uses nothing else.
+%macro mapped_vertex 0
+    movsx eax, word [fs:bx]
+    add eax, FE_X_SHIFT
+    movsx edx, word [fs:bx + 2]
+    neg edx
+    add edx, FE_Y_SHIFT
+    sar edx, 1
+%endmacro
+
+global lumo3d_fill_flat_edges
+lumo3d_fill_flat_edges:
+    push ebp
+    push esi
+    push edi
+    push ebx
+    push es
+    mov bp, sp
+    sub sp, FE_LOCALS
+    mov fs, FE_POLY_SEG
+    xor eax, eax
+    cmp FE_N, 0
+    jle near .return                    ; no vertices: the horizontal reject's
+    ; The vertices: within the segment, the sides of the window, the range of a 32-bit walk.
+    movzx ecx, FE_N
+    lea ecx, [ecx * 4 + 6]
+    movzx ebx, FE_POLY_OFF
+    add ecx, ebx
+    cmp ecx, 10000h
+    ja near .not_taken
+    add bx, 6
+    mov cx, FE_N
+    xor si, si                          ; bit 0: one lies right of the window's left side, bit 1: one left of its right side
+    xor di, di                          ; 1: one maps outside the 32-bit walk's range
+.scan:
+    mov ax, [fs:bx]
+    cmp ax, FE_MIN_X
+    jl .left_of_left
+    or si, 1
+.left_of_left:
+    cmp ax, FE_MAX_X
+    jg .right_of_right
+    or si, 2
+.right_of_right:
+    movsx eax, ax
+    add eax, FE_X_SHIFT
+    cmp eax, 32767
+    jg .outside
+    cmp eax, -32767
+    jge .inside
+.outside:
+    mov di, 1
+.inside:
+    add bx, 4
+    loop .scan
+    xor eax, eax
+    cmp si, 3
+    jne near .return                    ; wholly left or right of the window
+    test di, di
+    jnz near .not_taken
+
+    mov FE_K, 0
+.edge:
+    mov bx, FE_K
+    shl bx, 2
+    add bx, FE_POLY_OFF
+    add bx, 6
+    mapped_vertex
+    mov FE_AX, eax
+    mov FE_AY, edx
+    mov ax, FE_K
+    inc ax
+    cmp ax, FE_N
+    jne .next_vertex
+    xor ax, ax
+.next_vertex:
+    mov bx, ax
+    shl bx, 2
+    add bx, FE_POLY_OFF
+    add bx, 6
+    mapped_vertex
+    mov FE_BX, eax
+    mov FE_BY, edx
+    ; horizontal: left to the edges on either side
+    cmp edx, FE_AY
+    je near .next_edge
+    mov ax, FE_TABLES
+    mov FE_TABLE, ax                    ; edge_x_down
+    jg .downward
+    mov eax, FE_AX                      ; up the screen: the ends exchanged, edge_x_up
+    xchg eax, FE_BX
+    mov FE_AX, eax
+    mov eax, FE_AY
+    xchg eax, FE_BY
+    mov FE_AY, eax
+    add FE_TABLE, UP_TABLE
+.downward:
+    mov eax, FE_TOP
+    cmp eax, FE_BY
+    jg near .next_edge
+    mov eax, FE_BOTTOM
+    cmp eax, FE_AY
+    jl near .next_edge
+    mov FE_CUT, 0
+    mov eax, FE_TOP
+    cmp eax, FE_AY
+    jle .top_kept
+    sub eax, FE_AY                      ; (top - a.y) (b.x - a.x) / (b.y - a.y)
+    mov ecx, FE_BX
+    sub ecx, FE_AX
+    imul ecx
+    mov ecx, FE_BY
+    sub ecx, FE_AY
+    idiv ecx
+    add FE_AX, eax
+    mov eax, FE_TOP
+    mov FE_AY, eax
+    mov FE_CUT, 1
+.top_kept:
+    mov eax, FE_BOTTOM
+    cmp eax, FE_BY
+    jge .bottom_kept
+    sub eax, FE_BY                      ; (bottom - b.y) (a.x - b.x) / (a.y - b.y)
+    mov ecx, FE_AX
+    sub ecx, FE_BX
+    imul ecx
+    mov ecx, FE_AY
+    sub ecx, FE_BY
+    idiv ecx
+    add FE_BX, eax
+    mov eax, FE_BOTTOM
+    mov FE_BY, eax
+    mov FE_CUT, 1
+.bottom_kept:
+    mov eax, FE_AY
+    cmp FE_CUT, 0
+    je .not_cut_to_a_row
+    cmp eax, FE_BY
+    je near .next_edge                  ; cut down to the one row it shares with the window's side
+.not_cut_to_a_row:
+    sar FE_AX, 1
+    sar FE_BX, 1
+    mov si, FE_TABLES
+    cmp ax, [si + SPAN_TOP_ROW]
+    jge .top_row_kept
+    mov [si + SPAN_TOP_ROW], ax
+.top_row_kept:
+    mov eax, FE_BY
+    cmp ax, [si + SPAN_BOTTOM_ROW]
+    jle .bottom_row_kept
+    mov [si + SPAN_BOTTOM_ROW], ax
+.bottom_row_kept:
+    ; the walk: each row's entry the whole part of the 16.16 x, stepping by the slope
+    mov eax, FE_BX
+    sub eax, FE_AX
+    shl eax, 16
+    mov ecx, FE_BY
+    sub ecx, FE_AY
+    cdq
+    idiv ecx
+    mov di, FE_TABLE
+    add di, [bp - 8]                    ; the first row's entry: a.y, whose upper half is 0
+    add di, [bp - 8]
+    inc cx                              ; rows
+    mov bx, ax                          ; the slope's fraction in BX, its whole part in SI
+    shr eax, 16
+    mov si, ax
+    mov ax, [bp - 4]                    ; x: its whole part in AX (a.x), its fraction in DX
+    xor dx, dx
+.row:
+    stosw
+    add dx, bx
+    adc ax, si
+    dec cx
+    jnz .row
+.next_edge:
+    inc FE_K
+    mov ax, FE_K
+    cmp ax, FE_N
+    jl near .edge
+    mov si, FE_TABLES
+    xor eax, eax
+    mov dx, [si + SPAN_TOP_ROW]
+    cmp dx, [si + SPAN_BOTTOM_ROW]
+    jg .return
+    inc eax
+    jmp short .return
+.not_taken:
+    mov eax, -1
+.return:
+    mov sp, bp
+    pop es
+    pop ebx
+    pop edi
+    pop esi
+    pop ebp
+    o32 ret

@@ -5,6 +5,11 @@
  *   D:0000     data: the resident record first, constants, initialised data, then the
  *              uninitialised data (cleared by the start) and the service's stack
  *
+ * The installer (its code and constants, and the start's C++) is stored in the file after the
+ * data, and runs from the bottom of the stack's room, where the start copies it: it is done by
+ * the time the program stays resident, which keeps everything below the stack's top, and the
+ * service's stack never reaches down to it while it runs (the start's stack keeps 1 KB above it).
+ *
  * D is the first paragraph after the code; the data sections are linked from offset 0 and
  * stored in the file right after the code. A .COM file holds at most FF00h bytes, and the
  * code and the data segment must each fit their 64 KB; nothing may need running before the
@@ -24,15 +29,15 @@ SECTIONS
     . = 0x100;
     .text : {
         KEEP(*(.startup))
-        *(.text .text.*)
+        *(EXCLUDE_FILE(*installer.cpp.o *service_state.cpp.o) .text EXCLUDE_FILE(*installer.cpp.o *service_state.cpp.o) .text.*)
     }
     lumo3d_data_paragraph = (. + 15) >> 4;
 
     .data 0 : AT(lumo3d_data_paragraph << 4) {
         KEEP(*(.resident_data))
-        *(.rodata .rodata.*)
+        *(EXCLUDE_FILE(*installer.cpp.o) .rodata EXCLUDE_FILE(*installer.cpp.o) .rodata.*)
         *(.data.rel.ro .data.rel.ro.*)
-        *(.data .data.*)
+        *(EXCLUDE_FILE(*installer.cpp.o) .data EXCLUDE_FILE(*installer.cpp.o) .data.*)
     }
     .init_array : AT(LOADADDR(.data) + SIZEOF(.data)) {
         *(.init_array .init_array.* .ctors .ctors.*)
@@ -54,9 +59,26 @@ SECTIONS
         lumo3d_stack_top = .;
     }
     lumo3d_data_paragraphs = lumo3d_stack_top >> 4;
+
+    /* The installer: code as linked at the stack's floor of the code segment's view, then its
+       constants at the same place's data-segment offsets, both stored after the data. */
+    .installer_text ((lumo3d_data_paragraph << 4) + lumo3d_stack_floor) : AT(LOADADDR(.data) + SIZEOF(.data)) {
+        *(.installer.text)
+        *installer.cpp.o(.text .text.*)
+        *service_state.cpp.o(.text .text.*)
+    }
+    .installer_data (lumo3d_stack_floor + SIZEOF(.installer_text)) : AT(LOADADDR(.installer_text) + SIZEOF(.installer_text)) {
+        *installer.cpp.o(.rodata .rodata.* .data .data.*)
+    }
+    lumo3d_installer_stored = SIZEOF(.data);
+    lumo3d_installer_bytes = SIZEOF(.installer_text) + SIZEOF(.installer_data);
+    /* The last byte of the installer where the file puts it and where it runs (the start copies
+       it from the end down). */
+    lumo3d_installer_last_stored = lumo3d_installer_stored + lumo3d_installer_bytes - 1;
+    lumo3d_installer_last = lumo3d_stack_floor + lumo3d_installer_bytes - 1;
     /* What the start needs to run the installer (which then cannot stay resident): the code,
-       the data and 1 KB of the stack. */
-    lumo3d_run_paragraphs = lumo3d_data_paragraph + ((lumo3d_stack_floor + 0x400) >> 4);
+       the data, the installer and 1 KB of the stack above it. */
+    lumo3d_run_paragraphs = lumo3d_data_paragraph + ((lumo3d_stack_floor + lumo3d_installer_bytes + 0x400 + 15) >> 4);
     lumo3d_image_paragraphs = lumo3d_data_paragraph + lumo3d_data_paragraphs;
     lumo3d_code_bytes = SIZEOF(.text);
     lumo3d_data_bytes = SIZEOF(.data);
@@ -72,7 +94,8 @@ SECTIONS
 ASSERT(SIZEOF(.init_array) == 0,
        "LUMO3D.COM: static constructors or destructors; use constexpr or constinit")
 ASSERT(SIZEOF(.got) == 0 && SIZEOF(.rel.dyn) == 0, "LUMO3D.COM: code that needs dynamic linking")
-ASSERT(LOADADDR(.init_array) - 0x100 <= 0xFF00, "LUMO3D.COM: the file is over 64 KB")
 ASSERT(lumo3d_data_paragraph <= 0x1000, "LUMO3D.COM: the code is over 64 KB")
 ASSERT(lumo3d_stack_top <= 0x10000, "LUMO3D.COM: data, uninitialised data and stack are over 64 KB")
 ASSERT(lumo3d_bss_end <= lumo3d_stack_floor, "LUMO3D.COM: the stack overlaps the data")
+ASSERT(lumo3d_installer_bytes + 0x400 <= LUMO3D_STACK_BYTES, "LUMO3D.COM: the installer and its stack are over the stack's room")
+ASSERT(LOADADDR(.installer_data) + SIZEOF(.installer_data) - 0x100 <= 0xFF00, "LUMO3D.COM: the file is over 64 KB")

@@ -8,7 +8,8 @@
 execute_process(COMMAND "${NM}" "${ELF}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 set(routines service_entry draw_object_entry draw_object_outlines_entry fill_flat_polygon_entry
              draw_plane_polygon_outline_entry)
-foreach(name image_paragraphs data_paragraph code_bytes data_bytes bss_bytes stack_floor stack_top ${routines})
+foreach(name image_paragraphs data_paragraph code_bytes data_bytes bss_bytes stack_floor stack_top installer_bytes
+             run_paragraphs ${routines})
     if(NOT symbols MATCHES "([0-9a-f]+) [aAtTdDbB] lumo3d_${name}\n")
         message(FATAL_ERROR "${ELF} has no symbol lumo3d_${name}")
     endif()
@@ -18,8 +19,11 @@ endforeach()
 file(SIZE "${COM}" file_bytes)
 math(EXPR stack_bytes "${stack_top} - ${stack_floor}")
 math(EXPR resident_bytes "${image_paragraphs} * 16")
+math(EXPR run_bytes "${run_paragraphs} * 16")
 message(STATUS "LUMO3D.COM: ${file_bytes} bytes; resident ${image_paragraphs} paragraphs (${resident_bytes} bytes): "
-               "PSP 256, code ${code_bytes}, data ${data_bytes}, uninitialised ${bss_bytes}, stack ${stack_bytes}")
+               "PSP 256, code ${code_bytes}, data ${data_bytes}, uninitialised ${bss_bytes}, stack ${stack_bytes}; "
+               "the installer's ${installer_bytes} bytes run in the stack's room and stay out; "
+               "${run_bytes} bytes to run")
 
 set(offsets "")
 foreach(name ${routines})

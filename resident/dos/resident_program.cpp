@@ -43,8 +43,10 @@ constexpr std::uint16_t call_room = 2048;
 
 // The area of the stack that records (StackRecord) come from, and its first free byte from the
 // top. An outermost call (one that did not arrive on the service's stack) starts it afresh,
-// so that a call DOS ended halfway (a divide error) leaves nothing behind.
-constexpr std::uint16_t record_area_bytes = 1024;
+// so that a call DOS ended halfway (a divide error) leaves nothing behind. A record is at most
+// 128 bytes (the dispatcher's frame), and the stack's room for nested calls (call_room) leaves
+// at most two of them beside the outermost call: 512 bytes hold them all.
+constexpr std::uint16_t record_area_bytes = 512;
 std::uint8_t record_area[record_area_bytes];
 constinit std::uint8_t* record_top = record_area + record_area_bytes;
 
@@ -139,7 +141,8 @@ void DosPlatform::release_record(std::uint16_t bytes) {
 // service's own. A .COM program's code segment is its PSP. In a memory block too small for the
 // whole image the program can still find and remove a resident copy, or refuse a second one;
 // staying resident it cannot, and says so as the native program does when its block is short.
-extern "C" void lumo3d_start(std::uint32_t whole_image) {
+// It runs once, from the installer's place (lumo3d.ld), and stays out of the resident image.
+extern "C" [[gnu::section(".installer.text")]] void lumo3d_start(std::uint32_t whole_image) {
     Platform p;
     resident_record.own_psp = p.routine_address(Routine::service_entry).segment;
     reset_service_state(p.state(), p.routine_address(Routine::fill_flat_polygon),

@@ -1,8 +1,9 @@
 ; The start of LUMO3D.COM. DOS loads the file at PSP:0100h with CS = DS = ES = SS = the PSP.
-; The start checks that the memory block holds the code, the data and the start of the stack,
-; moves DS, ES and SS to the data segment and the stack to the service's own (as much of it as
-; the block holds), clears the uninitialised data (DOS does not) and runs the installer, which
-; ends the program through DOS. Whether the block holds the whole image, and the program could
+; The start checks that the memory block holds the code, the data, the installer and 1 KB of
+; stack above it, moves DS, ES and SS to the data segment and the stack to the service's own (as
+; much of it as the block holds), copies the installer from after the data to the stack's floor
+; (lumo3d.ld), clears the uninitialised data (DOS does not) and runs the installer, which ends
+; the program through DOS. Whether the block holds the whole image, and the program could
 ; stay resident in it, goes to the C++ start as its argument.
 
 bits 16
@@ -14,6 +15,9 @@ extern lumo3d_run_paragraphs   ; absolute: paragraphs from the PSP to the end of
 extern lumo3d_stack_top
 extern lumo3d_bss_start
 extern lumo3d_bss_end
+extern lumo3d_installer_last_stored ; absolute: data-segment offsets of the installer's last byte
+extern lumo3d_installer_last        ; where the file puts it, and where it runs
+extern lumo3d_installer_bytes       ; absolute
 extern lumo3d_start
 
 %define PSP_MEMORY_TOP 0x02
@@ -45,6 +49,12 @@ start:
     mov es, ax
     mov ss, ax                      ; no interrupt comes between this and the next instruction
     mov esp, ebx
+    ; the installer to the stack's floor, from its last byte down: the two may overlap
+    std
+    mov si, lumo3d_installer_last_stored
+    mov di, lumo3d_installer_last
+    mov cx, lumo3d_installer_bytes
+    rep movsb
     cld
     mov di, lumo3d_bss_start
     mov cx, lumo3d_bss_end

@@ -7,10 +7,13 @@
  *   DEMO N      for N frames (1 to 65535)
  *
  * Exit codes: 0 done, 1 a bad argument, 2 LUMO3D not resident, 3 no expanded memory, 4 a bad or
- * missing asset file, 5 not enough memory, 6 not enough expanded memory. Every check is made
- * before graphics start; whatever stops the program, it leaves the graphics off, its expanded
- * memory and its memory freed. docs/pc98-programming.md walks through this program.
+ * missing asset file, 5 not enough memory, 6 not enough expanded memory, 7 a divide overflow in
+ * the service. Every check is made before graphics start, by the rules lumo3d convert --check
+ * follows too (sdk/assets/asset_rules.h); whatever stops the program, a divide overflow
+ * included, it leaves the graphics off, its expanded memory and its memory freed.
+ * docs/pc98-programming.md walks through this program.
  */
+#include "../assets/asset_rules.h"
 #include "../lumotest/dos.h"
 #include "lumo3d.h"
 #include "machine.h"
@@ -22,44 +25,24 @@ enum {
     EXIT_NO_EMS = 3,
     EXIT_BAD_ASSET = 4,
     EXIT_NO_MEMORY = 5,
-    EXIT_NO_EMS_PAGES = 6
+    EXIT_NO_EMS_PAGES = 6,
+    EXIT_DIVIDE_OVERFLOW = 7
 };
 
-enum {
-    MODEL_HEADER = 112,
-    SMALL_HEADER = 16,
-    PLACEMENT = 18,
-    PAGE_BYTES = 16384,
-    MOST_NODES = 256,
-    LARGEST_IMAGE = 0x80000L,
-    READ_CHUNK = 0x4000,
-    RELOCATIONS_AT_ONCE = 64,
-    FLAG_TWO_STAGE = 1,
-    FLAG_CLIP_WINDOW = 2
-};
+enum { MOST_NODES = 256, READ_CHUNK = 0x4000, RELOCATIONS_AT_ONCE = 64 };
 
 static const char model_file[] = "SCENE.L3M";
 static const char texture_file[] = "SCENE.L3T";
 static const char palette_file[] = "SCENE.L3P";
 
-/* The model file's header, read field by field from its little-endian bytes. */
-typedef struct ModelHeader {
-    lumo3d_u32 file_bytes, image_offset, image_file_bytes, image_memory_bytes;
-    lumo3d_u32 relocation_offset, relocation_count, node_table_offset, animation_offset;
-    lumo3d_u16 node_count, frame_count, flags, ems_pages;
-    lumo3d_u32 scene, environment, camera_matrix;
-    lumo3d_s16 projection_scale, depth_offset, near_distance;
-    lumo3d_s32 far_distance;
-    lumo3d_s16 clip[4], world[3], camera[3];
-    lumo3d_s32 camera_position[3];
-} ModelHeader;
-
-static lumo3d_u8 header_bytes[MODEL_HEADER];
-static ModelHeader model;
+static lumo3d_u8 header_bytes[ASSET_MODEL_HEADER];
+static AssetModel model;
 static lumo3d_u32 node_offsets[MOST_NODES];
-static lumo3d_u8 placements[MOST_NODES * PLACEMENT];
+static lumo3d_u32 sorted_nodes[MOST_NODES];
+static lumo3d_u8 reached_nodes[MOST_NODES / 8 + 1];
+static lumo3d_u8 placements[MOST_NODES * ASSET_PLACEMENT];
 static lumo3d_u32 relocations[RELOCATIONS_AT_ONCE];
-static lumo3d_u8 palette[16 * 3];
+static lumo3d_u8 palette[ASSET_PALETTE_ENTRIES * 3];
 
 /* What is held, so that every way out gives it back. */
 static lumo3d_u16 model_handle, texture_handle;
@@ -77,6 +60,7 @@ static lumo3d_u32 u32_at(const lumo3d_u8* b, unsigned at) {
 }
 
 static void release(void) {
+    restore_divide_error();
     if (graphics_on) {
         lumo3d_stop_graphics();
         graphics_on = 0;
@@ -111,18 +95,8 @@ static int fail(int code, const char* file, const char* text) {
     return code;
 }
 
-static int same(const lumo3d_u8* bytes, const char* magic) {
-    unsigned i;
-    for (i = 0; i < 8; ++i) {
-        if (bytes[i] != (lumo3d_u8)magic[i]) {
-            return 0;
-        }
-    }
-    return 1;
-}
-
-/* Opens an asset file and checks the magic, version and header size of its header, read into
-   `header`. Returns 0 or the message for the refusal. */
+/* Opens an asset file and checks its header, read into `header`. Returns 0 or the message for
+   the refusal. */
 static const char* open_asset(const char* name, const char* magic, lumo3d_u8* header, unsigned size, lumo3d_u16* handle,
                               lumo3d_u32* file_bytes) {
     lumo3d_u16 got;
@@ -134,84 +108,19 @@ static const char* open_asset(const char* name, const char* magic, lumo3d_u8* he
         file_read_far(*handle, lumo3d_far_of(header), (lumo3d_u16)size, &got) != 0) {
         return "cannot be read";
     }
-    if (got < 8 || !same(header, magic)) {
-        return "not a lumo3d asset file of this kind";
-    }
-    if (got < size) {
-        return "truncated: shorter than its header";
-    }
-    if (u16_at(header, 8) != 1) {
-        return "another version of the asset format: convert the scene again";
-    }
-    if (u16_at(header, 10) != size) {
-        return "its header has the wrong size";
-    }
-    return 0;
-}
-
-static int inside(lumo3d_u32 offset, lumo3d_u32 bytes, lumo3d_u32 file_bytes) {
-    return offset >= MODEL_HEADER && offset <= file_bytes && bytes <= file_bytes - offset;
-}
-
-static int record_inside(lumo3d_u32 at, lumo3d_u32 bytes) {
-    return (at & 15u) == 0 && at <= model.image_memory_bytes && bytes <= model.image_memory_bytes - at;
+    return asset_check_header(header, got, magic, size);
 }
 
 static const char* check_model(lumo3d_u32 file_bytes) {
-    const lumo3d_u8* h = header_bytes;
+    const char* problem;
     unsigned i;
-    model.file_bytes = u32_at(h, 12);
-    model.image_offset = u32_at(h, 16);
-    model.image_file_bytes = u32_at(h, 20);
-    model.image_memory_bytes = u32_at(h, 24);
-    model.relocation_offset = u32_at(h, 28);
-    model.relocation_count = u32_at(h, 32);
-    model.node_table_offset = u32_at(h, 36);
-    model.node_count = u16_at(h, 40);
-    model.frame_count = u16_at(h, 42);
-    model.animation_offset = u32_at(h, 44);
-    model.flags = u16_at(h, 48);
-    model.ems_pages = u16_at(h, 50);
-    model.scene = u32_at(h, 52);
-    model.environment = u32_at(h, 56);
-    model.camera_matrix = u32_at(h, 60);
-    model.projection_scale = (lumo3d_s16)u16_at(h, 64);
-    model.depth_offset = (lumo3d_s16)u16_at(h, 66);
-    model.near_distance = (lumo3d_s16)u16_at(h, 68);
-    model.far_distance = (lumo3d_s32)u32_at(h, 70);
-    for (i = 0; i < 4; ++i) {
-        model.clip[i] = (lumo3d_s16)u16_at(h, 74 + 2 * i);
-    }
-    for (i = 0; i < 3; ++i) {
-        model.world[i] = (lumo3d_s16)u16_at(h, 82 + 2 * i);
-        model.camera[i] = (lumo3d_s16)u16_at(h, 88 + 2 * i);
-        model.camera_position[i] = (lumo3d_s32)u32_at(h, 94 + 4 * i);
-    }
-    if (file_bytes < model.file_bytes) {
-        return "truncated";
-    }
-    if (file_bytes > model.file_bytes) {
-        return "longer than its header says";
+    asset_read_model(header_bytes, &model);
+    problem = asset_check_model(&model, file_bytes);
+    if (problem != 0) {
+        return problem;
     }
     if (model.node_count > MOST_NODES) {
         return "more than 256 nodes, more than DEMO handles";
-    }
-    if (!inside(model.node_table_offset, 4ul * model.node_count, file_bytes) ||
-        model.relocation_count > file_bytes / 4 ||
-        !inside(model.relocation_offset, 4ul * model.relocation_count, file_bytes) ||
-        !inside(model.animation_offset, (lumo3d_u32)PLACEMENT * model.node_count * model.frame_count, file_bytes) ||
-        !inside(model.image_offset, model.image_file_bytes, file_bytes)) {
-        return "a table lies outside the file";
-    }
-    if (model.image_file_bytes > model.image_memory_bytes || model.image_memory_bytes > LARGEST_IMAGE) {
-        return "the records are larger than 512 KB, or than they are in memory";
-    }
-    if (model.frame_count == 0) {
-        return "no frames";
-    }
-    if (!record_inside(model.scene, sizeof(Scene)) || !record_inside(model.environment, sizeof(ServiceEnvironment)) ||
-        !record_inside(model.camera_matrix, sizeof(Matrix3))) {
-        return "a record lies outside the records";
     }
     if (file_seek(model_handle, model.node_table_offset) != 0 ||
         file_read(model_handle, placements, (lumo3d_u16)(4 * model.node_count)) != 0) {
@@ -219,42 +128,23 @@ static const char* check_model(lumo3d_u32 file_bytes) {
     }
     for (i = 0; i < model.node_count; ++i) {
         node_offsets[i] = u32_at(placements, 4 * i);
-        if (!record_inside(node_offsets[i], sizeof(SceneNode))) {
-            return "a node lies outside the records";
-        }
     }
     return 0;
 }
 
 static const char* check_textures(lumo3d_u32 file_bytes) {
-    if (u16_at(header_bytes, 12) != model.ems_pages) {
-        return "its pages are not the pages the model file's textures take";
-    }
-    if (file_bytes != SMALL_HEADER + (lumo3d_u32)PAGE_BYTES * model.ems_pages) {
-        return file_bytes < SMALL_HEADER + (lumo3d_u32)PAGE_BYTES * model.ems_pages ? "truncated"
-                                                                                    : "longer than its header says";
-    }
-    return 0;
+    return asset_check_textures(header_bytes, file_bytes, &model);
 }
 
 static const char* read_palette(void) {
     lumo3d_u16 handle;
     lumo3d_u32 file_bytes;
-    unsigned i;
-    const char* problem = open_asset(palette_file, "L3DPALET", header_bytes, SMALL_HEADER, &handle, &file_bytes);
+    const char* problem = open_asset(palette_file, "L3DPALET", header_bytes, ASSET_SMALL_HEADER, &handle, &file_bytes);
     if (problem == 0) {
-        if (u16_at(header_bytes, 12) != 16) {
-            problem = "it has other than 16 entries";
-        } else if (file_bytes != SMALL_HEADER + sizeof palette) {
-            problem = file_bytes < SMALL_HEADER + sizeof palette ? "truncated" : "longer than its header says";
-        } else if (file_read(handle, palette, sizeof palette) != 0) {
-            problem = "cannot be read";
-        }
-        for (i = 0; problem == 0 && i < sizeof palette; ++i) {
-            if (palette[i] > 15) {
-                problem = "a level above 15";
-            }
-        }
+        problem = asset_check_palette(header_bytes, file_bytes);
+    }
+    if (problem == 0) {
+        problem = file_read(handle, palette, sizeof palette) != 0 ? "cannot be read" : asset_check_levels(palette);
     }
     file_close(handle);
     return problem;
@@ -267,8 +157,9 @@ static lumo3d_far record(lumo3d_u32 at) {
 /* The records into memory, zero past the file's bytes, their far pointers moved to where they
    now lie. */
 static const char* load_records(void) {
-    lumo3d_u32 done;
+    lumo3d_u32 done, last = 0;
     lumo3d_u32 i;
+    const char* problem;
     if (file_seek(model_handle, model.image_offset) != 0) {
         return "cannot be read";
     }
@@ -299,17 +190,46 @@ static const char* load_records(void) {
                 return "cannot be read";
             }
         }
-        if (relocations[slot] < 2 || relocations[slot] > model.image_file_bytes - 2) {
-            return "a far pointer to relocate lies outside the records";
+        if ((problem = asset_check_relocation(&model, &last, relocations[slot])) != 0) {
+            return problem;
         }
         lumo3d_far_read(&segment, record(relocations[slot]), 2);
-        if ((lumo3d_u32)segment * 16 >= model.image_memory_bytes) {
-            return "a far pointer leads outside the records";
+        if ((problem = asset_check_segment(&model, segment)) != 0) {
+            return problem;
         }
         segment = (lumo3d_u16)(segment + image_segment);
         lumo3d_far_write(record(relocations[slot]), &segment, 2);
     }
     return 0;
+}
+
+/* The records as they lie in memory now, relocated: a far pointer leads into them when its
+   segment is one of theirs. */
+static void read_records(void* context, lumo3d_u32 at, void* to, unsigned count) {
+    (void)context;
+    lumo3d_far_read(to, record(at), (lumo3d_u16)count);
+}
+
+static lumo3d_u32 records_target(void* context, lumo3d_u32 at, lumo3d_far pointer) {
+    const lumo3d_u16 segment = LUMO3D_SEGMENT(pointer);
+    (void)context;
+    (void)at;
+    if (segment < image_segment) {
+        return ASSET_OUTSIDE;
+    }
+    return ((lumo3d_u32)(lumo3d_u16)(segment - image_segment) << 4) + LUMO3D_OFFSET(pointer);
+}
+
+static const char* check_records(void) {
+    AssetImage image;
+    AssetWork work;
+    image.context = 0;
+    image.read = read_records;
+    image.target = records_target;
+    work.nodes = node_offsets;
+    work.sorted_nodes = sorted_nodes;
+    work.reached = reached_nodes;
+    return asset_check_records(&model, &image, &work);
 }
 
 static const char* load_textures(lumo3d_u16 frame) {
@@ -319,7 +239,8 @@ static const char* load_textures(lumo3d_u16 frame) {
         if (ems_map(0, page, ems_handle) != 0) {
             return "the expanded-memory manager refused to map a page";
         }
-        if (file_read_far(texture_handle, LUMO3D_FAR(frame, 0), PAGE_BYTES, &got) != 0 || got != PAGE_BYTES) {
+        if (file_read_far(texture_handle, LUMO3D_FAR(frame, 0), ASSET_PAGE_BYTES, &got) != 0 ||
+            got != ASSET_PAGE_BYTES) {
             return "cannot be read";
         }
     }
@@ -332,12 +253,12 @@ static const char* draw_frame(lumo3d_u16 frame, lumo3d_u8 page) {
     const lumo3d_far camera = record(model.camera_matrix);
     Matrix3 turn, view;
     unsigned i, r, c;
-    if (file_seek(model_handle, model.animation_offset + (lumo3d_u32)frame * model.node_count * PLACEMENT) != 0 ||
-        file_read(model_handle, placements, (lumo3d_u16)(model.node_count * PLACEMENT)) != 0) {
+    if (file_seek(model_handle, model.animation_offset + (lumo3d_u32)frame * model.node_count * ASSET_PLACEMENT) != 0 ||
+        file_read(model_handle, placements, (lumo3d_u16)(model.node_count * ASSET_PLACEMENT)) != 0) {
         return "cannot be read";
     }
     for (i = 0; i < model.node_count; ++i) {
-        const lumo3d_u8* p = placements + PLACEMENT * i;
+        const lumo3d_u8* p = placements + ASSET_PLACEMENT * i;
         const lumo3d_far node = record(node_offsets[i]);
         lumo3d_far_write(node + offsetof(SceneNode, local_position), p, sizeof(LongVector3));
         lumo3d_make_rotation_matrix(node + offsetof(SceneNode, local_rotation), (lumo3d_s16)u16_at(p, 12),
@@ -355,7 +276,7 @@ static const char* draw_frame(lumo3d_u16 frame, lumo3d_u8 page) {
     lumo3d_far_write(scene + offsetof(Scene, camera_position), model.camera_position, sizeof(LongVector3));
     lumo3d_make_rotation_matrix(scene + offsetof(Scene, world_rotation), model.world[0], model.world[1],
                                 model.world[2]);
-    if (model.flags & FLAG_TWO_STAGE) {
+    if (model.flags & ASSET_FLAG_TWO_STAGE) {
         lumo3d_transform_scene_two_stage(scene);
     } else {
         lumo3d_transform_scene_camera(scene);
@@ -394,6 +315,13 @@ static lumo3d_s32 frames_asked(void) {
     return n;
 }
 
+/* A divide error in a service call: the scene's records led the service to divide by zero
+   (nothing the checks above let through should). Whatever was taken is given back. */
+static void divide_overflow(void) {
+    dos_exit((lumo3d_u8)fail(EXIT_DIVIDE_OVERFLOW, 0,
+                             "divide overflow: the scene's records made the service divide by zero"));
+}
+
 int main(void) {
     lumo3d_u32 model_bytes, texture_bytes;
     lumo3d_u16 frame_segment = 0, paragraphs;
@@ -402,6 +330,7 @@ int main(void) {
     lumo3d_u8 page = 1;
     unsigned i;
 
+    catch_divide_error(divide_overflow);
     frames = frames_asked();
     if (frames < 0) {
         return fail(EXIT_USAGE, 0, "usage: DEMO [FRAMES], FRAMES from 1 to 65535 (without it, until a key)");
@@ -414,7 +343,7 @@ int main(void) {
     }
 
     /* Every file is checked before anything is loaded. */
-    problem = open_asset(model_file, "L3DMODEL", header_bytes, MODEL_HEADER, &model_handle, &model_bytes);
+    problem = open_asset(model_file, "L3DMODEL", header_bytes, ASSET_MODEL_HEADER, &model_handle, &model_bytes);
     model_open = 1;
     if (problem == 0) {
         problem = check_model(model_bytes);
@@ -422,7 +351,7 @@ int main(void) {
     if (problem != 0) {
         return fail(EXIT_BAD_ASSET, model_file, problem);
     }
-    problem = open_asset(texture_file, "L3DTEXTR", header_bytes, SMALL_HEADER, &texture_handle, &texture_bytes);
+    problem = open_asset(texture_file, "L3DTEXTR", header_bytes, ASSET_SMALL_HEADER, &texture_handle, &texture_bytes);
     texture_open = 1;
     if (problem == 0) {
         problem = check_textures(texture_bytes);
@@ -441,6 +370,9 @@ int main(void) {
         return fail(EXIT_NO_MEMORY, 0, "not enough memory for the scene's records");
     }
     problem = load_records();
+    if (problem == 0) {
+        problem = check_records();
+    }
     if (problem != 0) {
         return fail(EXIT_BAD_ASSET, model_file, problem);
     }
@@ -474,7 +406,7 @@ int main(void) {
     for (i = 0; i < 16; ++i) {
         lumo3d_set_palette_entry((lumo3d_u8)i, palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
     }
-    if (model.flags & FLAG_CLIP_WINDOW) {
+    if (model.flags & ASSET_FLAG_CLIP_WINDOW) {
         lumo3d_set_clip_window(model.clip[0], model.clip[1], model.clip[2], model.clip[3]);
     }
     lumo3d_set_projection(model.projection_scale, model.depth_offset);

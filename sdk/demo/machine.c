@@ -118,3 +118,66 @@ void command_tail(char* text, unsigned size) {
     lumo3d_far_read(text, LUMO3D_FAR(psp, 0x81), length);
     text[length] = 0;
 }
+
+static void set_vector(lumo3d_u8 number, lumo3d_far vector) {
+    __asm__ __volatile__(
+        "pushw %%ds\n\t"
+        "movw %w1, %%ds\n\t"
+        "int $0x21\n\t"
+        "popw %%ds"
+        :
+        : "a"((lumo3d_u16)(0x2500 | number)), "b"(LUMO3D_SEGMENT(vector)), "d"(LUMO3D_OFFSET(vector))
+        : "memory", "cc");
+}
+
+static lumo3d_far divide_vector;
+static int divide_caught;
+static void (*divide_handler)(void);
+/* The stack the handler starts on: where catch_divide_error was called. */
+lumo3d_u32 demo_fault_stack;
+
+void demo_divide_entered(void);
+void demo_divide_entered(void) {
+    divide_handler();
+}
+
+/* The divide error: the program's segments again (a service call has its own), the stack kept,
+   and the handler; it never comes back. */
+__asm__(
+    ".globl demo_divide_entry\n"
+    "demo_divide_entry:\n"
+    "    cli\n"
+    "    movw %cs, %ax\n"
+    "    movw %ax, %ds\n"
+    "    movw %ax, %es\n"
+    "    movw %ax, %ss\n"
+    "    movl demo_fault_stack, %esp\n"
+    "    sti\n"
+    "    cld\n"
+    "    calll demo_divide_entered\n"
+    "    hlt\n");
+extern char demo_divide_entry[];
+
+void catch_divide_error(void (*handler)(void)) {
+    lumo3d_u16 code_segment;
+    lumo3d_u32 stack;
+    __asm__ __volatile__("movw %%cs, %0\n\tmovl %%esp, %1" : "=r"(code_segment), "=r"(stack));
+    divide_handler = handler;
+    demo_fault_stack = stack;
+    divide_vector = vector_of(0);
+    divide_caught = 1;
+    set_vector(0, LUMO3D_FAR(code_segment, (lumo3d_u16)(lumo3d_u32)demo_divide_entry));
+}
+
+void restore_divide_error(void) {
+    if (divide_caught) {
+        set_vector(0, divide_vector);
+        divide_caught = 0;
+    }
+}
+
+void dos_exit(lumo3d_u8 code) {
+    __asm__ __volatile__("int $0x21" : : "a"((lumo3d_u16)(0x4C00 | code)) : "memory");
+    for (;;) {
+    }
+}

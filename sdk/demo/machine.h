@@ -31,4 +31,13 @@ void wait_vertical_retrace(void);
 /* The program's command tail (PSP 80h), as a zero-terminated copy. */
 void command_tail(char* text, unsigned size);
 
+/* The divide error (vector 0) runs `handler`, on the stack as it is now, with the program's
+   segments, wherever it arises (in a service call too); DOS's own handler would end the program
+   without giving back what it took. restore_divide_error puts the vector back as it was. */
+void catch_divide_error(void (*handler)(void));
+void restore_divide_error(void);
+
+/* Ends the program with `code` (INT 21h 4Ch). */
+void dos_exit(lumo3d_u8 code);
+
 #endif

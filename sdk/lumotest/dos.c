@@ -73,7 +73,7 @@ void dos_free(lumo3d_u16 segment) {
         : "memory", "cc");
 }
 
-static lumo3d_far vector_of(lumo3d_u8 number) {
+lumo3d_far vector_of(lumo3d_u8 number) {
     lumo3d_u16 segment, offset;
     __asm__ __volatile__(
         "pushw %%es\n\t"

@@ -17,6 +17,9 @@ void put_text(const char* text);
 void put_number(lumo3d_s32 value);
 void put_hex(lumo3d_u32 value, unsigned digits);
 
+/* Interrupt vector `number` (INT 21h 35h). */
+lumo3d_far vector_of(lumo3d_u8 number);
+
 /* A block of conventional memory, 0 if DOS has none that large. */
 lumo3d_u16 dos_allocate(lumo3d_u16 paragraphs);
 void dos_free(lumo3d_u16 segment);

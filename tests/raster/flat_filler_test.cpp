@@ -423,5 +423,26 @@ TEST_F(FlatFiller, NearTheSixteenBitLimitsItDrawsWhatExactArithmeticGives) {
     EXPECT_GT(wrapped_differently, 30);  // the 16-bit arithmetic draws many of them elsewhere
 }
 
+// Through function 22, as either resident runs it: random triangles, small and near the 16-bit
+// limits, in the whole screen's window and in a small one, each as exact arithmetic draws it.
+TEST_F(FunctionTwentyTwo, RandomTrianglesInEitherWindowAreTheExactResult) {
+    service.call(14);
+    std::mt19937 rng(2024);
+    for (int i = 0; i < 120; ++i) {
+        const bool small = i % 3 == 2;
+        if (small) {
+            service.call_with_words(19, std::vector<std::uint16_t>{104, 59, 100, 50});
+        } else if (i % 3 == 0) {
+            service.call_with_words(19, std::vector<std::uint16_t>{639, 399, 0, 0});
+        }
+        const Vertices v = random_triangle(rng, i % 2 == 0 ? 400 : 32767);
+        service.call(101);
+        const Frame expected = ReferenceFiller(Arithmetic::exact).draw(small ? small_window : default_window, v, 9);
+        ASSERT_TRUE(testing::frames_match(expected, fill(v, 9)))
+            << "(" << v[0].first << ", " << v[0].second << ") (" << v[1].first << ", " << v[1].second << ") ("
+            << v[2].first << ", " << v[2].second << ")";
+    }
+}
+
 }  // namespace
 }  // namespace lumo3d

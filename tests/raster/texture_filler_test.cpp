@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -262,6 +265,118 @@ TEST_F(TextureFiller, AShallowEdgeWhoseCrossingPasses32767StillDrawsItsRows) {
     Frame top_rows = testing::blank_frame();
     std::copy(f.begin() + 50 * 320, f.begin() + 58 * 320, top_rows.begin() + 50 * 320);
     EXPECT_TRUE(testing::frames_match(rectangle(52, 57, 0, 319, [](int) { return 2; }), top_rows));
+}
+
+// The frame the filler's definition gives for vertices in frame coordinates, every division of
+// every row made as it is written (the filler steps its crossings from row to row instead).
+Frame defined_frame(const std::vector<TexturedVertex>& vs, std::int32_t row_length,
+                    const std::function<std::uint8_t(std::uint32_t offset)>& texel) {
+    struct Entry {
+        int first, last;
+        std::int32_t xs, ys, xe, ye, us, vs, ue, ve;
+    };
+    const int n = static_cast<int>(vs.size());
+    int d =
+        vs[n - 1].row != vs[0].row ? (vs[n - 1].row < vs[0].row ? 1 : -1) : (vs[n - 2].row < vs[n - 1].row ? 1 : -1);
+    std::vector<Entry> entries;
+    for (int i = 0; i < n; ++i) {
+        const int j = i == n - 1 ? 0 : i + 1;
+        if (vs[i].row == vs[j].row) {
+            continue;
+        }
+        Entry e{vs[i].row, vs[j].row, vs[i].column, vs[i].row, vs[j].column,
+                vs[j].row, vs[i].u,   vs[i].v,      vs[j].u,   vs[j].v};
+        if (e.first > e.last) {
+            e.first -= d == -1 ? 1 : 0;
+            std::swap(e.first, e.last);
+            d = -1;
+        } else {
+            e.first += d == 1 ? 1 : 0;
+            d = 1;
+        }
+        entries.push_back(e);
+    }
+    int top = 399, bottom = 0;
+    for (const Entry& e : entries) {
+        top = std::min(top, e.first);
+        bottom = std::max(bottom, e.last);
+    }
+    Frame f = testing::blank_frame();
+    for (int y = std::max(top, 0); y <= std::min(bottom, 199); ++y) {
+        std::vector<const Entry*> active;
+        for (const Entry& e : entries) {
+            if (e.first <= y && y <= e.last && active.size() < 2) {
+                active.push_back(&e);
+            }
+        }
+        if (active.size() < 2) {
+            continue;
+        }
+        std::int32_t x[2], u[2], v[2];
+        for (int k = 0; k < 2; ++k) {
+            const Entry& e = *active[static_cast<std::size_t>(k)];
+            const std::int32_t t = (y - e.ys) * 8192 / (e.ye - e.ys);
+            const std::int32_t slope =
+                e.xe == e.xs ? (e.ye > e.ys ? 262144000 : -262144000) : (e.ye - e.ys) * 8192 / (e.xe - e.xs);
+            x[k] = slope == 0 ? (y > e.ys ? 32000 : -32000) : e.xs + (y - e.ys) * 8192 / slope;
+            u[k] = e.us * 8192 + (e.ue - e.us) * t;
+            v[k] = e.vs * 8192 + (e.ve - e.vs) * t;
+        }
+        if (x[0] == x[1]) {
+            continue;
+        }
+        const std::int32_t du = (u[1] - u[0]) / (x[1] - x[0]), dv = (v[1] - v[0]) / (x[1] - x[0]);
+        std::int32_t uu = u[0], vv = v[0], from = x[0], to = x[1];
+        const int step = from < to ? 1 : -1;
+        if (step > 0 ? (to < 0 || from > 319) : (from < 0 || to > 319)) {
+            continue;
+        }
+        if (step > 0 && from < 0) {
+            uu += du * -from, vv += dv * -from, from = 0;
+        }
+        if (step < 0 && from > 319) {
+            uu -= du * (from - 319), vv -= dv * (from - 319), from = 319;
+        }
+        to = step > 0 ? std::min(to, 319) : std::max(to, 0);
+        for (std::int32_t c = from; step > 0 ? c <= to : c >= to; c += step) {
+            const std::uint32_t offset = static_cast<std::uint32_t>((vv >> 13) * row_length + (uu >> 13)) & 0xFFFF;
+            f[static_cast<std::size_t>(y * 320 + c)] = texel(offset);
+            step > 0 ? (uu += du, vv += dv) : (uu -= du, vv -= dv);
+        }
+    }
+    return f;
+}
+
+// Random triangles and quadrilaterals, some reaching past the frame's sides or far beyond, some
+// steep, some shallow, drawn with rows of different lengths: every pixel as the definition's
+// own divisions of each row place it.
+TEST_F(TextureFiller, SteppedCrossingsDrawWhatTheDivisionsOfEachRowDraw) {
+    const auto texel = [](std::uint32_t offset) { return static_cast<std::uint8_t>(1 + (offset * 2654435761u >> 27)); };
+    load_texture(0, texel);
+    std::uint32_t state = 12345;
+    const auto random = [&state](int low, int high) {
+        state = state * 1664525u + 1013904223u;
+        return low + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(high - low + 1));
+    };
+    for (int round = 0; round < 300; ++round) {
+        const bool far = round % 5 == 0;
+        std::vector<TexturedVertex> vs;
+        const int corners = round % 2 == 0 ? 3 : 4;
+        const int cx = random(-100, 420), cy = random(-50, 250);
+        for (int k = 0; k < corners; ++k) {
+            // Around a centre, in order, so that the outline stays convex.
+            const double angle = 6.2831853 * (k + random(0, 40) / 100.0) / corners;
+            const int radius = far ? random(100, 3000) : random(2, 90);
+            vs.push_back({cx + static_cast<int>(radius * std::cos(angle)),
+                          cy + static_cast<int>(radius * std::sin(angle)), static_cast<std::uint8_t>(random(0, 255)),
+                          static_cast<std::uint8_t>(random(0, 255))});
+        }
+        const std::int16_t row_length_minus_one = std::array<std::int16_t, 4>{255, 127, 63, 99}[round % 4];
+        service.call(101);
+        fill(vs, row_length_minus_one);
+        ASSERT_TRUE(testing::frames_match(defined_frame(vs, row_length_minus_one + 1, texel), frame_bytes()))
+            << "round " << round;
+    }
 }
 
 TEST_F(TextureFiller, ANullFrameBufferDrawsNothing) {

@@ -314,36 +314,56 @@ TEST_F(ObjectDrawer, KeptPolygonsAreOrderedAsTheSelectionSortOrdersThem) {
 // from odd offsets, so that a word of a vertex, a polygon's reference point or normal, or of an
 // entry of the buffers lies across offset FFFFh: they are read and written wrapping within the
 // segment, and the picture is the one the same model draws from plain places.
-TEST_F(ObjectDrawer, ArraysAndBuffersAcrossTheSegmentsEndTransformAsAnyOther) {
-    ModelDescription model{.radius = 200, .depth_sort = 1};
-    for (int k = 0; k < 12; ++k) {
-        model.vertices.push_back({static_cast<std::int16_t>(7 * k - 40), static_cast<std::int16_t>(k * k - 30), 0});
+// Four fresh segments for arrays and buffers that reach their ends.
+class ObjectDrawerAcrossSegments : public ObjectDrawer {
+protected:
+    ObjectDrawerAcrossSegments()
+        : standard_buffers{environment.view_vertex_buffer, environment.polygon_point_buffer,
+                           environment.polygon_normal_buffer},
+          segments{service.allocate(0x10000), service.allocate(0x10000), service.allocate(0x10000),
+                   service.allocate(0x10000)} {}
+    FarPtr standard_buffers[3];
+    FarPtr segments[4];
+};
+
+TEST_F(ObjectDrawerAcrossSegments, ArraysAndBuffersAcrossTheSegmentsEndTransformAsAnyOther) {
+    // Radius 200 reaches the near plane: each polygon is clipped; radius 50 lies beyond it: each
+    // is projected as it is.
+    for (const std::int32_t radius : {200, 50}) {
+        ModelDescription model{.radius = radius, .depth_sort = 1};
+        for (int k = 0; k < 12; ++k) {
+            model.vertices.push_back({static_cast<std::int16_t>(7 * k - 40), static_cast<std::int16_t>(k * k - 30), 0});
+        }
+        for (std::int16_t k = 0; k + 2 < 12; ++k) {
+            model.polygons.push_back(flat({k, static_cast<std::int16_t>(k + 1), static_cast<std::int16_t>(k + 2)},
+                                          static_cast<std::int8_t>(k + 1), away,
+                                          {k, static_cast<std::int16_t>(-k), k}));
+        }
+        service.write_far(environment.record + 0, standard_buffers[0]);
+        service.write_far(environment.record + 4, standard_buffers[1]);
+        service.write_far(environment.record + 8, standard_buffers[2]);
+        service.client().set_environment(environment.record);
+        const Frame plain = draw(model);
+        const FarPtr built = service.records().add_model(model);
+        // Twelve vertices of 6 bytes from FFE5h: the sixth lies at FFFFh; ten polygons of 35 from
+        // FEF9h, the eighth across FFFFh.
+        const FarPtr vertices = segments[0] + 0xFFE5, polygons = segments[1] + 0xFEF9;
+        service.write_block(vertices, service.read_block(service.read_far(built + 10), 12 * 6));
+        service.write_block(polygons, service.read_block(service.read_far(built + 14), 10 * 35));
+        service.write_far(built + 10, vertices);
+        service.write_far(built + 14, polygons);
+        service.write_far(environment.record + 0, segments[2] + 0xFFA1);  // view vertices: 144 bytes
+        service.write_far(environment.record + 4, segments[2] + 0x7F93);
+        service.write_far(environment.record + 8, segments[3] + 0xFFD9);  // normals: 60 bytes
+        service.client().set_environment(environment.record);
+        service.call(101);
+        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
+            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
+        service.client().transform_scene_camera(scene.at);
+        service.client().draw_node(scene.roots[0].at);
+        EXPECT_TRUE(testing::frames_match(plain, frame())) << "radius " << radius;
+        EXPECT_EQ(service.read32(segments[2] + 0xFFA1 + 12 * 5 + 8), 100u);  // vertex 5's z
     }
-    for (std::int16_t k = 0; k + 2 < 12; ++k) {
-        model.polygons.push_back(flat({k, static_cast<std::int16_t>(k + 1), static_cast<std::int16_t>(k + 2)},
-                                      static_cast<std::int8_t>(k + 1), away, {k, static_cast<std::int16_t>(-k), k}));
-    }
-    const Frame plain = draw(model);
-    const FarPtr built = service.records().add_model(model);
-    const FarPtr segment = service.allocate(0x10000), other = service.allocate(0x10000),
-                 buffers = service.allocate(0x10000), normals = service.allocate(0x10000);
-    // Twelve vertices of 6 bytes from FFE5h: the sixth lies at FFFFh; ten polygons of 35 from FEF9h.
-    const FarPtr vertices = segment + 0xFFE5, polygons = other + 0xFEF9;
-    service.write_block(vertices, service.read_block(service.read_far(built + 10), 12 * 6));
-    service.write_block(polygons, service.read_block(service.read_far(built + 14), 10 * 35));
-    service.write_far(built + 10, vertices);
-    service.write_far(built + 14, polygons);
-    service.write_far(environment.record + 0, buffers + 0xFFA1);  // view vertices: 144 bytes
-    service.write_far(environment.record + 4, buffers + 0x7F93);
-    service.write_far(environment.record + 8, normals + 0xFFD9);  // normals: 60 bytes
-    service.client().set_environment(environment.record);
-    service.call(101);
-    const client::BuiltScene scene = service.records().add_scene(
-        client::SceneDescription{.roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
-    service.client().transform_scene_camera(scene.at);
-    service.client().draw_node(scene.roots[0].at);
-    EXPECT_TRUE(testing::frames_match(plain, frame()));
-    EXPECT_EQ(service.read32(FarPtr::at(buffers.segment, 0xFFA1 + 12 * 5 + 8)), 100u);  // vertex 5's z
 }
 
 TEST_F(ObjectDrawer, APolygonBeyondTenVerticesIsNotDrawn) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "generated/lumo3d_com_layout.hpp"
 #include "generated/sdk_paths.hpp"
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine.hpp"
@@ -66,18 +67,20 @@ Room room_beside_lumo3d_com(mm::DosMemory shape) {
 }
 
 TEST(RoomToRun, AFrameBufferAndA32KbStackFitBesideLumo3dComInAScriptsDosAndADosMachines) {
-    // The figures of docs/memory-map.md.
+    // The figures of docs/memory-map.md. Beside LUMO3D.COM, a DOS machine's and a test's program
+    // get what LUMO3D.COM's image leaves of the memory: so much more as the image is smaller.
     struct Case {
         mm::DosMemory shape;
         const char* name;
         std::uint32_t program_block;
         bool fits;
     };
+    const std::uint32_t image = dos_program::image_paragraphs * 16u;
     const Case cases[] = {
         {mm::DosMemory::around_client_area, "a script's machine", 109'712, true},
-        {mm::DosMemory::whole, "a DOS machine", 587'488, true},
+        {mm::DosMemory::whole, "a DOS machine", 642'480 - image, true},
         // A test's machine keeps DOS below the client area: too little for both.
-        {mm::DosMemory::below_client_area, "a test's machine", 63'200, false},
+        {mm::DosMemory::below_client_area, "a test's machine", 118'192 - image, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

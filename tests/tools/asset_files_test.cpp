@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -112,20 +116,20 @@ TEST(AssetFiles, ForeignTruncatedAndInconsistentFilesAreRefusedWithTheReason) {
         const char* message;
     };
     const Case cases[] = {
-        {"empty", &model, [](auto& f) { f.clear(); }, "not a lumo3d model file"},
-        {"foreign", &model, [](auto& f) { f[0] = 'M'; }, "does not start with L3DMODEL"},
-        {"a palette as the model", &palette, nullptr, "not a lumo3d model file"},
-        {"header cut", &model, [](auto& f) { f.resize(40); }, "truncated: 40 bytes, less than its header of 112"},
-        {"version", &model, [](auto& f) { put16(f, 8, 2); }, "has version 2; this lumo3d reads version 1"},
-        {"header size", &model, [](auto& f) { put16(f, 10, 96); }, "header is 96 bytes, not 112"},
-        {"image cut", &model, [](auto& f) { f.pop_back(); }, "is truncated"},
-        {"extra bytes", &model, [](auto& f) { f.push_back(0); }, "1 bytes more than its header accounts for"},
-        {"image offset", &model, [](auto& f) { put32(f, 16, get32(f, 16) + 1); }, "image lies outside the file"},
-        {"relocations", &model, [](auto& f) { put32(f, 32, 0x10000000); }, "relocation table lies outside the file"},
+        {"empty", &model, [](auto& f) { f.clear(); }, "not a lumo3d asset file of this kind"},
+        {"foreign", &model, [](auto& f) { f[0] = 'M'; }, "not a lumo3d asset file of this kind"},
+        {"a palette as the model", &palette, nullptr, "not a lumo3d asset file of this kind"},
+        {"header cut", &model, [](auto& f) { f.resize(40); }, "truncated: shorter than its header"},
+        {"version", &model, [](auto& f) { put16(f, 8, 2); }, "another version of the asset format"},
+        {"header size", &model, [](auto& f) { put16(f, 10, 96); }, "its header has the wrong size"},
+        {"image cut", &model, [](auto& f) { f.pop_back(); }, "truncated"},
+        {"extra bytes", &model, [](auto& f) { f.push_back(0); }, "longer than its header says"},
+        {"image offset", &model, [](auto& f) { put32(f, 16, get32(f, 16) + 1); }, "a table lies outside the file"},
+        {"relocations", &model, [](auto& f) { put32(f, 32, 0x10000000); }, "a table lies outside the file"},
         {"relocation target", &model, [](auto& f) { put32(f, get32(f, 28), 0x7FFFFFF0); },
-         "relocation 0 points outside its image"},
-        {"memory size", &model, [](auto& f) { put32(f, 24, 0x90000); }, "at most 524288"},
-        {"scene record", &model, [](auto& f) { put32(f, 52, get32(f, 52) + 2); }, "scene record lies outside"},
+         "a far pointer to relocate lies outside the records"},
+        {"memory size", &model, [](auto& f) { put32(f, 24, 0x90000); }, "larger than 512 KB"},
+        {"scene record", &model, [](auto& f) { put32(f, 52, get32(f, 52) + 2); }, "a record lies outside the records"},
         {"no frames", &model, [](auto& f) { put16(f, 42, 0); }, "no frames"},
     };
     for (const Case& c : cases) {
@@ -151,6 +155,47 @@ TEST(AssetFiles, ForeignTruncatedAndInconsistentFilesAreRefusedWithTheReason) {
     std::vector<std::uint8_t> few = palette;
     put16(few, 12, 8);
     EXPECT_THROW(decode_palette(few), AssetError);
+}
+
+// A scene file of `nodes` cubes, each the child of the one before when `chain`, over `frames`.
+CompiledScene scene_of(int nodes, int frames, bool chain) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("lumo3d-asset-limits-" + std::to_string(::getpid()) + ".toml");
+    std::ofstream out(file);
+    out << "[scene]\nframes = " << frames << "\n[models.cube]\nshape = \"cube\"\nsize = 10\ncolour = \"#808080\"\n";
+    for (int i = 0; i < nodes; ++i) {
+        out << "[[node]]\nname = \"n" << i << "\"\nmodels = [\"cube\"]\nposition = [" << (chain ? 0 : i) << ", 0, "
+            << (chain ? 1 : 300) << "]\n";
+        if (chain && i > 0) {
+            out << "parent = \"n" << i - 1 << "\"\n";
+        }
+    }
+    out.close();
+    CompiledScene scene = load_scene(file);
+    std::filesystem::remove(file);
+    return scene;
+}
+
+// What no PC-9801 program could load is refused, with the limit, before it is made: 65,535
+// frames of 300 nodes (23 KB of scene file) made a model file of 354 MB, and a chain of nodes
+// deeper than LUMO3D.COM's stack is refused by the rules DEMO loads by.
+TEST(AssetFiles, WhatNoPc98CouldLoadIsRefusedWithItsLimit) {
+    const std::pair<CompiledScene, const char*> cases[] = {
+        {scene_of(300, 65535, false), "takes 353889000 bytes, more than the 33554432 (32 MB) a model file may have"},
+        {scene_of(120, 1, true), "its node tree is more than 100 nodes deep, more than LUMO3D's stack holds"},
+    };
+    for (const auto& [scene, message] : cases) {
+        SCOPED_TRACE(message);
+        try {
+            convert_scene(scene);
+            ADD_FAILURE() << "converted";
+        } catch (const SceneError& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
+    // Within the limits, the same kind of scene converts.
+    EXPECT_EQ(convert_scene(scene_of(30, 100, false)).model.frames, 100);
+    EXPECT_EQ(convert_scene(scene_of(90, 1, true)).model.nodes.size(), 90u);
 }
 
 }  // namespace

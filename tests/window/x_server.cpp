@@ -187,8 +187,8 @@ std::vector<std::string> XServer::environment() const {
         }
     }
     env.push_back("DISPLAY=" + m_display);
-    // In the sanitizer build: the system libraries behind SDL keep memory until the end (and the
-    // list of the suppressions used would follow the program's own standard error).
+    // In the sanitizer build: the system libraries behind SDL keep memory until the end; the
+    // list of suppressions used is not printed, as the presets ask, so that messages stay whole.
     env.push_back("LSAN_OPTIONS=suppressions=" LUMO3D_LEAK_SUPPRESSIONS ":print_suppressions=0");
     return env;
 }

@@ -9,6 +9,7 @@
 #include "resident/service_environment.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_node.hpp"
+#include "sdk/assets/asset_rules.h"
 #include "tools/scene/scene_error.hpp"
 #include "tools/scene/scene_records.hpp"
 
@@ -54,7 +55,6 @@ constexpr std::size_t placement_bytes = 18;
 constexpr std::size_t small_header_bytes = 16;  // the texture and palette files' header
 constexpr std::size_t palette_entries = 16;
 constexpr std::size_t palette_entry_bytes = 3;
-constexpr std::uint8_t largest_level = 15;
 constexpr std::uint32_t page_bytes = pc98::ExpandedMemory::page_bytes;
 // The records must leave a PC-9801 program room in its 640 KB: at most 512 KB, as the scene
 // machine's client area.
@@ -99,52 +99,44 @@ private:
     std::span<const std::uint8_t> m_bytes;
 };
 
-// The checks every asset file's header passes before anything else is read.
-void check_header(std::span<const std::uint8_t> file, std::string_view magic, const char* what,
-                  std::size_t header_bytes) {
-    if (file.size() < magic.size() || !std::equal(magic.begin(), magic.end(), file.begin())) {
-        throw AssetError(std::string("not a lumo3d ") + what + " file (it does not start with " + std::string(magic) +
-                         ")");
-    }
-    if (file.size() < header_bytes) {
-        throw AssetError(std::string("the ") + what + " file is truncated: " + std::to_string(file.size()) +
-                         " bytes, less than its header of " + std::to_string(header_bytes));
-    }
-    const Reader r(file);
-    if (r.u16(8) != asset_version) {
-        throw AssetError(std::string("the ") + what + " file has version " + std::to_string(r.u16(8)) +
-                         "; this lumo3d reads version " + std::to_string(asset_version));
-    }
-    if (r.u16(10) != header_bytes) {
-        throw AssetError(std::string("the ") + what + " file's header is " + std::to_string(r.u16(10)) +
-                         " bytes, not " + std::to_string(header_bytes));
+static_assert(largest_model_file == ASSET_LARGEST_MODEL_FILE);
+static_assert(largest_texture_file == ASSET_SMALL_HEADER + std::size_t{ASSET_MOST_PAGES} * ASSET_PAGE_BYTES);
+static_assert(palette_file_bytes == ASSET_SMALL_HEADER + 3 * ASSET_PALETTE_ENTRIES);
+
+// A refusal of the asset rules (sdk/assets/asset_rules.h), which DEMO.COM follows too.
+void refuse_unless(const char* problem) {
+    if (problem != nullptr) {
+        throw AssetError(problem);
     }
 }
 
-void check_size(std::size_t actual, std::uint64_t expected, const char* what) {
-    if (actual < expected) {
-        throw AssetError(std::string("the ") + what + " file is truncated: " + std::to_string(actual) + " bytes of " +
-                         std::to_string(expected));
-    }
-    if (actual > expected) {
-        throw AssetError(std::string("the ") + what + " file has " + std::to_string(actual - expected) +
-                         " bytes more than its header accounts for");
-    }
+std::uint32_t file_size_of(std::span<const std::uint8_t> file) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), 0xFFFFFFFF));
 }
 
-// A section [offset, offset + bytes) lies within the file.
-void check_section(std::uint64_t offset, std::uint64_t bytes, std::size_t file_bytes, const char* name) {
-    if (offset < model_field::size || offset + bytes > file_bytes) {
-        throw AssetError(std::string("the model file's ") + name + " lies outside the file");
-    }
+void check_header(std::span<const std::uint8_t> file, std::string_view magic, std::size_t header_bytes) {
+    refuse_unless(asset_check_header(file.data(), static_cast<unsigned>(std::min(file.size(), header_bytes)),
+                                     std::string(magic).c_str(), static_cast<unsigned>(header_bytes)));
 }
 
-// A record of `bytes` at image offset `at`: on a paragraph boundary, inside the image.
-void check_record(std::uint32_t at, std::uint32_t bytes, std::uint32_t image_bytes, const std::string& name) {
-    if (at % 16 != 0 || std::uint64_t{at} + bytes > image_bytes) {
-        throw AssetError("the model file's " + name + " record lies outside its image or off a paragraph boundary");
+// The records as a program has them in memory, before it relocates them: a far pointer leads
+// into them when the relocation table lists it, to its segment's paragraph and its offset.
+struct UnrelocatedImage {
+    std::vector<std::uint8_t> bytes;
+    const std::vector<std::uint32_t>* relocations;
+
+    static void read(void* context, lumo3d_u32 at, void* to, unsigned count) {
+        const auto& self = *static_cast<const UnrelocatedImage*>(context);
+        std::copy_n(self.bytes.begin() + at, count, static_cast<std::uint8_t*>(to));
     }
-}
+    static lumo3d_u32 target(void* context, lumo3d_u32 at, lumo3d_far pointer) {
+        const auto& self = *static_cast<const UnrelocatedImage*>(context);
+        if (!std::binary_search(self.relocations->begin(), self.relocations->end(), at + 2)) {
+            return ASSET_OUTSIDE;
+        }
+        return (pointer >> 16) * 16 + (pointer & 0xFFFF);
+    }
+};
 
 struct Build {
     std::unique_ptr<pc98::Memory> memory = std::make_unique<pc98::Memory>();
@@ -206,6 +198,22 @@ SceneAssets convert_scene(const CompiledScene& scene) {
         throw SceneError(SourcePlace{scene.file},
                          "the asset files hold no outline-mode models: a scene with 'outline = true' cannot be "
                          "converted");
+    }
+    // What a PC-9801 could not hold is refused before it is made: a placement a node a frame
+    // (65,535 frames of 300 nodes made a model file of 354 MB), 16 KB a page of textures.
+    const std::uint64_t animation_bytes =
+        std::uint64_t{placement_bytes} * std::uint64_t(scene.frames) * scene.nodes.size();
+    if (animation_bytes > ASSET_LARGEST_MODEL_FILE) {
+        throw SceneError(SourcePlace{scene.file},
+                         "the animation of " + std::to_string(scene.frames) + " frames of " +
+                             std::to_string(scene.nodes.size()) + " nodes takes " + std::to_string(animation_bytes) +
+                             " bytes, more than the 33554432 (32 MB) a model file may have, the most a PC-9801's "
+                             "disk partition holds: give the scene fewer frames or nodes");
+    }
+    if (scene.ems_pages > ASSET_MOST_PAGES) {
+        throw SceneError(SourcePlace{scene.file}, "the textures take " + std::to_string(scene.ems_pages) +
+                                                      " pages of expanded memory, more than the 2048 (32 MB) of "
+                                                      "EMS 4.0: use fewer or smaller textures");
     }
     const Build first = build_at(scene, first_build_segment);
     const Build second = build_at(scene, second_build_segment);
@@ -277,6 +285,13 @@ SceneAssets convert_scene(const CompiledScene& scene) {
                   assets.textures.pages.data() + std::size_t{t.first_page} * page_bytes);
     }
     assets.palette.entries = scene.palette;
+    // The files are held to the rules their loader follows, so no program must refuse them.
+    try {
+        decode_model(encode_model(assets.model));
+    } catch (const AssetError& error) {
+        throw SceneError(SourcePlace{scene.file},
+                         std::string("the converted scene is one a PC-9801 program must refuse: ") + error.what());
+    }
     return assets;
 }
 
@@ -337,69 +352,47 @@ std::vector<std::uint8_t> encode_model(const ModelAsset& m) {
 
 ModelAsset decode_model(std::span<const std::uint8_t> file) {
     namespace f = model_field;
-    check_header(file, model_magic, "model", f::size);
+    check_header(file, model_magic, f::size);
+    AssetModel header{};
+    asset_read_model(file.data(), &header);
+    refuse_unless(asset_check_model(&header, file_size_of(file)));
     const Reader r(file);
-    check_size(file.size(), r.u32(f::file_bytes), "model");
     ModelAsset m;
-    const std::uint32_t image = r.u32(f::image_offset);
-    const std::uint32_t image_bytes = r.u32(f::image_file_bytes);
-    m.image_memory_bytes = r.u32(f::image_memory_bytes);
-    const std::uint32_t relocations = r.u32(f::relocation_offset);
-    const std::uint32_t relocation_count = r.u32(f::relocation_count);
-    const std::uint32_t node_table = r.u32(f::node_table_offset);
-    const std::uint16_t node_count = r.u16(f::node_count);
-    m.frames = r.u16(f::frame_count);
-    const std::uint32_t animation = r.u32(f::animation_offset);
-    check_section(node_table, 4ull * node_count, file.size(), "node table");
-    check_section(relocations, 4ull * relocation_count, file.size(), "relocation table");
-    check_section(animation, std::uint64_t{placement_bytes} * m.frames * node_count, file.size(), "animation");
-    check_section(image, image_bytes, file.size(), "image");
-    if (image_bytes > m.image_memory_bytes || m.image_memory_bytes > largest_image) {
-        throw AssetError("the model file's image is " + std::to_string(m.image_memory_bytes) +
-                         " bytes in memory, with " + std::to_string(image_bytes) +
-                         " in the file: at most 524288, and no fewer than in the file");
-    }
-    if (m.frames == 0) {
-        throw AssetError("the model file has no frames");
-    }
-    m.flags = r.u16(f::flags);
-    m.ems_pages = r.u16(f::ems_pages);
-    m.scene = r.u32(f::scene);
-    m.environment = r.u32(f::environment);
-    m.camera_matrix = r.u32(f::camera_matrix);
-    check_record(m.scene, Scene::fixed_size, m.image_memory_bytes, "scene");
-    check_record(m.environment, service_environment::size, m.image_memory_bytes, "environment");
-    check_record(m.camera_matrix, Matrix3::size, m.image_memory_bytes, "camera matrix");
-    m.projection_scale = r.s16(f::projection_scale);
-    m.depth_offset = r.s16(f::depth_offset);
-    m.near_distance = r.s16(f::near_distance);
-    m.far_distance = r.s32(f::far_distance);
-    for (std::size_t i = 0; i < 4; ++i) {
-        m.clip_window[i] = r.s16(f::clip_window + 2 * i);
-    }
-    for (std::size_t i = 0; i < 3; ++i) {
-        m.world_degrees[i] = r.s16(f::world_degrees + 2 * i);
-        m.camera_degrees[i] = r.s16(f::camera_degrees + 2 * i);
-        m.camera_position[i] = r.s32(f::camera_position + 4 * i);
-    }
-    for (std::size_t i = 0; i < node_count; ++i) {
-        m.nodes.push_back(r.u32(node_table + 4 * i));
-        check_record(m.nodes.back(), SceneNode::fixed_size, m.image_memory_bytes, "node " + std::to_string(i));
-    }
-    for (std::size_t i = 0; i < relocation_count; ++i) {
-        const std::uint32_t at = r.u32(relocations + 4 * i);
-        // The segment word, after its offset word, within the image's bytes in the file.
-        if (at < 2 || std::uint64_t{at} + 2 > image_bytes) {
-            throw AssetError("the model file's relocation " + std::to_string(i) + " points outside its image");
-        }
-        const std::uint16_t relative = r.u16(image + at);
-        if (std::uint32_t{relative} * 16 >= m.image_memory_bytes) {
-            throw AssetError("the model file's relocation " + std::to_string(i) + " leads outside its image");
-        }
+    lumo3d_u32 last = 0;
+    for (std::uint32_t i = 0; i < header.relocation_count; ++i) {
+        const std::uint32_t at = r.u32(header.relocation_offset + 4 * i);
+        refuse_unless(asset_check_relocation(&header, &last, at));
+        refuse_unless(asset_check_segment(&header, r.u16(header.image_offset + at)));
         m.relocations.push_back(at);
     }
-    for (std::size_t i = 0; i < std::size_t{m.frames} * node_count; ++i) {
-        const std::size_t at = animation + placement_bytes * i;
+    for (std::size_t i = 0; i < header.node_count; ++i) {
+        m.nodes.push_back(r.u32(header.node_table_offset + 4 * i));
+    }
+    UnrelocatedImage image{std::vector<std::uint8_t>(header.image_memory_bytes, 0), &m.relocations};
+    std::copy_n(file.begin() + header.image_offset, header.image_file_bytes, image.bytes.begin());
+    std::vector<lumo3d_u32> sorted_nodes(m.nodes.size());
+    std::vector<lumo3d_u8> reached(m.nodes.size() / 8 + 1);
+    const AssetImage records{&image, &UnrelocatedImage::read, &UnrelocatedImage::target};
+    const AssetWork work{m.nodes.data(), sorted_nodes.data(), reached.data()};
+    refuse_unless(asset_check_records(&header, &records, &work));
+
+    m.image_memory_bytes = header.image_memory_bytes;
+    m.frames = header.frame_count;
+    m.flags = header.flags;
+    m.ems_pages = header.ems_pages;
+    m.scene = header.scene;
+    m.environment = header.environment;
+    m.camera_matrix = header.camera_matrix;
+    m.projection_scale = header.projection_scale;
+    m.depth_offset = header.depth_offset;
+    m.near_distance = header.near_distance;
+    m.far_distance = header.far_distance;
+    std::copy(std::begin(header.clip), std::end(header.clip), m.clip_window.begin());
+    std::copy(std::begin(header.world), std::end(header.world), m.world_degrees.begin());
+    std::copy(std::begin(header.camera), std::end(header.camera), m.camera_degrees.begin());
+    std::copy(std::begin(header.camera_position), std::end(header.camera_position), m.camera_position.begin());
+    for (std::size_t i = 0; i < std::size_t{m.frames} * header.node_count; ++i) {
+        const std::size_t at = header.animation_offset + placement_bytes * i;
         NodePlacement p;
         for (std::size_t k = 0; k < 3; ++k) {
             p.position[k] = r.s32(at + 4 * k);
@@ -407,7 +400,7 @@ ModelAsset decode_model(std::span<const std::uint8_t> file) {
         }
         m.animation.push_back(p);
     }
-    m.image.assign(file.begin() + image, file.begin() + image + image_bytes);
+    m.image.assign(file.begin() + header.image_offset, file.begin() + header.image_offset + header.image_file_bytes);
     return m;
 }
 
@@ -422,10 +415,19 @@ std::vector<std::uint8_t> encode_textures(const TextureAsset& t) {
 }
 
 TextureAsset decode_textures(std::span<const std::uint8_t> file) {
-    check_header(file, texture_magic, "texture", small_header_bytes);
-    const std::uint16_t pages = Reader(file).u16(12);
-    check_size(file.size(), small_header_bytes + std::uint64_t{pages} * page_bytes, "texture");
+    check_header(file, texture_magic, small_header_bytes);
+    // Alone, the file takes the pages it says.
+    AssetModel model{};
+    model.ems_pages = Reader(file).u16(12);
+    refuse_unless(asset_check_textures(file.data(), file_size_of(file), &model));
     return TextureAsset{std::vector<std::uint8_t>(file.begin() + small_header_bytes, file.end())};
+}
+
+void check_textures_of(std::span<const std::uint8_t> textures, const ModelAsset& model) {
+    check_header(textures, texture_magic, small_header_bytes);
+    AssetModel header{};
+    header.ems_pages = model.ems_pages;
+    refuse_unless(asset_check_textures(textures.data(), file_size_of(textures), &header));
 }
 
 std::vector<std::uint8_t> encode_palette(const PaletteAsset& p) {
@@ -444,19 +446,14 @@ std::vector<std::uint8_t> encode_palette(const PaletteAsset& p) {
 }
 
 PaletteAsset decode_palette(std::span<const std::uint8_t> file) {
-    check_header(file, palette_magic, "palette", small_header_bytes);
+    check_header(file, palette_magic, small_header_bytes);
+    refuse_unless(asset_check_palette(file.data(), file_size_of(file)));
+    refuse_unless(asset_check_levels(file.data() + small_header_bytes));
     const Reader r(file);
-    if (r.u16(12) != palette_entries) {
-        throw AssetError("the palette file has " + std::to_string(r.u16(12)) + " entries, not 16");
-    }
-    check_size(file.size(), small_header_bytes + palette_entries * palette_entry_bytes, "palette");
     PaletteAsset p;
     for (std::size_t i = 0; i < palette_entries; ++i) {
         const std::size_t at = small_header_bytes + palette_entry_bytes * i;
         p.entries[i] = PaletteEntry{r.u8(at), r.u8(at + 1), r.u8(at + 2)};
-        if (std::max({p.entries[i].red, p.entries[i].green, p.entries[i].blue}) > largest_level) {
-            throw AssetError("the palette file's entry " + std::to_string(i) + " has a level above 15");
-        }
     }
     return p;
 }

@@ -7,7 +7,9 @@
 //   SCENE.L3T  the textures as expanded-memory pages of 16 KB;
 //   SCENE.L3P  the 16 palette entries.
 // Each opens with an 8-byte magic, a version and its own size, all little-endian; a reader
-// checks these and every count and offset against the file's size before it takes anything.
+// checks these and every count and offset against the file's size before it takes anything,
+// and the records against what the service will do with them, by the rules that DEMO.COM
+// follows too (sdk/assets/asset_rules.h).
 
 #include <array>
 #include <cstdint>
@@ -24,6 +26,11 @@ inline constexpr std::uint16_t asset_version = 1;
 inline constexpr const char* model_file_name = "SCENE.L3M";
 inline constexpr const char* texture_file_name = "SCENE.L3T";
 inline constexpr const char* palette_file_name = "SCENE.L3P";
+// The largest files a PC-9801 program takes: a model file of 32 MB (a DOS partition's most),
+// the 2048 pages of EMS 4.0, the 16 palette entries.
+inline constexpr std::size_t largest_model_file = std::size_t{32} << 20;
+inline constexpr std::size_t largest_texture_file = 16 + std::size_t{2048} * 16384;
+inline constexpr std::size_t palette_file_bytes = 16 + 16 * 3;
 
 // A file that is not what it claims: the message says what is wrong.
 class AssetError : public std::runtime_error {
@@ -93,5 +100,7 @@ std::vector<std::uint8_t> encode_palette(const PaletteAsset& palette);
 ModelAsset decode_model(std::span<const std::uint8_t> file);
 TextureAsset decode_textures(std::span<const std::uint8_t> file);
 PaletteAsset decode_palette(std::span<const std::uint8_t> file);
+// The texture file as the textures of `model`: the pages its textures take, then the size.
+void check_textures_of(std::span<const std::uint8_t> textures, const ModelAsset& model);
 
 }  // namespace lumo3d::tools::scene

@@ -81,19 +81,6 @@ struct Resident {
     std::unique_ptr<scene::SceneMachine> machine;
     std::unique_ptr<pc98::CycleEstimate> estimate;  // for LUMO3D.COM
     std::unique_ptr<RefreshLoop> loop;              // the window's viewer on the machine
-
-    Resident() = default;
-    Resident(Resident&&) = default;
-    // The loop and the estimate watch the machine they came with: on a reload they go before it
-    // (a member-wise assignment freed the machine first, and the loop then left its clock).
-    Resident& operator=(Resident&& other) noexcept {
-        loop.reset();
-        estimate.reset();
-        machine = std::move(other.machine);
-        estimate = std::move(other.estimate);
-        loop = std::move(other.loop);
-        return *this;
-    }
 };
 
 // A scene read, compiled and built into the machines that render it.
@@ -102,6 +89,18 @@ struct LoadedScene {
     Resident native;
     Resident program;  // with a program folder
 };
+
+// Lets go of a loaded scene, each part before what it stands on: a loop watches its machine, a
+// machine holds the compiled scene. (Moving another scene over it would free the machines first
+// and then the loops, which still reach into them.)
+void release(LoadedScene& scene) {
+    for (Resident* resident : {&scene.native, &scene.program}) {
+        resident->loop.reset();
+        resident->estimate.reset();
+        resident->machine.reset();
+    }
+    scene.compiled.reset();
+}
 
 LoadedScene load(const ViewOptions& options, const scene::SceneDescription& description) {
     LoadedScene loaded;
@@ -337,6 +336,7 @@ void Viewer::reload() {
                                             std::to_string(loaded.compiled->frames) + " frames of the scene");
             }
             watch_refreshes(loaded);
+            release(m_scene);
             m_scene = std::move(loaded);
             ++m_machine_changes;
             m_camera.set_scene(*m_scene.compiled);
