@@ -200,17 +200,6 @@ void GifWriter::add_frame(const pc98::RgbImage& picture, int hundredths) {
             map[i] = GifColorType{own[i].red, own[i].green, own[i].blue};
         }
         local = GifMakeMapObject(size, map.data());
-    } else if (m_file->gif->Image.ColorMap != nullptr) {
-        // giflib keeps a copy of the last frame's own table, and forgets it without freeing it
-        // when a frame without one follows: it is freed here.
-        GifFreeMapObject(m_file->gif->Image.ColorMap);
-        m_file->gif->Image.ColorMap = nullptr;
-    }
-    // giflib keeps a copy of a frame's own table and drops it unfreed when a frame without one
-    // follows: it is freed here first.
-    if (m_file->gif->Image.ColorMap != nullptr) {
-        GifFreeMapObject(m_file->gif->Image.ColorMap);
-        m_file->gif->Image.ColorMap = nullptr;
     }
     const int put =
         EGifPutImageDesc(m_file->gif, static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left + 1),

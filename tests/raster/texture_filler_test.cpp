@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -276,17 +275,18 @@ Frame defined_frame(const std::vector<TexturedVertex>& vs, std::int32_t row_leng
         int first, last;
         std::int32_t xs, ys, xe, ye, us, vs, ue, ve;
     };
-    const std::size_t n = vs.size();
+    const int n = static_cast<int>(vs.size());
+    const auto at = [&vs](int k) -> const TexturedVertex& { return vs[static_cast<std::size_t>(k)]; };
     int d =
-        vs[n - 1].row != vs[0].row ? (vs[n - 1].row < vs[0].row ? 1 : -1) : (vs[n - 2].row < vs[n - 1].row ? 1 : -1);
+        at(n - 1).row != at(0).row ? (at(n - 1).row < at(0).row ? 1 : -1) : (at(n - 2).row < at(n - 1).row ? 1 : -1);
     std::vector<Entry> entries;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t j = i == n - 1 ? 0 : i + 1;
-        if (vs[i].row == vs[j].row) {
+    for (int i = 0; i < n; ++i) {
+        const int j = i == n - 1 ? 0 : i + 1;
+        if (at(i).row == at(j).row) {
             continue;
         }
-        Entry e{vs[i].row, vs[j].row, vs[i].column, vs[i].row, vs[j].column,
-                vs[j].row, vs[i].u,   vs[i].v,      vs[j].u,   vs[j].v};
+        Entry e{at(i).row, at(j).row, at(i).column, at(i).row, at(j).column,
+                at(j).row, at(i).u,   at(i).v,      at(j).u,   at(j).v};
         if (e.first > e.last) {
             e.first -= d == -1 ? 1 : 0;
             std::swap(e.first, e.last);

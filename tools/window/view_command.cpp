@@ -77,10 +77,25 @@ std::vector<fs::path> files_of(const scene::SceneDescription& description, const
 
 // A resident rendering the scene in its own machine, whose refreshes the window shows;
 // LUMO3D.COM's frames are also timed as a 386 would run them.
+// The loop lets go of its machine when it ends, so it always ends first: on destruction and
+// before another resident's machine takes this one's place.
 struct Resident {
     std::unique_ptr<scene::SceneMachine> machine;
     std::unique_ptr<pc98::CycleEstimate> estimate;  // for LUMO3D.COM
     std::unique_ptr<RefreshLoop> loop;              // the window's viewer on the machine
+
+    Resident() = default;
+    Resident(Resident&&) noexcept = default;
+    Resident& operator=(Resident&& other) noexcept {
+        loop.reset();
+        machine = std::move(other.machine);
+        estimate = std::move(other.estimate);
+        loop = std::move(other.loop);
+        return *this;
+    }
+    Resident(const Resident&) = delete;
+    Resident& operator=(const Resident&) = delete;
+    ~Resident() { loop.reset(); }
 };
 
 // A scene read, compiled and built into the machines that render it.
