@@ -4,10 +4,11 @@ cmake_minimum_required(VERSION 3.25)
 # instruction budget holds, runs as it is written there (the build folder standing for
 # build/default) and ends with nothing on standard error (no machine fault: the budget did not
 # run out) and the exit status of its last program (LUMO3D R's is 1): the documents and the
-# default budget keep each other honest. They run in the source folder, as the README's do.
+# default budget keep each other honest. They run as from the source folder, as the README's do.
 # Commands with placeholders (DIR, FILE, ...), paths of an installation, the reader's own folders
 # (--path .) and the windows of lumo3d view and lumo3d dos --window (which run until they are
-# closed) are left out, and named.
+# closed) are left out, and named. The working folder is a scratch one in the build folder
+# that links to the source folder's entries, so what the commands write lands there.
 #
 #   cmake -DLUMO3D=<lumo3d> -DSOURCE=<source folder> -DBUILD=<build folder>
 #         -P documented_commands.cmake
@@ -53,12 +54,22 @@ if(count LESS 3)
     message(FATAL_ERROR "only ${count} runnable commands found in the documents: ${commands}")
 endif()
 
+set(work ${BUILD}/documented_commands)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+file(GLOB entries RELATIVE ${SOURCE} ${SOURCE}/*)
+foreach(entry ${entries})
+    if(NOT entry STREQUAL "build")
+        file(CREATE_LINK ${SOURCE}/${entry} ${work}/${entry} SYMBOLIC)
+    endif()
+endforeach()
+
 set(problems "")
 foreach(command ${commands})
     string(REPLACE "build/default" "${BUILD}" with_build "${command}")
     separate_arguments(arguments UNIX_COMMAND "${with_build}")
     message(STATUS "lumo3d ${command}")
-    execute_process(COMMAND ${LUMO3D} ${arguments} WORKING_DIRECTORY ${SOURCE} OUTPUT_QUIET ERROR_VARIABLE errors
+    execute_process(COMMAND ${LUMO3D} ${arguments} WORKING_DIRECTORY ${work} OUTPUT_QUIET ERROR_VARIABLE errors
                     RESULT_VARIABLE status TIMEOUT 300)
     if(NOT status MATCHES "^[01]$" OR NOT errors STREQUAL "")
         string(APPEND problems "lumo3d ${command}: exit status ${status}\n${errors}")
