@@ -1,13 +1,26 @@
 ; LUMO3D.COM's rows of the texture filler (step 7 of fill_textured in raster/texture_filler.cpp,
 ; whose C++ the host build runs; the C++ here builds the edge table and maps the pages first).
-; Each row between the first two entries active on it: their crossings and texture coordinates
-; by the divisions the definition makes (t and the column, slopes given), du and dv, the cut at
-; the frame's sides, then the texels. A texel's offset, (v >> 13) row_length + (u >> 13) mod
-; 65536, is stepped exactly from column to column: the 13-bit fractions of u and v carried in
-; the top of 16-bit registers, their carries into the offset.
+; Each row between the first two entries active on it: their crossings and texture coordinates,
+; du and dv, the cut at the frame's sides, then the texels.
+;
+; The rows go by runs on which no entry starts or ends, so the same two entries are the first
+; two active on every row of a run. On a run each of the two entries is walked: its crossing
+; column and its parameter t are quotients of (y - y_start) 8192 by the slope and by the rise,
+; and from row to row those dividends move by 8192, so each quotient is carried as a whole part
+; and a remainder, one division where the walk starts and additions after: exactly the
+; truncated quotients the definition's divisions give. On the rows an entry covers the dividend
+; has the sign of the rise (or is 0) and lies between 0 and 8192 rises, so the walks work on
+; magnitudes; a walk whose dividend shrinks (an entry running up the frame) keeps the
+; remainder's complement, divisor - 1 - remainder, which makes its carries the same test. u and
+; v are u_start 8192 + (u_end - u_start) t and step with t. An entry that continues into the
+; next run keeps its walk.
+;
+; A texel's offset, (v >> 13) row_length + (u >> 13) mod 65536, is stepped exactly from column
+; to column: the 13-bit fractions of u and v carried in the top of 16-bit registers, their
+; carries into the offset.
 ;
 ; Called from C++ as a 32-bit cdecl function; keeps EBX, ESI, EDI, EBP, DS and ES. The frame is
-; written through ES, the texture read through FS.
+; written through ES, the texture read through FS; DS and SS are the same segment.
 
 bits 16
 cpu 386
@@ -34,6 +47,28 @@ E_VE    equ 32
 E_SLOPE equ 36
 E_SIZE  equ 40
 
+; The walk of an entry: its crossing column, u and v on the row it stands at, and how each row
+; moves them. A remainder is kept less its divisor (-divisor .. -1), so that adding the
+; remainder's step leaves it negative exactly when there is no carry.
+W_X       equ 0                         ; crossing column
+W_U       equ 4
+W_V       equ 8
+W_X_REST  equ 12                        ; the column's remainder (less its divisor)
+W_X_ADD   equ 16                        ; what the remainder grows by a row
+W_X_DIV   equ 20                        ; the divisor, |slope|
+W_X_STEP  equ 24                        ; the column's step a row without a carry
+W_X_CARRY equ 28                        ; and with one
+W_T_REST  equ 32                        ; t's remainder, step and divisor (|rise|)
+W_T_ADD   equ 36
+W_T_DIV   equ 40
+W_U_STEP  equ 44                        ; u's and v's steps a row without and with a carry of t
+W_U_CARRY equ 48
+W_V_STEP  equ 52
+W_V_CARRY equ 56
+W_ENTRY   equ 60                        ; word: the entry walked, 0 for none
+W_ROW     equ 62                        ; word: the row the walk stands at
+W_SIZE    equ 64
+
 ; The arguments above the saved registers (EBP, ESI, EDI, EBX, ES: 18 bytes) and the return address.
 %define ARG_ENTRIES    word [bp + 22]
 %define ARG_COUNT      word [bp + 26]
@@ -46,21 +81,24 @@ E_SIZE  equ 40
 %define ARG_ZERO       word [bp + 50]   ; 1: a texel of 0 is not written
 
 ; Locals below BP.
-%define L_ROW    word [bp - 2]
-%define L_LEFT   word [bp - 4]          ; the two active entries
-%define L_RIGHT  word [bp - 6]
-%define L_XL     dword [bp - 10]
-%define L_UL     dword [bp - 14]
-%define L_VL     dword [bp - 18]
-%define L_XR     dword [bp - 22]
-%define L_UR     dword [bp - 26]
-%define L_VR     dword [bp - 30]
-%define L_DU     dword [bp - 34]
-%define L_DV     dword [bp - 38]
-%define L_U_STEP word [bp - 40]         ; the fraction of u's step, in the top 13 bits
-%define L_V_STEP word [bp - 42]
-%define L_COUNT  word [bp - 44]         ; texels of the row
-%define LOCALS   44
+%define L_ROW      word [bp - 2]
+%define L_RUN_END  word [bp - 4]        ; the run's last row
+%define L_LEFT     word [bp - 6]        ; the first two entries active on the run
+%define L_RIGHT    word [bp - 8]
+%define L_WALK_L   word [bp - 10]       ; their walks
+%define L_WALK_R   word [bp - 12]
+%define L_ROW_BASE word [bp - 14]       ; the frame's offset of the row's column 0
+%define L_UL       dword [bp - 18]      ; u and v at the row's first column drawn
+%define L_VL       dword [bp - 22]
+%define L_DU       dword [bp - 26]
+%define L_DV       dword [bp - 30]
+%define L_U_STEP   word [bp - 32]       ; the fraction of u's step, in the top 13 bits
+%define L_V_STEP   word [bp - 34]
+%define L_COUNT    word [bp - 36]       ; texels of the row
+%define L_DOWN     dword [bp - 40]      ; setup: 0 for an entry running down the frame, -1 up
+WALK_0 equ -40 - W_SIZE
+WALK_1 equ WALK_0 - W_SIZE
+LOCALS equ -WALK_1
 
 ; void lumo3d_texture_rows(const EdgeEntry* entries, uint32_t count, uint32_t top, uint32_t bottom,
 ;                          FarPtr frame, uint32_t texture_segment, int32_t row_length,
@@ -76,69 +114,116 @@ lumo3d_texture_rows:
     sub sp, LOCALS
     mov fs, ARG_TEXTURE
     mov es, ARG_FRAME_SEG
+    mov word [bp + WALK_0 + W_ENTRY], 0
+    mov word [bp + WALK_1 + W_ENTRY], 0
     mov ax, ARG_TOP
     mov L_ROW, ax
-.row:
-    mov ax, L_ROW
+
+.run:
+    ; AX = the run's first row. Its last: the row before the next on which an entry starts, the
+    ; last of an active entry, or the bottom.
     cmp ax, ARG_BOTTOM
     jg near .done
-    ; the first two entries active on the row
     mov si, ARG_ENTRIES
     mov cx, ARG_COUNT
-    xor dx, dx                          ; found
-.find:
-    jcxz .next_row_near
-    cmp ax, [si + E_FIRST]
-    jl .not_active
+    mov bx, ARG_BOTTOM
+    xor dx, dx                          ; entries active
+.scan:
+    jcxz .scanned
+    mov di, [si + E_FIRST]
+    cmp ax, di
+    jl .later
     cmp ax, [si + E_LAST]
-    jg .not_active
-    test dx, dx
-    jnz .second
-    mov L_LEFT, si
+    jg .scan_next
+    cmp bx, [si + E_LAST]
+    jle .end_kept
+    mov bx, [si + E_LAST]
+.end_kept:
     inc dx
-    jmp short .not_active
+    cmp dx, 2
+    ja .scan_next
+    je .second
+    mov L_LEFT, si
+    jmp short .scan_next
 .second:
     mov L_RIGHT, si
-    jmp short .found
-.not_active:
+    jmp short .scan_next
+.later:
+    dec di
+    cmp bx, di
+    jle .scan_next
+    mov bx, di
+.scan_next:
     add si, E_SIZE
     dec cx
-    jmp short .find
-.next_row_near:
-    jmp .next_row
-.found:
+    jmp short .scan
+.scanned:
+    mov L_RUN_END, bx
+    cmp dx, 2
+    jb near .run_done                   ; rows without two entries draw nothing
+    mov cx, FRAME_COLUMNS
+    mul cx
+    add ax, ARG_FRAME_OFF
+    mov L_ROW_BASE, ax
+    ; the two walks: an entry's own where it stood on the row before, else a new one
     mov si, L_LEFT
-    call crossing
-    mov L_XL, ecx
-    mov L_UL, eax
-    mov L_VL, edx
+    call walk_on
+    mov L_WALK_L, di
     mov si, L_RIGHT
-    call crossing
-    mov L_XR, ecx
-    mov L_UR, eax
-    mov L_VR, edx
+    call walk_on
+    mov L_WALK_R, di
+    cmp L_WALK_L, 0
+    jne .left_walked
+    lea di, [bp + WALK_0]
+    cmp L_WALK_R, di
+    jne .left_free
+    lea di, [bp + WALK_1]
+.left_free:
+    mov L_WALK_L, di
+    mov si, L_LEFT
+    call walk_start
+.left_walked:
+    cmp L_WALK_R, 0
+    jne .row
+    lea di, [bp + WALK_0]
+    cmp L_WALK_L, di
+    jne .right_free
+    lea di, [bp + WALK_1]
+.right_free:
+    mov L_WALK_R, di
+    mov si, L_RIGHT
+    call walk_start
+
+.row:
+    mov si, L_WALK_L
+    mov di, L_WALK_R
     ; steps: (right - left) / (XR - XL); a row whose ends meet draws nothing
-    mov ebx, ecx
-    sub ebx, L_XL
-    jz .next_row_near
-    sub eax, L_UL
+    mov ebx, [di + W_X]
+    sub ebx, [si + W_X]
+    jz near .row_done
+    mov eax, [di + W_U]
+    sub eax, [si + W_U]
     cdq
     idiv ebx
     mov L_DU, eax
-    mov eax, L_VR
-    sub eax, L_VL
+    mov eax, [di + W_V]
+    sub eax, [si + W_V]
     cdq
     idiv ebx
     mov L_DV, eax
-    mov eax, L_XL
-    mov ecx, L_XR
+    mov eax, [si + W_U]
+    mov L_UL, eax
+    mov eax, [si + W_V]
+    mov L_VL, eax
+    mov eax, [si + W_X]
+    mov ecx, [di + W_X]
     cmp eax, ecx
     jg .leftward
     ; rightward from XL
     cmp ecx, 0
-    jl .next_row_near
+    jl near .row_done
     cmp eax, LAST_COLUMN
-    jg .next_row_near
+    jg near .row_done
     test eax, eax
     jns .right_started
     neg eax                             ; the columns left of the frame: u, v advanced past them
@@ -159,12 +244,18 @@ lumo3d_texture_rows:
     mov ebx, L_DU
     mov edx, L_DV
     call prepare
-    jmp .texels_rightward
+    cmp ARG_ZERO, 0
+    jne .transparent_rightward
+    call texels_rightward
+    jmp short .row_done
+.transparent_rightward:
+    call texels_rightward_transparent
+    jmp short .row_done
 .leftward:
     cmp eax, 0
-    jl .next_row_near
+    jl .row_done
     cmp ecx, LAST_COLUMN
-    jg .next_row_near
+    jg .row_done
     test ecx, ecx
     jns .left_ended
     xor ecx, ecx
@@ -188,11 +279,36 @@ lumo3d_texture_rows:
     mov edx, L_DV
     neg edx
     call prepare
-    jmp .texels_leftward
+    cmp ARG_ZERO, 0
+    jne .transparent_leftward
+    call texels_leftward
+    jmp short .row_done
+.transparent_leftward:
+    call texels_leftward_transparent
 
-.next_row:
-    inc L_ROW
+.row_done:
+    mov ax, L_ROW
+    cmp ax, L_RUN_END
+    je .run_ended
+    inc ax
+    mov L_ROW, ax
+    add L_ROW_BASE, FRAME_COLUMNS
+    mov di, L_WALK_L
+    call walk_step
+    mov di, L_WALK_R
+    call walk_step
     jmp .row
+.run_ended:
+    mov di, L_WALK_L
+    mov [di + W_ROW], ax
+    mov di, L_WALK_R
+    mov [di + W_ROW], ax
+.run_done:
+    mov ax, L_RUN_END
+    inc ax
+    mov L_ROW, ax
+    jmp .run
+
 .done:
     mov sp, bp
     pop es
@@ -202,82 +318,191 @@ lumo3d_texture_rows:
     pop ebp
     o32 ret
 
-.texels_rightward:
-    cmp ARG_ZERO, 0
-    jne .transparent_rightward
-    call texels_rightward
-    jmp .next_row
-.transparent_rightward:
-    call texels_rightward_transparent
-    jmp .next_row
-.texels_leftward:
-    cmp ARG_ZERO, 0
-    jne .transparent_leftward
-    call texels_leftward
-    jmp .next_row
-.transparent_leftward:
-    call texels_leftward_transparent
-    jmp .next_row
+; SI = an entry -> DI = its walk stepped onto L_ROW where it stood on the row before, else 0.
+walk_on:
+    mov ax, L_ROW
+    dec ax
+    lea di, [bp + WALK_0]
+    cmp [di + W_ENTRY], si
+    jne .other
+    cmp [di + W_ROW], ax
+    je walk_step
+.other:
+    lea di, [bp + WALK_1]
+    cmp [di + W_ENTRY], si
+    jne .none
+    cmp [di + W_ROW], ax
+    je walk_step
+.none:
+    xor di, di
+    ret
 
-; SI = an entry, L_ROW the row -> ECX = its crossing column, EAX = u, EDX = v there (13
-; fraction bits), by the definition's divisions. The products of t (at most 2 x 8192 on the
-; rows an entry covers) and a texture coordinate difference (at most 255) are exact in 16 bits
-; times 16. Uses EBX and EDI.
-crossing:
-    mov edi, [si + E_SLOPE]
-    movsx eax, L_ROW
-    sub eax, [si + E_YS]
-    shl eax, FRACTION_BITS              ; (y - y_start) 8192
-    mov ebx, eax
-    test edi, edi
-    jnz .sloped
-    mov ecx, FLAT_COLUMN
-    test eax, eax
-    jg .column_found
-    neg ecx
-    jmp short .column_found
-.sloped:
-    cdq
-    idiv edi
-    mov ecx, eax
-    add ecx, [si + E_XS]
-.column_found:
-    mov eax, ebx
-    mov ebx, [si + E_YE]
+; DI = a walk, moved on one row. Keeps SI.
+walk_step:
+    mov eax, [di + W_X_REST]
+    add eax, [di + W_X_ADD]
+    mov edx, [di + W_X_STEP]
+    js .column_stepped
+    sub eax, [di + W_X_DIV]
+    mov edx, [di + W_X_CARRY]
+.column_stepped:
+    mov [di + W_X_REST], eax
+    add [di + W_X], edx
+    mov eax, [di + W_T_REST]
+    add eax, [di + W_T_ADD]
+    js .t_stepped
+    sub eax, [di + W_T_DIV]
+    mov [di + W_T_REST], eax
+    mov eax, [di + W_U_CARRY]
+    add [di + W_U], eax
+    mov eax, [di + W_V_CARRY]
+    add [di + W_V], eax
+    ret
+.t_stepped:
+    mov [di + W_T_REST], eax
+    mov eax, [di + W_U_STEP]
+    add [di + W_U], eax
+    mov eax, [di + W_V_STEP]
+    add [di + W_V], eax
+    ret
+
+; SI = an entry, DI = a walk -> the walk of the entry from row L_ROW, by the divisions of the
+; definition. Keeps SI and DI.
+walk_start:
+    mov [di + W_ENTRY], si
+    movsx ebx, L_ROW
     sub ebx, [si + E_YS]
-    cdq
-    idiv ebx                            ; t
-    mov bx, ax
-    mov ax, [si + E_UE]
-    sub ax, [si + E_US]
-    imul bx                             ; DX:AX = (u_end - u_start) t
-    shl edx, 16
-    mov dx, ax
-    mov eax, [si + E_US]
-    shl eax, FRACTION_BITS
-    add eax, edx                        ; u
-    push eax
-    mov ax, [si + E_VE]
-    sub ax, [si + E_VS]
-    imul bx
-    shl edx, 16
-    mov dx, ax
-    mov eax, [si + E_VS]
-    shl eax, FRACTION_BITS
-    add edx, eax                        ; v
-    pop eax
+    shl ebx, FRACTION_BITS              ; (y - y_start) 8192: the dividend
+    mov ecx, [si + E_YE]
+    sub ecx, [si + E_YS]                ; the rise, never 0
+    sar ecx, 31
+    mov L_DOWN, ecx
+    xor ebx, ecx
+    sub ebx, ecx                        ; |dividend|
+    mov ecx, [si + E_YE]
+    sub ecx, [si + E_YS]
+    xor ecx, L_DOWN
+    sub ecx, L_DOWN                     ; |rise|
+    ; t = |dividend| / |rise|
+    mov [di + W_T_DIV], ecx
+    mov eax, ebx
+    xor edx, edx
+    div ecx
+    push eax                            ; t
+    call rest_kept                      ; EDX = the remainder
+    mov [di + W_T_REST], edx
+    mov eax, TEXTURE_ONE
+    xor edx, edx
+    div ecx
+    mov [di + W_T_ADD], edx
+    xor eax, L_DOWN
+    sub eax, L_DOWN                     ; t's step a row, without a carry
+    mov ecx, eax
+    pop edx                             ; t
+    ; u = u_start 8192 + (u_end - u_start) t, its steps (u_end - u_start) times t's
+    mov eax, [si + E_UE]
+    sub eax, [si + E_US]
+    push ebx
+    mov ebx, [si + E_US]
+    push edx
+    call coordinate_walk
+    mov [di + W_U], ebx
+    mov [di + W_U_STEP], eax
+    mov [di + W_U_CARRY], edx
+    pop edx
+    mov eax, [si + E_VE]
+    sub eax, [si + E_VS]
+    mov ebx, [si + E_VS]
+    call coordinate_walk
+    mov [di + W_V], ebx
+    mov [di + W_V_STEP], eax
+    mov [di + W_V_CARRY], edx
+    pop ebx
+    ; the column: x_start + (dividend / slope), toward zero
+    mov ecx, [si + E_SLOPE]
+    test ecx, ecx
+    jz .flat
+    mov edx, ecx
+    sar edx, 31
+    xor ecx, edx
+    sub ecx, edx                        ; |slope|
+    push edx                            ; the slope's sign
+    mov [di + W_X_DIV], ecx
+    mov eax, ebx
+    xor edx, edx
+    div ecx
+    call rest_kept
+    mov [di + W_X_REST], edx
+    mov edx, L_DOWN                     ; the quotient takes the signs of the rise and the slope
+    xor edx, [esp]
+    xor eax, edx
+    sub eax, edx
+    add eax, [si + E_XS]
+    mov [di + W_X], eax
+    mov eax, TEXTURE_ONE
+    xor edx, edx
+    div ecx
+    mov [di + W_X_ADD], edx
+    pop edx                             ; from row to row the column moves the slope's way
+    xor eax, edx
+    sub eax, edx
+    mov [di + W_X_STEP], eax
+    lea edx, [edx * 2 + 1]              ; the slope's way, +1 or -1
+    add eax, edx
+    mov [di + W_X_CARRY], eax
+    ret
+.flat:
+    ; a zero slope: the column is 32000 on the rows below y_start, else -32000
+    xor eax, eax
+    mov [di + W_X_ADD], eax
+    mov [di + W_X_STEP], eax
+    mov [di + W_X_CARRY], eax
+    dec eax
+    mov [di + W_X_REST], eax
+    mov dword [di + W_X], -FLAT_COLUMN
+    cmp L_DOWN, 0
+    jne .flat_done                      ; running up: never below y_start
+    test ebx, ebx
+    jz .flat_from_start
+    mov dword [di + W_X], FLAT_COLUMN
+    ret
+.flat_from_start:
+    ; on y_start now, below it from the next row on: one carry, then none for 2^31 rows
+    mov dword [di + W_X_ADD], 1
+    mov dword [di + W_X_DIV], 7FFFFFFFh
+    mov dword [di + W_X_CARRY], 2 * FLAT_COLUMN
+.flat_done:
+    ret
+
+; EDX = a remainder of the divisor ECX -> EDX as a walk keeps it: less the divisor, the
+; complement's (-1 - remainder) for a walk running up. Keeps EAX, ECX.
+rest_kept:
+    cmp L_DOWN, 0
+    jne .up
+    sub edx, ecx
+    ret
+.up:
+    not edx
+    ret
+
+; EAX = a texture coordinate's difference along the entry, EBX = its start, EDX = t, ECX = t's
+; step a row without a carry -> EBX = the coordinate (start 8192 + difference t), EAX = its step
+; without a carry of t and EDX with one. Keeps ECX.
+coordinate_walk:
+    shl ebx, FRACTION_BITS
+    imul edx, eax
+    add ebx, edx
+    mov edx, eax
+    imul eax, ecx
+    xor edx, L_DOWN
+    sub edx, L_DOWN                     ; the difference, the way t moves
+    add edx, eax
     ret
 
 ; EAX = the row's first column, EBX = u's step a column, EDX = v's -> the texel loops' registers
 ; (see texel_loop): DI, BX, DX, CX, SI; the steps' fractions in L_U_STEP and L_V_STEP.
 prepare:
-    mov di, ARG_FRAME_OFF
-    add di, ax
-    push dx
-    mov ax, L_ROW
-    mov cx, FRAME_COLUMNS
-    mul cx
-    pop dx
+    mov di, L_ROW_BASE
     add di, ax                          ; the frame's byte of the first column
     mov eax, ebx
     shl eax, 16 - FRACTION_BITS

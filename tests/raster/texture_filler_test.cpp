@@ -277,6 +277,15 @@ Frame defined_frame(const std::vector<TexturedVertex>& vs, std::int32_t row_leng
     };
     const int n = static_cast<int>(vs.size());
     const auto at = [&vs](int k) -> const TexturedVertex& { return vs[static_cast<std::size_t>(k)]; };
+    const auto any = [&vs](const std::function<bool(const TexturedVertex&)>& test) {
+        return std::any_of(vs.begin(), vs.end(), test);
+    };
+    if (!any([](const TexturedVertex& v) { return v.column >= 0; }) ||
+        !any([](const TexturedVertex& v) { return v.column <= 319; }) ||
+        !any([](const TexturedVertex& v) { return v.row >= 0; }) ||
+        !any([](const TexturedVertex& v) { return v.row <= 199; })) {
+        return testing::blank_frame();  // no vertex on one side of the frame's: not drawn at all
+    }
     int d =
         at(n - 1).row != at(0).row ? (at(n - 1).row < at(0).row ? 1 : -1) : (at(n - 2).row < at(n - 1).row ? 1 : -1);
     std::vector<Entry> entries;
@@ -378,6 +387,41 @@ TEST_F(TextureFiller, SteppedCrossingsDrawWhatTheDivisionsOfEachRowDraw) {
         fill(vs, row_length_minus_one);
         ASSERT_TRUE(testing::frames_match(defined_frame(vs, row_length_minus_one + 1, texel), frame_bytes()))
             << "round " << round;
+    }
+}
+
+// Outlines of any shape: vertices in no order, crossing edges, rows shared by several vertices
+// (horizontal edges), edges a few rows high and far wide (zero slopes), so that entries start and
+// end inside one another's rows and a third entry takes a row from the first two: every pixel
+// still as the definition places it.
+TEST_F(TextureFiller, OutlinesOfAnyShapeDrawWhatTheDivisionsOfEachRowDraw) {
+    const auto texel = [](std::uint32_t offset) { return static_cast<std::uint8_t>(1 + (offset * 2246822519u >> 26)); };
+    load_texture(0, texel);
+    std::uint32_t state = 777;
+    const auto random = [&state](int low, int high) {
+        state = state * 1664525u + 1013904223u;
+        return low + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(high - low + 1));
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<TexturedVertex> vs;
+        const int corners = random(3, 9);
+        const bool few_rows = round % 3 == 0;
+        for (int k = 0; k < corners; ++k) {
+            const int row = few_rows ? 60 + (1 + round % 2) * random(0, 3) : random(-40, 240);
+            const int column = round % 7 == 0 ? random(-16000, 16000) : random(-60, 380);
+            vs.push_back({column, row, static_cast<std::uint8_t>(random(0, 255)),
+                          static_cast<std::uint8_t>(random(0, 255))});
+        }
+        const std::int16_t row_length_minus_one =
+            std::array<std::int16_t, 3>{255, 63, 199}[static_cast<std::size_t>(round % 3)];
+        service.call(101);
+        fill(vs, row_length_minus_one);
+        std::string outline;
+        for (const TexturedVertex& v : vs) {
+            outline += " (" + std::to_string(v.column) + ", " + std::to_string(v.row) + ")";
+        }
+        ASSERT_TRUE(testing::frames_match(defined_frame(vs, row_length_minus_one + 1, texel), frame_bytes()))
+            << "round " << round << ":" << outline;
     }
 }
 
