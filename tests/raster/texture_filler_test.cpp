@@ -409,8 +409,8 @@ TEST_F(TextureFiller, OutlinesOfAnyShapeDrawWhatTheDivisionsOfEachRowDraw) {
         for (int k = 0; k < corners; ++k) {
             const int row = few_rows ? 60 + (1 + round % 2) * random(0, 3) : random(-40, 240);
             const int column = round % 7 == 0 ? random(-16000, 16000) : random(-60, 380);
-            vs.push_back({column, row, static_cast<std::uint8_t>(random(0, 255)),
-                          static_cast<std::uint8_t>(random(0, 255))});
+            vs.push_back(
+                {column, row, static_cast<std::uint8_t>(random(0, 255)), static_cast<std::uint8_t>(random(0, 255))});
         }
         const std::int16_t row_length_minus_one =
             std::array<std::int16_t, 3>{255, 63, 199}[static_cast<std::size_t>(round % 3)];
