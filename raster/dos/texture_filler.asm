@@ -92,8 +92,8 @@ W_SIZE    equ 64
 %define L_VL       dword [bp - 22]
 %define L_DU       dword [bp - 26]
 %define L_DV       dword [bp - 30]
-%define L_U_STEP   word [bp - 32]       ; the fraction of u's step, in the top 13 bits
-%define L_V_STEP   word [bp - 34]
+%define L_LOOP_R   word [bp - 32]       ; the texel loops of the call, rightward and leftward
+%define L_LOOP_L   word [bp - 34]
 %define L_COUNT    word [bp - 36]       ; texels of the row
 %define L_DOWN     dword [bp - 40]      ; setup: 0 for an entry running down the frame, -1 up
 WALK_0 equ -40 - W_SIZE
@@ -116,6 +116,21 @@ lumo3d_texture_rows:
     mov es, ARG_FRAME_SEG
     mov word [bp + WALK_0 + W_ENTRY], 0
     mov word [bp + WALK_1 + W_ENTRY], 0
+    ; the texel loops, opaque or transparent, with the row length written into them
+    mov ax, texels_rightward
+    mov bx, texels_leftward
+    cmp ARG_ZERO, 0
+    je .loops_chosen
+    mov ax, texels_rightward_transparent
+    mov bx, texels_leftward_transparent
+.loops_chosen:
+    mov L_LOOP_R, ax
+    mov L_LOOP_L, bx
+    mov ax, ARG_ROW_LENGTH
+    mov [cs:texels_rightward + T_ROW_LENGTH], ax
+    mov [cs:texels_rightward_transparent + T_ROW_LENGTH], ax
+    mov [cs:texels_leftward + T_ROW_LENGTH], ax
+    mov [cs:texels_leftward_transparent + T_ROW_LENGTH], ax
     mov ax, ARG_TOP
     mov L_ROW, ax
 
@@ -243,13 +258,9 @@ lumo3d_texture_rows:
     mov L_COUNT, cx
     mov ebx, L_DU
     mov edx, L_DV
+    mov si, L_LOOP_R
     call prepare
-    cmp ARG_ZERO, 0
-    jne .transparent_rightward
-    call texels_rightward
-    jmp short .row_done
-.transparent_rightward:
-    call texels_rightward_transparent
+    call L_LOOP_R
     jmp short .row_done
 .leftward:
     cmp eax, 0
@@ -278,13 +289,9 @@ lumo3d_texture_rows:
     neg ebx
     mov edx, L_DV
     neg edx
+    mov si, L_LOOP_L
     call prepare
-    cmp ARG_ZERO, 0
-    jne .transparent_leftward
-    call texels_leftward
-    jmp short .row_done
-.transparent_leftward:
-    call texels_leftward_transparent
+    call L_LOOP_L
 
 .row_done:
     mov ax, L_ROW
@@ -499,22 +506,21 @@ coordinate_walk:
     add edx, eax
     ret
 
-; EAX = the row's first column, EBX = u's step a column, EDX = v's -> the texel loops' registers
-; (see texel_loop): DI, BX, DX, CX, SI; the steps' fractions in L_U_STEP and L_V_STEP.
+; EAX = the row's first column, EBX = u's step a column, EDX = v's, SI = the texel loop -> its
+; registers (see texel_loop), the fractions of the steps written into it.
 prepare:
     mov di, L_ROW_BASE
     add di, ax                          ; the frame's byte of the first column
     mov eax, ebx
     shl eax, 16 - FRACTION_BITS
-    mov L_U_STEP, ax                    ; the fraction of u's step, in the top 13 bits
+    mov [cs:si + T_U_STEP], ax          ; the fraction of u's step, in the top 13 bits
     sar ebx, FRACTION_BITS              ; its whole part
     mov eax, edx
     shl eax, 16 - FRACTION_BITS
-    mov L_V_STEP, ax
+    mov [cs:si + T_V_STEP], ax
     sar edx, FRACTION_BITS
-    mov ax, dx
-    imul ax, ARG_ROW_LENGTH
-    add bx, ax
+    imul dx, ARG_ROW_LENGTH
+    add bx, dx
     mov si, bx                          ; the offset's step but for the carries
     mov eax, L_VL
     sar eax, FRACTION_BITS
@@ -524,22 +530,38 @@ prepare:
     add bx, ax                          ; the first texel's offset
     mov edx, L_UL
     shl edx, 16 - FRACTION_BITS         ; u's fraction in the top 13 bits of DX
+    mov ax, L_COUNT
+    neg ax
+    shl eax, 16                         ; the count, negative, in the top of ECX
     mov ecx, L_VL
-    shl ecx, 16 - FRACTION_BITS         ; v's in CX
+    shl ecx, 16 - FRACTION_BITS         ; v's fraction in the top 13 bits of CX
+    mov ax, cx
+    mov ecx, eax
     ret
 
 ; The texels of a row from DI: each the byte at FS:BX, the offset stepping by SI, by 1 more with
-; a carry of u's fraction (DX) and by the row length more with one of v's (CX). The steps'
-; fractions and the count lie on the stack above the return address; BP holds the row length.
+; a carry of u's fraction (DX) and by the row length more with one of v's (CX), the top of ECX
+; counting the texels up to 0. The steps' fractions and the row length are written into the
+; loop's instructions (at T_U_STEP, T_V_STEP and T_ROW_LENGTH from its start): no register is
+; left for them, and an immediate operand costs no more than a register. Every loop has the
+; same layout, so the same offsets serve all four.
+T_U_STEP     equ 6
+T_V_STEP     equ 12
+T_ROW_LENGTH equ 18
 %macro texel_loop 3                     ; %1 = name, %2 = inc or dec, %3 = 1: texel 0 kept out
 %1:
-    push word L_COUNT
-    push word L_U_STEP
-    push word L_V_STEP
     push bp
-    mov bp, ARG_ROW_LENGTH
 %%texel:
     mov al, [fs:bx]
+%%u_step:
+    add dx, strict word 0               ; u's step, written in
+    adc bx, si
+%%v_step:
+    add cx, strict word 0               ; v's step, written in
+    sbb bp, bp
+%%row_length:
+    and bp, strict word 0               ; the row length, written in
+    add bx, bp
 %if %3
     test al, al
     jz %%kept
@@ -547,17 +569,14 @@ prepare:
     mov [es:di], al
 %%kept:
     %2 di
-    add dx, [esp + 4]
-    adc bx, si
-    add cx, [esp + 2]
-    sbb ax, ax
-    and ax, bp
-    add bx, ax
-    dec word [esp + 6]
-    jnz %%texel
+    add ecx, strict dword 10000h
+    jnc %%texel
     pop bp
-    add sp, 6
     ret
+    ; a division by zero stops the build where an immediate is not where the offsets say
+%%u_checked equ 1 / (%%u_step + 2 - %1 == T_U_STEP)
+%%v_checked equ 1 / (%%v_step + 2 - %1 == T_V_STEP)
+%%row_length_checked equ 1 / (%%row_length + 2 - %1 == T_ROW_LENGTH)
 %endmacro
 
 texel_loop texels_rightward, inc, 0
