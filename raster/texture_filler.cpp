@@ -35,6 +35,11 @@ static_assert(offsetof(EdgeEntry, x_start) == 4 && offsetof(EdgeEntry, v_end) ==
 extern "C" void lumo3d_texture_rows(const EdgeEntry* entries, std::uint32_t count, std::uint32_t top,
                                     std::uint32_t bottom, FarPtr frame, std::uint32_t texture_segment,
                                     std::int32_t row_length, std::uint32_t transparent);
+// Its steps 1 and 2 (1: drawn on, 0: rejected) and 4 to 6 (the entries' count, the rows in
+// `rows`), the twins of frame_vertices and build_entries below.
+extern "C" std::int32_t lumo3d_texture_vertices(FarPtr polygon, std::int32_t n, ScreenPoint* points);
+extern "C" std::int32_t lumo3d_texture_entries(FarPtr tex_coords, std::int32_t n, const ScreenPoint* points,
+                                               EdgeEntry* entries, std::int16_t* rows);
 
 struct Crossing {
     std::int32_t column;  // 32 bits: see the contract
@@ -245,56 +250,44 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Cr
     }
 }
 
-}  // namespace
-
-void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_coords, TexelZero zero) {
-    const ServiceState& s = p.state();
-    const FarPtr frame = s.frame_buffer;
-    const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
-    if (frame.is_null() || n > max_textured_vertices) {
-        return;
-    }
-
+// Steps 1 and 2: the frame coordinates of the n (1 to max_textured_vertices) vertices, written
+// back into the polygon; false where the outline misses the frame on one side altogether.
+bool frame_vertices(Platform& p, FarPtr polygon, std::int16_t n, ScreenPoint* points) {
     // 1. Frame coordinates, written back into the polygon.
-    std::int16_t xs[max_textured_vertices];
-    std::int16_t ys[max_textured_vertices];
     for (std::int16_t k = 0; k < n; ++k) {
-        const std::int32_t x = peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)));
-        const std::int32_t y = peek_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2);
-        xs[k] = static_cast<std::int16_t>(divide_truncating(x + frame_half_width_units, 2));
-        ys[k] = static_cast<std::int16_t>(divide_truncating(frame_half_height_units - y, 2));
-        poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)), xs[k]);
-        poke_s16(p, vertex_address(polygon, static_cast<std::uint16_t>(k)) + 2, ys[k]);
+        const FarPtr at = vertex_address(polygon, static_cast<std::uint16_t>(k));
+        const std::int32_t x = peek_s16(p, at);
+        const std::int32_t y = peek_s16(p, at + 2);
+        points[k].x = static_cast<std::int16_t>(divide_truncating(x + frame_half_width_units, 2));
+        points[k].y = static_cast<std::int16_t>(divide_truncating(frame_half_height_units - y, 2));
+        poke_s16(p, at, points[k].x);
+        poke_s16(p, at + 2, points[k].y);
     }
 
     // 2. Trivial rejection, one test after the other.
     const auto any = [&](auto test) {
         for (std::int16_t k = 0; k < n; ++k) {
-            if (test(k)) {
+            if (test(points[k])) {
                 return true;
             }
         }
         return false;
     };
-    if (!any([&](std::int16_t k) { return xs[k] >= 0; }) ||
-        !any([&](std::int16_t k) { return xs[k] <= frame_last_column; }) ||
-        !any([&](std::int16_t k) { return ys[k] >= 0; }) ||
-        !any([&](std::int16_t k) { return ys[k] <= frame_last_row; })) {
-        return;
-    }
+    return any([](ScreenPoint v) { return v.x >= 0; }) && any([](ScreenPoint v) { return v.x <= frame_last_column; }) &&
+           any([](ScreenPoint v) { return v.y >= 0; }) && any([](ScreenPoint v) { return v.y <= frame_last_row; });
+}
 
-    // 3. The texture's four pages into the frame.
-    map_texture_pages(p, p.peek16(descriptor + texture_descriptor::first_page),
-                      static_cast<std::uint16_t>(s.texture_handle));
-    const std::int32_t row_length = add16(peek_s16(p, descriptor + texture_descriptor::row_length_minus_one), 1);
-
+// Steps 4 to 6 and the entries' slopes: the entries of the outline, their count returned, and
+// the rows they cover within the frame in rows[0] (top) and rows[1] (bottom).
+std::int16_t build_entries(Platform& p, FarPtr tex_coords, std::int16_t n, const ScreenPoint* points, EdgeEntry* edges,
+                           std::int16_t* rows) {
     // 4. The vertical direction of the edge that leads into vertex 0 (1 down the frame, -1 up),
     // or of the one before it when that edge is horizontal: step 5 needs it for vertex 0.
     std::int16_t direction = -1;
-    if (ys[n - 1] != ys[0]) {
-        direction = ys[n - 1] < ys[0] ? 1 : -1;
+    if (points[n - 1].y != points[0].y) {
+        direction = points[n - 1].y < points[0].y ? 1 : -1;
     } else if (n >= 2) {
-        direction = ys[n - 2] < ys[n - 1] ? 1 : -1;
+        direction = points[n - 2].y < points[n - 1].y ? 1 : -1;
     }
 
     // 5. One entry per edge that is not horizontal, in polygon order, its rows from top to bottom.
@@ -302,20 +295,19 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
     // later edge gives it up (its first row moves one on, or its last one back when it runs up),
     // so each row is crossed by exactly two entries of a convex outline. Where the direction
     // turns (the top or bottom vertex) both edges keep the row: it is the one row they bound.
-    EdgeEntry edges[max_textured_vertices];
     std::int16_t edge_count = 0;
     for (std::int16_t i = 0; i < n; ++i) {
         const std::int16_t j = i == n - 1 ? std::int16_t{0} : static_cast<std::int16_t>(i + 1);
-        if (ys[i] == ys[j]) {
+        if (points[i].y == points[j].y) {
             continue;
         }
         EdgeEntry& e = edges[edge_count++];
-        e = EdgeEntry{ys[i],
-                      ys[j],
-                      xs[i],
-                      ys[i],
-                      xs[j],
-                      ys[j],
+        e = EdgeEntry{points[i].y,
+                      points[j].y,
+                      points[i].x,
+                      points[i].y,
+                      points[j].x,
+                      points[j].y,
                       p.peek8(tex_coord_list::u_of(tex_coords, i)),
                       p.peek8(tex_coord_list::v_of(tex_coords, i)),
                       p.peek8(tex_coord_list::u_of(tex_coords, j)),
@@ -335,6 +327,7 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
             }
             direction = 1;
         }
+        e.slope = slope_of(p, e);
     }
 
     // 6. The rows the entries cover, within the frame.
@@ -344,14 +337,54 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
         top = edges[k].row_first < top ? edges[k].row_first : top;
         bottom = edges[k].row_last > bottom ? edges[k].row_last : bottom;
     }
-    top = top < 0 ? std::int16_t{0} : top;
-    bottom = bottom > frame_last_row ? frame_last_row : bottom;
+    rows[0] = top < 0 ? std::int16_t{0} : top;
+    rows[1] = bottom > frame_last_row ? frame_last_row : bottom;
+    return edge_count;
+}
+
+}  // namespace
+
+void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_coords, TexelZero zero) {
+    const ServiceState& s = p.state();
+    const FarPtr frame = s.frame_buffer;
+    const std::int16_t n = peek_s16(p, polygon + screen_polygon_field::vertex_count);
+    if (frame.is_null() || n > max_textured_vertices || n <= 0) {
+        // Without vertices nothing is converted, and none lies on the frame's sides: rejected.
+        return;
+    }
+
+    // 1, 2. Frame coordinates, trivial rejection.
+    ScreenPoint points[max_textured_vertices];
+    bool drawn;
+    if constexpr (Platform::kernels_in_assembly) {
+        drawn = lumo3d_texture_vertices(polygon, n, points) != 0;
+    } else {
+        drawn = frame_vertices(p, polygon, n, points);
+    }
+    if (!drawn) {
+        return;
+    }
+
+    // 3. The texture's four pages into the frame, before the texture coordinates are read (they
+    // may lie in the page frame themselves).
+    map_texture_pages(p, p.peek16(descriptor + texture_descriptor::first_page),
+                      static_cast<std::uint16_t>(s.texture_handle));
+    const std::int32_t row_length = add16(peek_s16(p, descriptor + texture_descriptor::row_length_minus_one), 1);
+
+    // 4 to 6. The entries and the rows they cover.
+    EdgeEntry edges[max_textured_vertices];
+    std::int16_t rows[2];
+    std::int16_t edge_count;
+    if constexpr (Platform::kernels_in_assembly) {
+        edge_count = static_cast<std::int16_t>(lumo3d_texture_entries(tex_coords, n, points, edges, rows));
+    } else {
+        edge_count = build_entries(p, tex_coords, n, points, edges, rows);
+    }
+    const std::int16_t top = rows[0];
+    const std::int16_t bottom = rows[1];
 
     // 7. Each row between the first two entries active on it, in polygon order: by step 5 there
     // are two on every row of a convex outline, and fewer only where it is degenerate.
-    for (std::int16_t k = 0; k < edge_count; ++k) {
-        edges[k].slope = slope_of(p, edges[k]);
-    }
     if constexpr (Platform::kernels_in_assembly) {
         if (top <= bottom) {
             lumo3d_texture_rows(edges, static_cast<std::uint32_t>(edge_count), static_cast<std::uint32_t>(top),

@@ -583,3 +583,284 @@ texel_loop texels_rightward, inc, 0
 texel_loop texels_rightward_transparent, inc, 1
 texel_loop texels_leftward, dec, 0
 texel_loop texels_leftward_transparent, dec, 1
+
+; int32_t lumo3d_texture_vertices(FarPtr polygon, int32_t n, ScreenPoint* points)
+; Steps 1 and 2 of fill_textured for n (1 to 14) vertices: each vertex's frame coordinates,
+; x := (x + 320) / 2 and y := (200 - y) / 2 toward zero from 32-bit sums, into `points` and back
+; into the polygon -> 1 where a vertex lies on the frame's side of each of its four sides, else
+; 0. The vertices wrap within the polygon's segment; one that runs past offset FFFFh is read
+; and written byte by byte.
+%define TV_POLY_OFF word [bp + 22]
+%define TV_POLY_SEG word [bp + 24]
+%define TV_N        word [bp + 26]
+%define TV_POINTS   word [bp + 30]
+global lumo3d_texture_vertices
+lumo3d_texture_vertices:
+    push ebp
+    push esi
+    push edi
+    push ebx
+    push es
+    mov bp, sp
+    mov es, TV_POLY_SEG
+    mov bx, TV_POLY_OFF
+    add bx, 6
+    mov cx, TV_N
+    mov di, TV_POINTS
+    xor si, si                          ; bits 0-3: a vertex right of column 0, left of 319, below row 0, above 199
+.vertex:
+    cmp bx, 0FFFCh
+    ja .read_wrapped
+    mov ax, [es:bx]
+    mov dx, [es:bx + 2]
+.vertex_read:
+    push dx
+    movsx eax, ax
+    add eax, 320
+    cdq
+    sub eax, edx                        ; toward zero: a negative sum rounds up
+    sar eax, 1
+    mov [di], ax
+    test ax, ax
+    js .x_left
+    or si, 1
+.x_left:
+    cmp ax, LAST_COLUMN
+    jg .x_right
+    or si, 2
+.x_right:
+    pop dx
+    movsx edx, dx
+    mov eax, 200
+    sub eax, edx
+    cdq
+    sub eax, edx
+    sar eax, 1
+    mov [di + 2], ax
+    test ax, ax
+    js .y_above
+    or si, 4
+.y_above:
+    cmp ax, 199
+    jg .y_below
+    or si, 8
+.y_below:
+    mov dx, ax
+    mov ax, [di]
+    cmp bx, 0FFFCh
+    ja .write_wrapped
+    mov [es:bx], ax
+    mov [es:bx + 2], dx
+.vertex_written:
+    add bx, 4
+    add di, 4
+    dec cx
+    jnz .vertex
+    xor eax, eax
+    cmp si, 15
+    jne .return
+    inc eax
+.return:
+    pop es
+    pop ebx
+    pop edi
+    pop esi
+    pop ebp
+    o32 ret
+.read_wrapped:
+    push bx
+    mov al, [es:bx]
+    inc bx
+    mov ah, [es:bx]
+    inc bx
+    mov dl, [es:bx]
+    inc bx
+    mov dh, [es:bx]
+    pop bx
+    jmp .vertex_read
+.write_wrapped:
+    push bx
+    mov [es:bx], al
+    inc bx
+    mov [es:bx], ah
+    inc bx
+    mov [es:bx], dl
+    inc bx
+    mov [es:bx], dh
+    pop bx
+    jmp .vertex_written
+
+; int32_t lumo3d_texture_entries(FarPtr tex_coords, int32_t n, const ScreenPoint* points,
+;                                EdgeEntry* entries, int16_t* rows)
+; Steps 4 to 6 of fill_textured for n (1 to 14) vertices in frame coordinates, with the slopes:
+; the entries, their count returned, rows[0] and rows[1] the top and bottom rows they cover
+; within the frame. The texture coordinates wrap within the list's segment.
+%define TE_LIST_OFF word [bp + 22]
+%define TE_LIST_SEG word [bp + 24]
+%define TE_N        word [bp + 26]
+%define TE_POINTS   word [bp + 30]
+%define TE_ENTRIES  word [bp + 34]
+%define TE_ROWS     word [bp + 38]
+%define TE_LEFT     word [bp - 2]       ; vertices left after this one
+%define TE_COUNT    word [bp - 4]
+%define TE_LOCALS   4
+VERTICAL_SLOPE equ 262144000
+global lumo3d_texture_entries
+lumo3d_texture_entries:
+    push ebp
+    push esi
+    push edi
+    push ebx
+    push es
+    mov bp, sp
+    sub sp, TE_LOCALS
+    mov es, TE_LIST_SEG
+    mov bx, TE_LIST_OFF
+    add bx, 3                           ; ES:BX = vertex i's u and v
+    ; 4. The direction (DX: 1 down, -1 up) of the edge into vertex 0, or of the one before it.
+    mov si, TE_POINTS
+    mov di, TE_N
+    shl di, 2
+    add di, si                          ; past the last vertex
+    mov dx, -1
+    mov ax, [di - 2]                    ; y of vertex n - 1
+    cmp ax, [si + 2]
+    je .closing_flat
+    jg .direction_found
+    mov dx, 1
+    jmp short .direction_found
+.closing_flat:
+    cmp TE_N, 2
+    jl .direction_found
+    mov ax, [di - 6]                    ; y of vertex n - 2
+    cmp ax, [di - 2]
+    jge .direction_found
+    mov dx, 1
+.direction_found:
+    ; 5. The entries, SI = vertex i, DI = the next entry.
+    mov di, TE_ENTRIES
+    mov ax, TE_N
+    mov TE_LEFT, ax
+    mov TE_COUNT, 0
+.edge:
+    ; vertex j: the next, or vertex 0 after the last (its texture pair back at the list's first)
+    lea cx, [si + 4]
+    push bx
+    add bx, 2
+    cmp TE_LEFT, 1
+    jne .next_vertex
+    mov cx, TE_POINTS
+    sub bx, TE_N
+    sub bx, TE_N
+.next_vertex:
+    push bx                             ; vertex j's u and v
+    xchg cx, bx                         ; BX = vertex j, CX = its pair
+    mov ax, [si + 2]
+    cmp ax, [bx + 2]
+    je near .horizontal
+    push cx
+    movsx eax, word [si]
+    mov [di + E_XS], eax
+    movsx eax, word [si + 2]
+    mov [di + E_YS], eax
+    mov [di + E_FIRST], ax
+    movsx eax, word [bx]
+    mov [di + E_XE], eax
+    movsx eax, word [bx + 2]
+    mov [di + E_YE], eax
+    mov [di + E_LAST], ax
+    pop bx                              ; vertex j's pair
+    movzx eax, byte [es:bx]
+    mov [di + E_UE], eax
+    movzx eax, byte [es:bx + 1]
+    mov [di + E_VE], eax
+    mov bx, sp
+    mov bx, [ss:bx + 2]                 ; vertex i's pair
+    movzx eax, byte [es:bx]
+    mov [di + E_US], eax
+    movzx eax, byte [es:bx + 1]
+    mov [di + E_VS], eax
+    ; the shared row given up by the later of two edges that run the same way
+    mov ax, [di + E_FIRST]
+    cmp ax, [di + E_LAST]
+    jle .down
+    cmp dx, -1
+    jne .up_kept
+    dec ax
+.up_kept:
+    xchg ax, [di + E_LAST]
+    mov [di + E_FIRST], ax
+    mov dx, -1
+    jmp short .slope
+.down:
+    cmp dx, 1
+    jne .down_kept
+    inc word [di + E_FIRST]
+.down_kept:
+    mov dx, 1
+.slope:
+    ; (rise 8192) / run toward zero; a vertical edge +-262144000
+    mov eax, [di + E_YE]
+    sub eax, [di + E_YS]
+    mov ecx, [di + E_XE]
+    sub ecx, [di + E_XS]
+    jnz .sloped
+    test eax, eax
+    mov eax, VERTICAL_SLOPE
+    jg .slope_found
+    neg eax
+    jmp short .slope_found
+.sloped:
+    push dx
+    shl eax, FRACTION_BITS
+    cdq
+    idiv ecx
+    pop dx
+.slope_found:
+    mov [di + E_SLOPE], eax
+    add di, E_SIZE
+    inc TE_COUNT
+.horizontal:
+    pop cx                              ; vertex j's pair
+    pop bx                              ; vertex i's
+    add bx, 2
+    add si, 4
+    dec TE_LEFT
+    jnz near .edge
+    ; 6. The rows the entries cover, within the frame.
+    mov si, TE_ENTRIES
+    mov cx, TE_COUNT
+    mov ax, 399                         ; top
+    xor dx, dx                          ; bottom
+    jcxz .rows_found
+.rows:
+    cmp ax, [si + E_FIRST]
+    jle .top_kept
+    mov ax, [si + E_FIRST]
+.top_kept:
+    cmp dx, [si + E_LAST]
+    jge .bottom_kept
+    mov dx, [si + E_LAST]
+.bottom_kept:
+    add si, E_SIZE
+    loop .rows
+.rows_found:
+    test ax, ax
+    jns .top_clamped
+    xor ax, ax
+.top_clamped:
+    cmp dx, 199
+    jle .bottom_clamped
+    mov dx, 199
+.bottom_clamped:
+    mov si, TE_ROWS
+    mov [si], ax
+    mov [si + 2], dx
+    movzx eax, TE_COUNT
+    mov sp, bp
+    pop es
+    pop ebx
+    pop edi
+    pop esi
+    pop ebp
+    o32 ret

@@ -243,6 +243,48 @@ TEST_F(TextureFiller, MoreVerticesThanTheEdgeTableHoldsDrawNothingAndLeaveTheRec
     EXPECT_EQ(service.read16(polygon + 6), static_cast<std::uint16_t>(2 * 160 - 320));  // not converted
 }
 
+// A polygon and a texture coordinate list running past offset FFFFh, a vertex's y and a vertex's
+// v on the offset itself: they wrap within their segments, draw what the same records inside
+// their segments draw, and the vertices written back land in the wrapped places.
+TEST_F(TextureFiller, RecordsRunningPastTheirSegmentsEndWrapWithinThem) {
+    load_texture(0, [](std::uint32_t offset) { return static_cast<std::uint8_t>(offset % 251 + 1); });
+    const std::vector<TexturedVertex> vs = {{30, 20, 0, 0}, {290, -30, 200, 40}, {120, 180, 90, 250}};
+    fill(vs, 255);
+    const Frame inside = frame_bytes();
+
+    // Two segments of their own: the polygon in the first, the lists in the second.
+    const FarPtr room = service.allocate(0x20000 + 16);
+    const std::uint16_t segment = static_cast<std::uint16_t>(room.segment + (room.offset + 15) / 16);
+    const FarPtr wrapped_polygon = FarPtr::at(segment, 0xFFF3);  // vertex 1's y on FFFFh
+    const std::uint16_t list_segment = static_cast<std::uint16_t>(segment + 0x1000);
+    const FarPtr whole_list = FarPtr::at(list_segment, 0x7FFA);
+    const FarPtr wrapped_list = FarPtr::at(list_segment, 0xFFFA);  // vertex 1's u on FFFFh
+    const auto write16 = [this](FarPtr at, std::uint16_t value) {
+        service.write8(at, static_cast<std::uint8_t>(value));
+        service.write8(at + 1, static_cast<std::uint8_t>(value >> 8));
+    };
+    const auto read16 = [this](FarPtr at) {
+        return static_cast<std::uint16_t>(service.read8(at) | service.read8(at + 1) << 8);
+    };
+    for (const FarPtr list : {whole_list, wrapped_list}) {
+        write16(wrapped_polygon + 4, static_cast<std::uint16_t>(vs.size()));
+        for (std::size_t k = 0; k < vs.size(); ++k) {
+            const std::uint32_t at = static_cast<std::uint32_t>(6 + 4 * k);
+            write16(wrapped_polygon + at, static_cast<std::uint16_t>(2 * vs[k].column - 320));
+            write16(wrapped_polygon + at + 2, static_cast<std::uint16_t>(200 - 2 * vs[k].row));
+            service.write8(list + static_cast<std::uint32_t>(3 + 2 * k), vs[k].u);
+            service.write8(list + static_cast<std::uint32_t>(4 + 2 * k), vs[k].v);
+        }
+        service.call(101);
+        polygon = wrapped_polygon;
+        tex_coords = list;
+        call_102();
+        EXPECT_TRUE(testing::frames_match(inside, frame_bytes()));
+        EXPECT_EQ(read16(wrapped_polygon + 6 + 4 + 2), 0xFFE2);  // vertex 1's row, -30, across FFFFh
+        EXPECT_EQ(read16(wrapped_polygon + 6 + 8), 120);         // vertex 2's column, at 0001h
+    }
+}
+
 TEST_F(TextureFiller, NearTheSixteenBitLimitsTheFrameCoordinatesAreExact) {
     // (x + 320) / 2 and (200 - y) / 2 of +-32767 leave the 16-bit range; formed wider, the
     // whole field covers the whole frame.
