@@ -88,18 +88,41 @@ W_SIZE    equ 64
 %define L_WALK_L   word [bp - 10]       ; their walks
 %define L_WALK_R   word [bp - 12]
 %define L_ROW_BASE word [bp - 14]       ; the frame's offset of the row's column 0
-%define L_UL       dword [bp - 18]      ; u and v at the row's first column drawn
-%define L_VL       dword [bp - 22]
+%define L_LOOP     word [bp - 16]       ; the row's texel loop
 %define L_DU       dword [bp - 26]
 %define L_DV       dword [bp - 30]
 %define L_LOOP_R   word [bp - 32]       ; the texel loops of the call, rightward and leftward
 %define L_LOOP_L   word [bp - 34]
-%define L_COUNT    word [bp - 36]       ; texels of the row
 %define L_DOWN     dword [bp - 40]      ; setup: 0 for an entry running down the frame, -1 up
 WALK_0 equ -40 - W_SIZE
 WALK_1 equ WALK_0 - W_SIZE
 LOCALS equ -WALK_1
 
+; DI = a walk, moved on one row; uses EAX, ECX, EDX. Written out in the row loop, called where a
+; walk goes on into a new run.
+%macro walk_step_of 0
+    mov eax, [di + W_X_REST]
+    add eax, [di + W_X_ADD]
+    mov edx, [di + W_X_STEP]
+    js %%column_stepped
+    sub eax, [di + W_X_DIV]
+    mov edx, [di + W_X_CARRY]
+%%column_stepped:
+    mov [di + W_X_REST], eax
+    add [di + W_X], edx
+    mov eax, [di + W_T_REST]
+    add eax, [di + W_T_ADD]
+    mov edx, [di + W_U_STEP]
+    mov ecx, [di + W_V_STEP]
+    js %%t_stepped
+    sub eax, [di + W_T_DIV]
+    mov edx, [di + W_U_CARRY]
+    mov ecx, [di + W_V_CARRY]
+%%t_stepped:
+    mov [di + W_T_REST], eax
+    add [di + W_U], edx
+    add [di + W_V], ecx
+%endmacro
 ; void lumo3d_texture_rows(const EdgeEntry* entries, uint32_t count, uint32_t top, uint32_t bottom,
 ;                          FarPtr frame, uint32_t texture_segment, int32_t row_length,
 ;                          uint32_t transparent)
@@ -226,72 +249,96 @@ lumo3d_texture_rows:
     cdq
     idiv ebx
     mov L_DV, eax
+    mov ecx, [si + W_X]                 ; the first column, XL
     mov eax, [si + W_U]
-    mov L_UL, eax
-    mov eax, [si + W_V]
-    mov L_VL, eax
-    mov eax, [si + W_X]
-    mov ecx, [di + W_X]
-    cmp eax, ecx
-    jg .leftward
-    ; rightward from XL
-    cmp ecx, 0
-    jl near .row_done
-    cmp eax, LAST_COLUMN
+    mov edx, [si + W_V]
+    test ebx, ebx
+    js .leftward
+    ; rightward from XL to XR
+    add ebx, ecx
+    js near .row_done                   ; XR left of the frame
+    cmp ecx, LAST_COLUMN
     jg near .row_done
-    test eax, eax
-    jns .right_started
-    neg eax                             ; the columns left of the frame: u, v advanced past them
-    mov ebx, eax
-    imul eax, L_DU
-    add L_UL, eax
-    imul ebx, L_DV
-    add L_VL, ebx
-    xor eax, eax
-.right_started:
-    cmp ecx, LAST_COLUMN
-    jle .right_ended
-    mov ecx, LAST_COLUMN
-.right_ended:
-    sub cx, ax
-    inc cx
-    mov L_COUNT, cx
-    mov ebx, L_DU
-    mov edx, L_DV
-    mov si, L_LOOP_R
-    call prepare
-    call L_LOOP_R
-    jmp short .row_done
-.leftward:
-    cmp eax, 0
-    jl .row_done
-    cmp ecx, LAST_COLUMN
-    jg .row_done
     test ecx, ecx
-    jns .left_ended
+    jns .right_started
+    mov edi, ecx                        ; the columns left of the frame: u, v advanced past them
+    neg edi
+    mov esi, edi
+    imul edi, L_DU
+    add eax, edi
+    imul esi, L_DV
+    add edx, esi
     xor ecx, ecx
+.right_started:
+    cmp ebx, LAST_COLUMN
+    jle .right_ended
+    mov ebx, LAST_COLUMN
+.right_ended:
+    sub bx, cx
+    inc bx
+    mov di, L_LOOP_R
+    jmp short .texels
+.leftward:
+    add ebx, ecx                        ; XR
+    test ecx, ecx
+    js near .row_done                   ; XL left of the frame
+    cmp ebx, LAST_COLUMN
+    jg near .row_done
+    test ebx, ebx
+    jns .left_ended
+    xor ebx, ebx
 .left_ended:
-    cmp eax, LAST_COLUMN
+    cmp ecx, LAST_COLUMN
     jle .left_started
-    sub eax, LAST_COLUMN                ; the columns right of the frame: u, v taken back past them
-    mov ebx, eax
-    imul eax, L_DU
-    sub L_UL, eax
-    imul ebx, L_DV
-    sub L_VL, ebx
-    mov eax, LAST_COLUMN
+    mov edi, ecx                        ; the columns right of the frame: u, v taken back past them
+    sub edi, LAST_COLUMN
+    mov esi, edi
+    imul edi, L_DU
+    sub eax, edi
+    imul esi, L_DV
+    sub edx, esi
+    mov ecx, LAST_COLUMN
 .left_started:
-    mov dx, ax
-    sub dx, cx
-    inc dx
-    mov L_COUNT, dx
-    mov ebx, L_DU
-    neg ebx
-    mov edx, L_DV
-    neg edx
-    mov si, L_LOOP_L
-    call prepare
-    call L_LOOP_L
+    neg bx
+    add bx, cx
+    inc bx
+    neg dword L_DU                      ; the steps a column walked
+    neg dword L_DV
+    mov di, L_LOOP_L
+
+.texels:
+    ; ECX = the first column drawn, BX = the texels, EAX = u and EDX = v there, L_DU and L_DV
+    ; their steps a column walked, DI = the texel loop -> the loop's registers (see texel_loop),
+    ; the fractions of the steps written into it
+    mov L_LOOP, di
+    mov esi, L_DU
+    shl esi, 16 - FRACTION_BITS
+    mov [cs:di + T_U_STEP], si          ; the fraction of u's step, in the top 13 bits
+    mov esi, L_DV
+    shl esi, 16 - FRACTION_BITS
+    mov [cs:di + T_V_STEP], si
+    mov di, L_ROW_BASE
+    add di, cx                          ; the frame's byte of the first column
+    neg bx
+    shl ebx, 16                         ; the count, negative, in the top of ECX
+    mov ecx, edx
+    shl ecx, 16 - FRACTION_BITS
+    mov bx, cx
+    mov ecx, ebx                        ; v's fraction in the top 13 bits of CX
+    sar edx, FRACTION_BITS
+    imul dx, ARG_ROW_LENGTH
+    mov ebx, eax
+    sar ebx, FRACTION_BITS
+    add bx, dx                          ; the first texel's offset
+    shl eax, 16 - FRACTION_BITS
+    mov dx, ax                          ; u's fraction in the top 13 bits of DX
+    mov esi, L_DV
+    sar esi, FRACTION_BITS
+    imul si, ARG_ROW_LENGTH
+    mov eax, L_DU
+    sar eax, FRACTION_BITS
+    add si, ax                          ; the offset's step but for the carries
+    call L_LOOP
 
 .row_done:
     mov ax, L_ROW
@@ -301,9 +348,9 @@ lumo3d_texture_rows:
     mov L_ROW, ax
     add L_ROW_BASE, FRAME_COLUMNS
     mov di, L_WALK_L
-    call walk_step
+    walk_step_of
     mov di, L_WALK_R
-    call walk_step
+    walk_step_of
     jmp .row
 .run_ended:
     mov di, L_WALK_L
@@ -344,33 +391,9 @@ walk_on:
     xor di, di
     ret
 
-; DI = a walk, moved on one row. Keeps SI.
+; DI = a walk, moved on one row.
 walk_step:
-    mov eax, [di + W_X_REST]
-    add eax, [di + W_X_ADD]
-    mov edx, [di + W_X_STEP]
-    js .column_stepped
-    sub eax, [di + W_X_DIV]
-    mov edx, [di + W_X_CARRY]
-.column_stepped:
-    mov [di + W_X_REST], eax
-    add [di + W_X], edx
-    mov eax, [di + W_T_REST]
-    add eax, [di + W_T_ADD]
-    js .t_stepped
-    sub eax, [di + W_T_DIV]
-    mov [di + W_T_REST], eax
-    mov eax, [di + W_U_CARRY]
-    add [di + W_U], eax
-    mov eax, [di + W_V_CARRY]
-    add [di + W_V], eax
-    ret
-.t_stepped:
-    mov [di + W_T_REST], eax
-    mov eax, [di + W_U_STEP]
-    add [di + W_U], eax
-    mov eax, [di + W_V_STEP]
-    add [di + W_V], eax
+    walk_step_of
     ret
 
 ; SI = an entry, DI = a walk -> the walk of the entry from row L_ROW, by the divisions of the
@@ -504,39 +527,6 @@ coordinate_walk:
     xor edx, L_DOWN
     sub edx, L_DOWN                     ; the difference, the way t moves
     add edx, eax
-    ret
-
-; EAX = the row's first column, EBX = u's step a column, EDX = v's, SI = the texel loop -> its
-; registers (see texel_loop), the fractions of the steps written into it.
-prepare:
-    mov di, L_ROW_BASE
-    add di, ax                          ; the frame's byte of the first column
-    mov eax, ebx
-    shl eax, 16 - FRACTION_BITS
-    mov [cs:si + T_U_STEP], ax          ; the fraction of u's step, in the top 13 bits
-    sar ebx, FRACTION_BITS              ; its whole part
-    mov eax, edx
-    shl eax, 16 - FRACTION_BITS
-    mov [cs:si + T_V_STEP], ax
-    sar edx, FRACTION_BITS
-    imul dx, ARG_ROW_LENGTH
-    add bx, dx
-    mov si, bx                          ; the offset's step but for the carries
-    mov eax, L_VL
-    sar eax, FRACTION_BITS
-    imul ax, ARG_ROW_LENGTH
-    mov ebx, L_UL
-    sar ebx, FRACTION_BITS
-    add bx, ax                          ; the first texel's offset
-    mov edx, L_UL
-    shl edx, 16 - FRACTION_BITS         ; u's fraction in the top 13 bits of DX
-    mov ax, L_COUNT
-    neg ax
-    shl eax, 16                         ; the count, negative, in the top of ECX
-    mov ecx, L_VL
-    shl ecx, 16 - FRACTION_BITS         ; v's fraction in the top 13 bits of CX
-    mov ax, cx
-    mov ecx, eax
     ret
 
 ; The texels of a row from DI: each the byte at FS:BX, the offset stepping by SI, by 1 more with
