@@ -98,6 +98,44 @@ WALK_0 equ -40 - W_SIZE
 WALK_1 equ WALK_0 - W_SIZE
 LOCALS equ -WALK_1
 
+; EBX = |dividend|, ECX = the divisor -> EAX = the quotient, EDX = the remainder as a walk keeps
+; it: less the divisor, or the complement's (-1 - remainder) for a walk running up (L_DOWN -1).
+; A dividend of 0 (a walk from y_start) needs no division.
+%macro quotient_kept 0
+    xor eax, eax
+    xor edx, edx
+    test ebx, ebx
+    jz %%divided
+    mov eax, ebx
+    div ecx
+%%divided:
+    xor edx, L_DOWN                     ; running up: the complement, negative
+    js %%kept
+    sub edx, ecx
+%%kept:
+%endmacro
+
+; A texture coordinate's walk, %1 and %2 its start and end in the entry, %3 to %5 the walk's
+; coordinate and steps: EBX = t, ECX = t's step a row without a carry -> the coordinate,
+; start 8192 + (end - start) t, and its steps, the difference times t's. Keeps EBX, ECX.
+%macro coordinate_walk 5
+    mov eax, [si + %2]
+    sub eax, [si + %1]                  ; the difference
+    mov edx, eax
+    imul edx, ebx
+    mov [di + %3], edx
+    mov edx, [si + %1]
+    shl edx, FRACTION_BITS
+    add [di + %3], edx
+    mov edx, eax
+    imul eax, ecx
+    mov [di + %4], eax
+    xor edx, L_DOWN
+    sub edx, L_DOWN                     ; the difference, the way t moves
+    add edx, eax
+    mov [di + %5], edx
+%endmacro
+
 ; DI = a walk, moved on one row; uses EAX, ECX, EDX. Written out in the row loop, called where a
 ; walk goes on into a new run.
 %macro walk_step_of 0
@@ -403,65 +441,23 @@ walk_start:
     movsx ebx, L_ROW
     sub ebx, [si + E_YS]
     shl ebx, FRACTION_BITS              ; (y - y_start) 8192: the dividend
-    mov ecx, [si + E_YE]
-    sub ecx, [si + E_YS]                ; the rise, never 0
-    sar ecx, 31
-    mov L_DOWN, ecx
-    xor ebx, ecx
-    sub ebx, ecx                        ; |dividend|
-    mov ecx, [si + E_YE]
-    sub ecx, [si + E_YS]
-    xor ecx, L_DOWN
-    sub ecx, L_DOWN                     ; |rise|
-    ; t = |dividend| / |rise|
-    mov [di + W_T_DIV], ecx
-    mov eax, ebx
-    xor edx, edx
-    div ecx
-    push eax                            ; t
-    call rest_kept                      ; EDX = the remainder
-    mov [di + W_T_REST], edx
-    mov eax, TEXTURE_ONE
-    xor edx, edx
-    div ecx
-    mov [di + W_T_ADD], edx
-    xor eax, L_DOWN
-    sub eax, L_DOWN                     ; t's step a row, without a carry
-    mov ecx, eax
-    pop edx                             ; t
-    ; u = u_start 8192 + (u_end - u_start) t, its steps (u_end - u_start) times t's
-    mov eax, [si + E_UE]
-    sub eax, [si + E_US]
-    push ebx
-    mov ebx, [si + E_US]
-    push edx
-    call coordinate_walk
-    mov [di + W_U], ebx
-    mov [di + W_U_STEP], eax
-    mov [di + W_U_CARRY], edx
-    pop edx
-    mov eax, [si + E_VE]
-    sub eax, [si + E_VS]
-    mov ebx, [si + E_VS]
-    call coordinate_walk
-    mov [di + W_V], ebx
-    mov [di + W_V_STEP], eax
-    mov [di + W_V_CARRY], edx
-    pop ebx
+    mov eax, [si + E_YE]
+    sub eax, [si + E_YS]                ; the rise, never 0
+    sar eax, 31
+    mov L_DOWN, eax
+    xor ebx, eax
+    sub ebx, eax                        ; |dividend|
     ; the column: x_start + (dividend / slope), toward zero
     mov ecx, [si + E_SLOPE]
     test ecx, ecx
-    jz .flat
+    jz near .flat
     mov edx, ecx
     sar edx, 31
     xor ecx, edx
     sub ecx, edx                        ; |slope|
     push edx                            ; the slope's sign
     mov [di + W_X_DIV], ecx
-    mov eax, ebx
-    xor edx, edx
-    div ecx
-    call rest_kept
+    quotient_kept
     mov [di + W_X_REST], edx
     mov edx, L_DOWN                     ; the quotient takes the signs of the rise and the slope
     xor edx, [esp]
@@ -480,6 +476,25 @@ walk_start:
     lea edx, [edx * 2 + 1]              ; the slope's way, +1 or -1
     add eax, edx
     mov [di + W_X_CARRY], eax
+.t:
+    ; t = |dividend| / |rise|
+    mov ecx, [si + E_YE]
+    sub ecx, [si + E_YS]
+    xor ecx, L_DOWN
+    sub ecx, L_DOWN                     ; |rise|
+    mov [di + W_T_DIV], ecx
+    quotient_kept
+    mov [di + W_T_REST], edx
+    mov ebx, eax                        ; t
+    mov eax, TEXTURE_ONE
+    xor edx, edx
+    div ecx
+    mov [di + W_T_ADD], edx
+    xor eax, L_DOWN
+    sub eax, L_DOWN
+    mov ecx, eax                        ; t's step a row, without a carry
+    coordinate_walk E_US, E_UE, W_U, W_U_STEP, W_U_CARRY
+    coordinate_walk E_VS, E_VE, W_V, W_V_STEP, W_V_CARRY
     ret
 .flat:
     ; a zero slope: the column is 32000 on the rows below y_start, else -32000
@@ -491,43 +506,17 @@ walk_start:
     mov [di + W_X_REST], eax
     mov dword [di + W_X], -FLAT_COLUMN
     cmp L_DOWN, 0
-    jne .flat_done                      ; running up: never below y_start
+    jne .t                              ; running up: never below y_start
     test ebx, ebx
     jz .flat_from_start
     mov dword [di + W_X], FLAT_COLUMN
-    ret
+    jmp .t
 .flat_from_start:
     ; on y_start now, below it from the next row on: one carry, then none for 2^31 rows
     mov dword [di + W_X_ADD], 1
     mov dword [di + W_X_DIV], 7FFFFFFFh
     mov dword [di + W_X_CARRY], 2 * FLAT_COLUMN
-.flat_done:
-    ret
-
-; EDX = a remainder of the divisor ECX -> EDX as a walk keeps it: less the divisor, the
-; complement's (-1 - remainder) for a walk running up. Keeps EAX, ECX.
-rest_kept:
-    cmp L_DOWN, 0
-    jne .up
-    sub edx, ecx
-    ret
-.up:
-    not edx
-    ret
-
-; EAX = a texture coordinate's difference along the entry, EBX = its start, EDX = t, ECX = t's
-; step a row without a carry -> EBX = the coordinate (start 8192 + difference t), EAX = its step
-; without a carry of t and EDX with one. Keeps ECX.
-coordinate_walk:
-    shl ebx, FRACTION_BITS
-    imul edx, eax
-    add ebx, edx
-    mov edx, eax
-    imul eax, ecx
-    xor edx, L_DOWN
-    sub edx, L_DOWN                     ; the difference, the way t moves
-    add edx, eax
-    ret
+    jmp .t
 
 ; The texels of a row from DI: each the byte at FS:BX, the offset stepping by SI, by 1 more with
 ; a carry of u's fraction (DX) and by the row length more with one of v's (CX), the top of ECX
