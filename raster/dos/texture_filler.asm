@@ -93,8 +93,10 @@ W_SIZE    equ 64
 %define L_DV       dword [bp - 30]
 %define L_LOOP_R   word [bp - 32]       ; the texel loops of the call, rightward and leftward
 %define L_LOOP_L   word [bp - 34]
-%define L_DOWN     dword [bp - 40]      ; setup: 0 for an entry running down the frame, -1 up
-WALK_0 equ -40 - W_SIZE
+%define L_STORE_R  word [bp - 36]       ; where their stores' displacements lie
+%define L_STORE_L  word [bp - 38]
+%define L_DOWN     dword [bp - 42]      ; setup: 0 for an entry running down the frame, -1 up
+WALK_0 equ -42 - W_SIZE
 WALK_1 equ WALK_0 - W_SIZE
 LOCALS equ -WALK_1
 
@@ -180,13 +182,19 @@ lumo3d_texture_rows:
     ; the texel loops, opaque or transparent, with the row length written into them
     mov ax, texels_rightward
     mov bx, texels_leftward
+    mov cx, texels_rightward.store
+    mov dx, texels_leftward.store
     cmp ARG_ZERO, 0
     je .loops_chosen
     mov ax, texels_rightward_transparent
     mov bx, texels_leftward_transparent
+    mov cx, texels_rightward_transparent.store
+    mov dx, texels_leftward_transparent.store
 .loops_chosen:
     mov L_LOOP_R, ax
     mov L_LOOP_L, bx
+    mov L_STORE_R, cx
+    mov L_STORE_L, dx
     mov ax, ARG_ROW_LENGTH
     mov [cs:texels_rightward + T_ROW_LENGTH], ax
     mov [cs:texels_rightward_transparent + T_ROW_LENGTH], ax
@@ -312,8 +320,7 @@ lumo3d_texture_rows:
     jle .right_ended
     mov ebx, LAST_COLUMN
 .right_ended:
-    sub bx, cx
-    inc bx
+    mov si, L_STORE_R
     mov di, L_LOOP_R
     jmp short .texels
 .leftward:
@@ -337,32 +344,33 @@ lumo3d_texture_rows:
     sub edx, esi
     mov ecx, LAST_COLUMN
 .left_started:
-    neg bx
-    add bx, cx
-    inc bx
     neg dword L_DU                      ; the steps a column walked
     neg dword L_DV
+    mov si, L_STORE_L
     mov di, L_LOOP_L
 
 .texels:
-    ; ECX = the first column drawn, BX = the texels, EAX = u and EDX = v there, L_DU and L_DV
-    ; their steps a column walked, DI = the texel loop -> the loop's registers (see texel_loop),
-    ; the fractions of the steps written into it
+    ; ECX = the first column drawn, EBX = the last, EAX = u and EDX = v at the first, L_DU and
+    ; L_DV their steps a column walked, DI = the texel loop and SI where its store's
+    ; displacement lies -> the loop's registers (see texel_loop), the fractions of the steps and
+    ; the last column's byte written into it
     mov L_LOOP, di
+    push di
+    mov di, L_ROW_BASE
+    add di, bx
+    mov [cs:si], di
+    pop di
     mov esi, L_DU
     shl esi, 16 - FRACTION_BITS
     mov [cs:di + T_U_STEP], si          ; the fraction of u's step, in the top 13 bits
     mov esi, L_DV
     shl esi, 16 - FRACTION_BITS
     mov [cs:di + T_V_STEP], si
-    mov di, L_ROW_BASE
-    add di, cx                          ; the frame's byte of the first column
+    sub bx, cx
     neg bx
-    shl ebx, 16                         ; the count, negative, in the top of ECX
+    mov di, bx                          ; the first column less the last
     mov ecx, edx
-    shl ecx, 16 - FRACTION_BITS
-    mov bx, cx
-    mov ecx, ebx                        ; v's fraction in the top 13 bits of CX
+    shl ecx, 16 - FRACTION_BITS         ; v's fraction in the top 13 bits of CX
     sar edx, FRACTION_BITS
     imul dx, ARG_ROW_LENGTH
     mov ebx, eax
@@ -518,16 +526,18 @@ walk_start:
     mov dword [di + W_X_CARRY], 2 * FLAT_COLUMN
     jmp .t
 
-; The texels of a row from DI: each the byte at FS:BX, the offset stepping by SI, by 1 more with
-; a carry of u's fraction (DX) and by the row length more with one of v's (CX), the top of ECX
-; counting the texels up to 0. The steps' fractions and the row length are written into the
-; loop's instructions (at T_U_STEP, T_V_STEP and T_ROW_LENGTH from its start): no register is
-; left for them, and an immediate operand costs no more than a register. Every loop has the
-; same layout, so the same offsets serve all four.
+; The texels of a row: each the byte at FS:BX, the offset stepping by SI, by 1 more with a
+; carry of u's fraction (DX) and by the row length more with one of v's (CX), into the frame at
+; the row's last byte less DI; DI counts from the first column less the last up (rightward) or
+; down (leftward) to 0. The steps' fractions, the row length and the last byte are written into
+; the loop's instructions (at T_U_STEP, T_V_STEP and T_ROW_LENGTH from its start, the store's
+; displacement at its label .store): no register is left for them, and an immediate operand
+; costs no more than a register. The loops have the same layout up to the store, so the same
+; offsets serve all four.
 T_U_STEP     equ 6
 T_V_STEP     equ 12
 T_ROW_LENGTH equ 18
-%macro texel_loop 3                     ; %1 = name, %2 = inc or dec, %3 = 1: texel 0 kept out
+%macro texel_loop 3                     ; %1 = name, %2 = rightward 1, leftward 0, %3 = 1: texel 0 kept out
 %1:
     push bp
 %%texel:
@@ -545,24 +555,29 @@ T_ROW_LENGTH equ 18
     test al, al
     jz %%kept
 %endif
-    mov [es:di], al
+%%store_instruction:
+    mov [es:word di + 0], al            ; the row's last byte, written in
 %%kept:
-    %2 di
-    add ecx, strict dword 10000h
-    jnc %%texel
+%if %2
+    inc di
+    jle %%texel
+%else
+    dec di
+    jge %%texel
+%endif
     pop bp
     ret
+%1.store equ %%store_instruction + 3
     ; a division by zero stops the build where an immediate is not where the offsets say
 %%u_checked equ 1 / (%%u_step + 2 - %1 == T_U_STEP)
 %%v_checked equ 1 / (%%v_step + 2 - %1 == T_V_STEP)
 %%row_length_checked equ 1 / (%%row_length + 2 - %1 == T_ROW_LENGTH)
 %endmacro
 
-texel_loop texels_rightward, inc, 0
-texel_loop texels_rightward_transparent, inc, 1
-texel_loop texels_leftward, dec, 0
-texel_loop texels_leftward_transparent, dec, 1
-
+texel_loop texels_rightward, 1, 0
+texel_loop texels_rightward_transparent, 1, 1
+texel_loop texels_leftward, 0, 0
+texel_loop texels_leftward_transparent, 0, 1
 ; int32_t lumo3d_texture_vertices(FarPtr polygon, int32_t n, ScreenPoint* points)
 ; Steps 1 and 2 of fill_textured for n (1 to 14) vertices: each vertex's frame coordinates,
 ; x := (x + 320) / 2 and y := (200 - y) / 2 toward zero from 32-bit sums, into `points` and back
