@@ -81,22 +81,23 @@ W_SIZE    equ 64
 %define ARG_ZERO       word [bp + 50]   ; 1: a texel of 0 is not written
 
 ; Locals below BP.
-%define L_ROW      word [bp - 2]
+%define L_ROW      word [bp - 2]        ; the run's first row
 %define L_RUN_END  word [bp - 4]        ; the run's last row
-%define L_LEFT     word [bp - 6]        ; the first two entries active on the run
-%define L_RIGHT    word [bp - 8]
-%define L_WALK_L   word [bp - 10]       ; their walks
-%define L_WALK_R   word [bp - 12]
-%define L_ROW_BASE word [bp - 14]       ; the frame's offset of the row's column 0
-%define L_LOOP     word [bp - 16]       ; the row's texel loop
-%define L_DU       dword [bp - 26]
-%define L_DV       dword [bp - 30]
-%define L_LOOP_R   word [bp - 32]       ; the texel loops of the call, rightward and leftward
-%define L_LOOP_L   word [bp - 34]
-%define L_STORE_R  word [bp - 36]       ; where their stores' displacements lie
-%define L_STORE_L  word [bp - 38]
-%define L_DOWN     dword [bp - 42]      ; setup: 0 for an entry running down the frame, -1 up
-WALK_0 equ -42 - W_SIZE
+%define L_RUN_LEFT word [bp - 6]        ; the run's rows after the one drawn
+%define L_LEFT     word [bp - 8]        ; the first two entries active on the run
+%define L_RIGHT    word [bp - 10]
+%define L_WALK_L   word [bp - 12]       ; their walks
+%define L_WALK_R   word [bp - 14]
+%define L_ROW_BASE word [bp - 16]       ; the frame's offset of the row's column 0
+%define L_LOOP     word [bp - 18]       ; the row's texel loop
+%define L_LOOP_R   word [bp - 20]       ; the texel loops of the call, rightward and leftward
+%define L_LOOP_L   word [bp - 22]
+%define L_STORE_R  word [bp - 24]       ; where their stores' displacements lie
+%define L_STORE_L  word [bp - 26]
+%define L_DU       dword [bp - 30]
+%define L_DV       dword [bp - 34]
+%define L_DOWN     dword [bp - 38]      ; setup: 0 for an entry running down the frame, -1 up
+WALK_0 equ -38 - W_SIZE
 WALK_1 equ WALK_0 - W_SIZE
 LOCALS equ -WALK_1
 
@@ -245,6 +246,8 @@ lumo3d_texture_rows:
     mov L_RUN_END, bx
     cmp dx, 2
     jb near .run_done                   ; rows without two entries draw nothing
+    sub bx, ax
+    mov L_RUN_LEFT, bx
     mov cx, FRAME_COLUMNS
     mul cx
     add ax, ARG_FRAME_OFF
@@ -355,20 +358,17 @@ lumo3d_texture_rows:
     ; displacement lies -> the loop's registers (see texel_loop), the fractions of the steps and
     ; the last column's byte written into it
     mov L_LOOP, di
-    push di
-    mov di, L_ROW_BASE
-    add di, bx
-    mov [cs:si], di
-    pop di
+    add bx, L_ROW_BASE
+    mov [cs:si], bx                     ; the last column's byte
+    add cx, L_ROW_BASE
+    sub cx, bx                          ; the first column less the last
     mov esi, L_DU
     shl esi, 16 - FRACTION_BITS
     mov [cs:di + T_U_STEP], si          ; the fraction of u's step, in the top 13 bits
     mov esi, L_DV
     shl esi, 16 - FRACTION_BITS
     mov [cs:di + T_V_STEP], si
-    sub bx, cx
-    neg bx
-    mov di, bx                          ; the first column less the last
+    mov di, cx
     mov ecx, edx
     shl ecx, 16 - FRACTION_BITS         ; v's fraction in the top 13 bits of CX
     sar edx, FRACTION_BITS
@@ -387,11 +387,8 @@ lumo3d_texture_rows:
     call L_LOOP
 
 .row_done:
-    mov ax, L_ROW
-    cmp ax, L_RUN_END
-    je .run_ended
-    inc ax
-    mov L_ROW, ax
+    dec L_RUN_LEFT
+    js .run_ended
     add L_ROW_BASE, FRAME_COLUMNS
     mov di, L_WALK_L
     walk_step_of
@@ -399,6 +396,7 @@ lumo3d_texture_rows:
     walk_step_of
     jmp .row
 .run_ended:
+    mov ax, L_RUN_END
     mov di, L_WALK_L
     mov [di + W_ROW], ax
     mov di, L_WALK_R
