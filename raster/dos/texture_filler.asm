@@ -90,10 +90,10 @@ W_SIZE    equ 64
 %define L_WALK_R   word [bp - 14]
 %define L_ROW_BASE word [bp - 16]       ; the frame's offset of the row's column 0
 %define L_LOOP     word [bp - 18]       ; the row's texel loop
-%define L_LOOP_R   word [bp - 20]       ; the texel loops of the call, rightward and leftward
-%define L_LOOP_L   word [bp - 22]
-%define L_STORE_R  word [bp - 24]       ; where their stores' displacements lie
-%define L_STORE_L  word [bp - 26]
+%define L_LOOP_R   word [bp - 20]       ; the texel loops of the call, rightward and leftward,
+%define L_LOOP_L   word [bp - 22]       ; for an even count of texels and for an odd one
+%define L_LOOP_R_ODD word [bp - 24]
+%define L_LOOP_L_ODD word [bp - 26]
 %define L_DU       dword [bp - 30]
 %define L_DV       dword [bp - 34]
 %define L_DOWN     dword [bp - 38]      ; setup: 0 for an entry running down the frame, -1 up
@@ -180,27 +180,22 @@ lumo3d_texture_rows:
     mov es, ARG_FRAME_SEG
     mov word [bp + WALK_0 + W_ENTRY], 0
     mov word [bp + WALK_1 + W_ENTRY], 0
-    ; the texel loops, opaque or transparent, with the row length written into them
+    ; the texel loops, opaque or transparent
     mov ax, texels_rightward
     mov bx, texels_leftward
-    mov cx, texels_rightward.store
-    mov dx, texels_leftward.store
+    mov cx, texels_rightward.odd
+    mov dx, texels_leftward.odd
     cmp ARG_ZERO, 0
     je .loops_chosen
     mov ax, texels_rightward_transparent
     mov bx, texels_leftward_transparent
-    mov cx, texels_rightward_transparent.store
-    mov dx, texels_leftward_transparent.store
+    mov cx, texels_rightward_transparent.odd
+    mov dx, texels_leftward_transparent.odd
 .loops_chosen:
     mov L_LOOP_R, ax
     mov L_LOOP_L, bx
-    mov L_STORE_R, cx
-    mov L_STORE_L, dx
-    mov ax, ARG_ROW_LENGTH
-    mov [cs:texels_rightward + T_ROW_LENGTH], ax
-    mov [cs:texels_rightward_transparent + T_ROW_LENGTH], ax
-    mov [cs:texels_leftward + T_ROW_LENGTH], ax
-    mov [cs:texels_leftward_transparent + T_ROW_LENGTH], ax
+    mov L_LOOP_R_ODD, cx
+    mov L_LOOP_L_ODD, dx
     mov ax, ARG_TOP
     mov L_ROW, ax
 
@@ -323,8 +318,10 @@ lumo3d_texture_rows:
     jle .right_ended
     mov ebx, LAST_COLUMN
 .right_ended:
-    mov si, L_STORE_R
+    sub bx, cx
+    inc bx                              ; the texels
     mov di, L_LOOP_R
+    mov si, L_LOOP_R_ODD
     jmp short .texels
 .leftward:
     add ebx, ecx                        ; XR
@@ -347,43 +344,53 @@ lumo3d_texture_rows:
     sub edx, esi
     mov ecx, LAST_COLUMN
 .left_started:
+    neg bx
+    add bx, cx
+    inc bx                              ; the texels
     neg dword L_DU                      ; the steps a column walked
     neg dword L_DV
-    mov si, L_STORE_L
     mov di, L_LOOP_L
+    mov si, L_LOOP_L_ODD
 
 .texels:
-    ; ECX = the first column drawn, EBX = the last, EAX = u and EDX = v at the first, L_DU and
-    ; L_DV their steps a column walked, DI = the texel loop and SI where its store's
-    ; displacement lies -> the loop's registers (see texel_loop), the fractions of the steps and
-    ; the last column's byte written into it
+    ; ECX = the first column drawn, BX = the texels, EAX = u and EDX = v at the first, L_DU
+    ; and L_DV their steps a column walked, DI and SI = the texel loop for an even and an odd
+    ; count -> the loop's registers (see texel_loop)
+    test bl, 1
+    jz .even
+    mov di, si
+.even:
     mov L_LOOP, di
-    add bx, L_ROW_BASE
-    mov [cs:si], bx                     ; the last column's byte
-    add cx, L_ROW_BASE
-    sub cx, bx                          ; the first column less the last
-    mov esi, L_DU
+    mov di, L_ROW_BASE
+    add di, cx                          ; the frame's byte of the first column
+    inc bx
+    shr bx, 1                           ; the pairs of texels
+    neg bx
+    shl ebx, 16
+    mov bx, ARG_ROW_LENGTH
+    push ebx                            ; EDX for the loop: the pairs, negative, and the row length
+    mov ecx, eax
+    shl ecx, 32 - FRACTION_BITS         ; u's fraction in the top 13 bits of ECX
+    mov esi, edx
     shl esi, 16 - FRACTION_BITS
-    mov [cs:di + T_U_STEP], si          ; the fraction of u's step, in the top 13 bits
-    mov esi, L_DV
-    shl esi, 16 - FRACTION_BITS
-    mov [cs:di + T_V_STEP], si
-    mov di, cx
-    mov ecx, edx
-    shl ecx, 16 - FRACTION_BITS         ; v's fraction in the top 13 bits of CX
+    mov cx, si                          ; v's in the top 13 bits of CX
     sar edx, FRACTION_BITS
     imul dx, ARG_ROW_LENGTH
     mov ebx, eax
     sar ebx, FRACTION_BITS
     add bx, dx                          ; the first texel's offset
+    mov esi, L_DU
+    shl esi, 32 - FRACTION_BITS         ; the steps' fractions, the same way
+    mov eax, L_DV
     shl eax, 16 - FRACTION_BITS
-    mov dx, ax                          ; u's fraction in the top 13 bits of DX
-    mov esi, L_DV
-    sar esi, FRACTION_BITS
-    imul si, ARG_ROW_LENGTH
-    mov eax, L_DU
+    mov si, ax
+    mov eax, L_DV
     sar eax, FRACTION_BITS
-    add si, ax                          ; the offset's step but for the carries
+    imul ax, ARG_ROW_LENGTH
+    mov edx, L_DU
+    sar edx, FRACTION_BITS
+    add ax, dx                          ; the offset's step but for the carries
+    pop edx
     call L_LOOP
 
 .row_done:
@@ -471,9 +478,13 @@ walk_start:
     sub eax, edx
     add eax, [si + E_XS]
     mov [di + W_X], eax
-    mov eax, TEXTURE_ONE
-    xor edx, edx
+    xor eax, eax                        ; 8192 / |slope|: 0 rest 8192 for a steep edge
+    mov edx, TEXTURE_ONE
+    cmp ecx, edx
+    ja .column_step_found
+    xchg eax, edx
     div ecx
+.column_step_found:
     mov [di + W_X_ADD], edx
     pop edx                             ; from row to row the column moves the slope's way
     xor eax, edx
@@ -489,7 +500,19 @@ walk_start:
     xor ecx, L_DOWN
     sub ecx, L_DOWN                     ; |rise|
     mov [di + W_T_DIV], ecx
+    mov eax, ecx
+    shl eax, FRACTION_BITS
+    cmp eax, ebx
+    jne .t_divided
+    mov eax, TEXTURE_ONE                ; on y_end t is 8192 rest 0 (the walk of an entry
+    xor edx, edx                        ; running up, from its top row): no division
+    xor edx, L_DOWN
+    js .t_found
+    sub edx, ecx
+    jmp short .t_found
+.t_divided:
     quotient_kept
+.t_found:
     mov [di + W_T_REST], edx
     mov ebx, eax                        ; t
     mov eax, TEXTURE_ONE
@@ -524,58 +547,52 @@ walk_start:
     mov dword [di + W_X_CARRY], 2 * FLAT_COLUMN
     jmp .t
 
-; The texels of a row: each the byte at FS:BX, the offset stepping by SI, by 1 more with a
-; carry of u's fraction (DX) and by the row length more with one of v's (CX), into the frame at
-; the row's last byte less DI; DI counts from the first column less the last up (rightward) or
-; down (leftward) to 0. The steps' fractions, the row length and the last byte are written into
-; the loop's instructions (at T_U_STEP, T_V_STEP and T_ROW_LENGTH from its start, the store's
-; displacement at its label .store): no register is left for them, and an immediate operand
-; costs no more than a register. The loops have the same layout up to the store, so the same
-; offsets serve all four.
-T_U_STEP     equ 6
-T_V_STEP     equ 12
-T_ROW_LENGTH equ 18
-%macro texel_loop 3                     ; %1 = name, %2 = rightward 1, leftward 0, %3 = 1: texel 0 kept out
-%1:
-    push bp
-%%texel:
+; The texels of a row from DI: each the byte at FS:BX, the offset stepping by AX (kept in BP),
+; by 1 more with a carry of u's fraction and by the row length (DX) more with one of v's, two
+; texels a round, the top of EDX counting the rounds up to 0; an odd count enters at the second
+; texel of a round (the loop's .odd). The two fractions share ECX, u's in the top 13 bits of its
+; upper half, v's in the top 13 bits of CX, and step together by ESI, laid out the same: u's
+; carry leaves the top, v's lands in bit 16, which u's fraction leaves clear, and is taken from
+; there. So every step lives in a register, and the code never changes.
+%macro texel 2                          ; %1 = inc or dec, %2 = 1: texel 0 kept out
     mov al, [fs:bx]
-%%u_step:
-    add dx, strict word 0               ; u's step, written in
-    adc bx, si
-%%v_step:
-    add cx, strict word 0               ; v's step, written in
-    sbb bp, bp
-%%row_length:
-    and bp, strict word 0               ; the row length, written in
-    add bx, bp
-%if %3
+%if %2
     test al, al
     jz %%kept
 %endif
-%%store_instruction:
-    mov [es:word di + 0], al            ; the row's last byte, written in
+    mov [es:di], al
 %%kept:
-%if %2
-    inc di
-    jle %%texel
-%else
-    dec di
-    jge %%texel
-%endif
+    %1 di
+    add ecx, esi                        ; u's carry into CF, v's into bit 16
+    adc bx, bp
+    btr ecx, 16
+    sbb ax, ax
+    and ax, dx
+    add bx, ax
+%endmacro
+%macro texel_loop 3                     ; %1 = name, %2 = inc or dec, %3 = 1: texel 0 kept out
+%1:
+    push bp
+    mov bp, ax
+%%round:
+    texel %2, %3
+%%second:
+    texel %2, %3
+    add edx, strict dword 10000h
+    jnc %%round
     pop bp
     ret
-%1.store equ %%store_instruction + 3
-    ; a division by zero stops the build where an immediate is not where the offsets say
-%%u_checked equ 1 / (%%u_step + 2 - %1 == T_U_STEP)
-%%v_checked equ 1 / (%%v_step + 2 - %1 == T_V_STEP)
-%%row_length_checked equ 1 / (%%row_length + 2 - %1 == T_ROW_LENGTH)
+%1.odd:
+    push bp
+    mov bp, ax
+    jmp short %%second
 %endmacro
 
-texel_loop texels_rightward, 1, 0
-texel_loop texels_rightward_transparent, 1, 1
-texel_loop texels_leftward, 0, 0
-texel_loop texels_leftward_transparent, 0, 1
+texel_loop texels_rightward, inc, 0
+texel_loop texels_rightward_transparent, inc, 1
+texel_loop texels_leftward, dec, 0
+texel_loop texels_leftward_transparent, dec, 1
+
 ; int32_t lumo3d_texture_vertices(FarPtr polygon, int32_t n, ScreenPoint* points)
 ; Steps 1 and 2 of fill_textured for n (1 to 14) vertices: each vertex's frame coordinates,
 ; x := (x + 320) / 2 and y := (200 - y) / 2 toward zero from 32-bit sums, into `points` and back
