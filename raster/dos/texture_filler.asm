@@ -375,21 +375,21 @@ lumo3d_texture_rows:
     shl esi, 16 - FRACTION_BITS
     mov cx, si                          ; v's in the top 13 bits of CX
     sar edx, FRACTION_BITS
-    imul dx, ARG_ROW_LENGTH
+    imul dx, bx                         ; v's row, times the row length in BX
+    mov esi, L_DV
+    sar esi, FRACTION_BITS
+    imul si, bx                         ; and the rows of v's step
     mov ebx, eax
     sar ebx, FRACTION_BITS
     add bx, dx                          ; the first texel's offset
+    mov eax, L_DU
+    sar eax, FRACTION_BITS
+    add ax, si                          ; the offset's step but for the carries
     mov esi, L_DU
     shl esi, 32 - FRACTION_BITS         ; the steps' fractions, the same way
-    mov eax, L_DV
-    shl eax, 16 - FRACTION_BITS
-    mov si, ax
-    mov eax, L_DV
-    sar eax, FRACTION_BITS
-    imul ax, ARG_ROW_LENGTH
-    mov edx, L_DU
-    sar edx, FRACTION_BITS
-    add ax, dx                          ; the offset's step but for the carries
+    mov edx, L_DV
+    shl edx, 16 - FRACTION_BITS
+    mov si, dx
     pop edx
     call L_LOOP
 
