@@ -119,24 +119,30 @@ LOCALS equ -WALK_1
 %endmacro
 
 ; A texture coordinate's walk, %1 and %2 its start and end in the entry, %3 to %5 the walk's
-; coordinate and steps: EBX = t, ECX = t's step a row without a carry -> the coordinate,
-; start 8192 + (end - start) t, and its steps, the difference times t's. Keeps EBX, ECX.
+; coordinate and steps: BX = t, CX = t's step a row without a carry -> the coordinate,
+; start 8192 + (end - start) t, and its steps, the difference times t's. The difference (a byte's
+; range) and t and its step (within +-8192) multiply exactly in 16 bits to 32. Keeps EBX, ECX.
 %macro coordinate_walk 5
-    mov eax, [si + %2]
-    sub eax, [si + %1]                  ; the difference
-    mov edx, eax
-    imul edx, ebx
-    mov [di + %3], edx
-    mov edx, [si + %1]
-    shl edx, FRACTION_BITS
-    add [di + %3], edx
-    mov edx, eax
-    imul eax, ecx
-    mov [di + %4], eax
-    xor edx, L_DOWN
-    sub edx, L_DOWN                     ; the difference, the way t moves
-    add edx, eax
-    mov [di + %5], edx
+    mov ax, [si + %2]
+    sub ax, [si + %1]
+    mov [di + %5], ax                   ; the difference, for now
+    imul bx
+    shl edx, 16
+    mov dx, ax
+    mov eax, [si + %1]
+    shl eax, FRACTION_BITS
+    add eax, edx
+    mov [di + %3], eax
+    mov ax, [di + %5]
+    imul cx
+    shl edx, 16
+    mov dx, ax
+    mov [di + %4], edx
+    movsx eax, word [di + %5]
+    xor eax, L_DOWN
+    sub eax, L_DOWN                     ; the difference, the way t moves
+    add eax, edx
+    mov [di + %5], eax
 %endmacro
 
 ; DI = a walk, moved on one row; uses EAX, ECX, EDX. Written out in the row loop, called where a
