@@ -22,14 +22,16 @@ constexpr bool fits16(std::int32_t v) {
 
 // The 16-bit build's loops over an edge's rows and over the spans (raster/dos/flat_filler.asm),
 // the twins of the loops of add_edge and fill_spans below.
-extern "C" void lumo3d_walk_edge(std::int16_t* entry, std::uint32_t rows, std::int32_t x, std::int32_t slope);
-extern "C" void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
-                                  std::uint32_t last_row, std::uint32_t colour);
+extern "C" [[gnu::regparm(0)]] void lumo3d_walk_edge(std::int16_t* entry, std::uint32_t rows, std::int32_t x,
+                                                     std::int32_t slope);
+extern "C" [[gnu::regparm(0)]] void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
+                                                      std::uint32_t last_row, std::uint32_t colour);
 // Steps 2 to 9 in the 16-bit build: 1 for rows to fill, 0 for none, -1 where the C++ below
 // takes the polygon (a vertex across offset FFFFh, or mapped beyond the 32-bit walk's range).
-extern "C" std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n, std::int32_t x_shift,
-                                               std::int32_t y_shift, std::int32_t top, std::int32_t bottom,
-                                               std::int32_t rel_min_x, std::int32_t rel_max_x, EdgeTables* tables);
+extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n, std::int32_t x_shift,
+                                                                   std::int32_t y_shift, std::int32_t top,
+                                                                   std::int32_t bottom, std::int32_t rel_min_x,
+                                                                   std::int32_t rel_max_x, EdgeTables* tables);
 
 // a / b toward zero. A dividend that fits in 32 bits takes the processor's division, exactly
 // as the 16-bit arithmetic does; a wider one, reachable only from coordinates near the 16-bit

@@ -76,9 +76,10 @@ private:
 // The 16-bit build's projection of an unclipped polygon (raster/dos/polygon_dispatch.asm), the twin
 // of the loop of draw_polygon_unclipped: the points and pairs into the frame, or -1 where a
 // record or an entry lies across offset FFFFh.
-extern "C" std::int32_t lumo3d_project_vertices(FarPtr record, std::uint32_t last, FarPtr view_vertices,
-                                                std::int32_t scale, std::int32_t offset, std::uint16_t points,
-                                                std::uint16_t pairs);
+extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_project_vertices(FarPtr record, std::uint32_t last,
+                                                                    FarPtr view_vertices, std::int32_t scale,
+                                                                    std::int32_t offset, std::uint16_t points,
+                                                                    std::uint16_t pairs);
 
 }  // namespace
 

@@ -32,9 +32,10 @@ static_assert(offsetof(EdgeEntry, x_start) == 4 && offsetof(EdgeEntry, v_end) ==
 
 // The 16-bit build's rows (raster/dos/texture_filler.asm): step 7 with the divisions of the
 // definition, the texel offsets stepped exactly; the twin of the rows below.
-extern "C" void lumo3d_texture_rows(const EdgeEntry* entries, std::uint32_t count, std::uint32_t top,
-                                    std::uint32_t bottom, FarPtr frame, std::uint32_t texture_segment,
-                                    std::int32_t row_length, std::uint32_t transparent);
+extern "C" [[gnu::regparm(0)]] void lumo3d_texture_rows(const EdgeEntry* entries, std::uint32_t count,
+                                                        std::uint32_t top, std::uint32_t bottom, FarPtr frame,
+                                                        std::uint32_t texture_segment, std::int32_t row_length,
+                                                        std::uint32_t transparent);
 
 struct Crossing {
     std::int32_t column;  // 32 bits: see the contract

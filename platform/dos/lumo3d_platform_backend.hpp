@@ -34,12 +34,12 @@ void lumo3d_fill_flat_polygon_entry();
 void lumo3d_draw_plane_polygon_outline_entry();
 
 // INT n with the registers of `regs`, which receives what the routine returned (flags too).
-void lumo3d_int86(std::uint32_t vector, pc98::Registers* regs);
+[[gnu::regparm(0)]] void lumo3d_int86(std::uint32_t vector, pc98::Registers* regs);
 // CALL FAR to a routine that may change AX, BX, CX, DX, ES, FS, GS and the high halves of
 // the 32-bit registers (the client routine convention); the filler form pushes two far
 // pointers, the first last, and removes them after the return.
-void lumo3d_far_call(pc98::FarPtr routine);
-void lumo3d_far_call_with_pointers(pc98::FarPtr routine, pc98::FarPtr first, pc98::FarPtr second);
+[[gnu::regparm(0)]] void lumo3d_far_call(pc98::FarPtr routine);
+[[gnu::regparm(0)]] void lumo3d_far_call_with_pointers(pc98::FarPtr routine, pc98::FarPtr first, pc98::FarPtr second);
 }
 
 namespace platform {

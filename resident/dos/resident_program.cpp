@@ -142,7 +142,7 @@ void DosPlatform::release_record(std::uint16_t bytes) {
 // whole image the program can still find and remove a resident copy, or refuse a second one;
 // staying resident it cannot, and says so as the native program does when its block is short.
 // It runs once, from the installer's place (lumo3d.ld), and stays out of the resident image.
-extern "C" [[gnu::section(".installer.text")]] void lumo3d_start(std::uint32_t whole_image) {
+extern "C" [[gnu::section(".installer.text"), gnu::regparm(0)]] void lumo3d_start(std::uint32_t whole_image) {
     Platform p;
     resident_record.own_psp = p.routine_address(Routine::service_entry).segment;
     reset_service_state(p.state(), p.routine_address(Routine::fill_flat_polygon),
@@ -155,7 +155,7 @@ extern "C" [[gnu::section(".installer.text")]] void lumo3d_start(std::uint32_t w
 }
 
 // Interrupt 7Ah after the entry has saved the caller's registers (service_entry.asm).
-extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint32_t outermost) {
     start_call(outermost);
     if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(call_room)) {
         stop_machine();
@@ -164,16 +164,18 @@ extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint3
     dispatch_service_call(p, static_cast<std::uint16_t>(function), block);
 }
 
-extern "C" void lumo3d_draw_object_body(std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_draw_object_body(std::uint32_t outermost) {
     run_drawer<draw_object_body>(outermost);
 }
-extern "C" void lumo3d_draw_object_outlines_body(std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_draw_object_outlines_body(std::uint32_t outermost) {
     run_drawer<draw_object_outlines_body>(outermost);
 }
-extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour,
+                                                                  std::uint32_t outermost) {
     run_filler<fill_flat_polygon_body>(polygon, colour, outermost);
 }
-extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour,
+                                                                           std::uint32_t outermost) {
     run_filler<draw_plane_polygon_outline_body>(polygon, colour, outermost);
 }
 
