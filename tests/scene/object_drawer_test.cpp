@@ -366,6 +366,39 @@ TEST_F(ObjectDrawerAcrossSegments, ArraysAndBuffersAcrossTheSegmentsEndTransform
     }
 }
 
+// A decagon projected without clipping, its record and the view vertices' buffer ending their
+// segments at every place: whichever field or entry lies across offset FFFFh, the picture is the
+// one it draws from plain places.
+TEST_F(ObjectDrawerAcrossSegments, AnUnclippedPolygonWhoseRecordOrEntriesWrapDrawsAsAnyOther) {
+    ModelDescription model{.radius = 50, .polygons = {flat({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 7)}};
+    constexpr std::int16_t corners[10][2] = {{40, 0},  {32, 24},   {12, 38},   {-12, 38}, {-32, 24},
+                                             {-40, 0}, {-32, -24}, {-12, -38}, {12, -38}, {32, -24}};
+    for (const auto& c : corners) {
+        model.vertices.push_back({c[0], c[1], 0});
+    }
+    service.write_far(environment.record + 0, standard_buffers[0]);
+    service.client().set_environment(environment.record);
+    const Frame plain = draw(model);
+    ASSERT_GT(std::count(plain.begin(), plain.end(), 7), 1000);
+    const FarPtr built = service.records().add_model(model);
+    const std::vector<std::uint8_t> record = service.read_block(service.read_far(built + 14), 35);
+    for (std::uint16_t back = 1; back <= 35; ++back) {
+        const FarPtr polygons = segments[0] + static_cast<std::uint16_t>(0x10000 - back);
+        service.write_block(polygons, record);
+        service.write_far(built + 14, polygons);
+        // The ten entries of 12 bytes end 1 to 12 bytes before the segment's end, and go on at its start.
+        service.write_far(environment.record + 0,
+                          segments[2] + static_cast<std::uint16_t>(0x10000 - 12 * 9 - (back % 12 + 1)));
+        service.client().set_environment(environment.record);
+        service.call(101);
+        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
+            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
+        service.client().transform_scene_camera(scene.at);
+        service.client().draw_node(scene.roots[0].at);
+        EXPECT_TRUE(testing::frames_match(plain, frame())) << "record " << back << " bytes before FFFFh";
+    }
+}
+
 TEST_F(ObjectDrawer, APolygonBeyondTenVerticesIsNotDrawn) {
     // Ten vertex numbers, a fan around vertex 0; last_vertex 10 would read an eleventh from the
     // reference point, so such a polygon is left out.
