@@ -10,10 +10,10 @@
 namespace lumo3d {
 
 // The deeper of the two walks' levels in LUMO3D.COM, as its stack shows them when it runs
-// (tests/resident/dos_program_stack_test.cpp): a level of the visibility walk spends 28
-// bytes, one of the hierarchy walk 24 (the compiler passes the first three arguments in
-// registers there, so a level keeps little beyond its return address and saved registers).
-inline constexpr std::uint16_t node_walk_frame_bytes = 28;
+// (tests/resident/dos_program_stack_test.cpp): a level of either walk spends 24 bytes (the
+// return address, three saved registers and two locals; the compiler passes the first three
+// arguments in registers).
+inline constexpr std::uint16_t node_walk_frame_bytes = 24;
 
 inline constexpr char node_walk_overflow[] = "the node tree is too deep or has a cycle";
 
