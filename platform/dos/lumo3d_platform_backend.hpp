@@ -211,7 +211,10 @@ public:
     // a recursion needs no bookkeeping, only a check that the stack still holds it. A level
     // that would not fit stops the machine (CLI, HLT) rather than let the stack run down into
     // the service's data.
-    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
+    // The cause is the native resident's to report; LUMO3D.COM halts without a word, so it is
+    // dropped here, before a call, and its text stays out of the program.
+    void reserve_stack(std::uint16_t bytes, const char* = nullptr) { reserve_stack_level(bytes); }
+    void reserve_stack_level(std::uint16_t bytes);
     void release_stack(std::uint16_t) { --m_levels; }
     // Records on the stack come from an area of the service's stack of their own.
     pc98::FarPtr reserve_record(std::uint16_t bytes);

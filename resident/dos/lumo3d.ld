@@ -5,9 +5,9 @@
  *   D:0000     data: the resident record first, constants, initialised data, then the
  *              uninitialised data (cleared by the start) and the service's stack
  *
- * The installer (its code and constants, the DOS calls only it makes, and the start's C++) is
- * stored in the file after the data, and runs from the bottom of the stack's room, where the
- * start copies it, with 1 KB of the start's stack above it (past the stack's top where it must):
+ * The installer (its code and constants, the DOS calls and console colours only it makes, and
+ * the start's C++) is stored in the file after the data, and runs from the bottom of the stack's
+ * room, where the start copies it, with 1 KB of the start's stack above it (past the stack's top where it must):
  * it is done by the time the program stays resident, which keeps everything below the stack's
  * top, and the service's stack never reaches down to it while it runs. No resident section may
  * refer to it (NOCROSSREFS_TO below); the start calls it through an address only.
@@ -31,14 +31,14 @@ SECTIONS
     . = 0x100;
     .text : {
         KEEP(*(.startup))
-        *(EXCLUDE_FILE(*installer.cpp.o *installer_dos_calls.cpp.o *service_state.cpp.o) .text
-          EXCLUDE_FILE(*installer.cpp.o *installer_dos_calls.cpp.o *service_state.cpp.o) .text.*)
+        *(EXCLUDE_FILE(*installer.cpp.o *installer_dos_calls.cpp.o *console_colour.cpp.o *service_state.cpp.o) .text
+          EXCLUDE_FILE(*installer.cpp.o *installer_dos_calls.cpp.o *console_colour.cpp.o *service_state.cpp.o) .text.*)
     }
     lumo3d_data_paragraph = (. + 15) >> 4;
 
     .data 0 : AT(lumo3d_data_paragraph << 4) {
         KEEP(*(.resident_data))
-        *(EXCLUDE_FILE(*installer.cpp.o) .rodata EXCLUDE_FILE(*installer.cpp.o) .rodata.*)
+        *(EXCLUDE_FILE(*installer.cpp.o *console_colour.cpp.o) .rodata EXCLUDE_FILE(*installer.cpp.o *console_colour.cpp.o) .rodata.*)
         *(.data.rel.ro .data.rel.ro.*)
         *(EXCLUDE_FILE(*installer.cpp.o) .data EXCLUDE_FILE(*installer.cpp.o) .data.*)
     }
@@ -69,10 +69,12 @@ SECTIONS
         KEEP(*(.installer.text))
         *installer.cpp.o(.text .text.*)
         *installer_dos_calls.cpp.o(.text .text.*)
+        *console_colour.cpp.o(.text .text.*)
         *service_state.cpp.o(.text .text.*)
     }
     .installer_data (lumo3d_stack_floor + SIZEOF(.installer_text)) : AT(LOADADDR(.installer_text) + SIZEOF(.installer_text)) {
         *installer.cpp.o(.rodata .rodata.* .data .data.*)
+        *console_colour.cpp.o(.rodata .rodata.*)
     }
     lumo3d_installer_entry = ABSOLUTE(lumo3d_start);
     lumo3d_installer_stored = SIZEOF(.data);

@@ -102,11 +102,12 @@ FarPtr DosPlatform::resident_data() const {
     return FarPtr::at(data_segment(), data_offset(&resident_record));
 }
 
-std::uint16_t DosPlatform::stack_segment() const {
+// Only the installer asks it (for what stays resident), so it stays out with the installer.
+[[gnu::section(".installer.text")]] std::uint16_t DosPlatform::stack_segment() const {
     return static_cast<std::uint16_t>(data_segment() + (data_offset(lumo3d_stack_top) >> 4) - 16);
 }
 
-void DosPlatform::reserve_stack(std::uint16_t bytes, const char*) {
+void DosPlatform::reserve_stack_level(std::uint16_t bytes) {
     if (m_levels == max_recursion_levels ||
         stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
         stop_machine();
