@@ -322,6 +322,15 @@ protected:
                            environment.polygon_normal_buffer},
           segments{service.allocate(0x10000), service.allocate(0x10000), service.allocate(0x10000),
                    service.allocate(0x10000)} {}
+    // The frame a node at view z 100 draws with the model already built, in a cleared frame.
+    Frame draw_built(FarPtr built) {
+        service.call(101);
+        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
+            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
+        service.client().transform_scene_camera(scene.at);
+        service.client().draw_node(scene.roots[0].at);
+        return frame();
+    }
     FarPtr standard_buffers[3];
     FarPtr segments[4];
 };
@@ -356,12 +365,7 @@ TEST_F(ObjectDrawerAcrossSegments, ArraysAndBuffersAcrossTheSegmentsEndTransform
         service.write_far(environment.record + 4, segments[2] + 0x7F93);
         service.write_far(environment.record + 8, segments[3] + 0xFFD9);  // normals: 60 bytes
         service.client().set_environment(environment.record);
-        service.call(101);
-        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
-            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
-        service.client().transform_scene_camera(scene.at);
-        service.client().draw_node(scene.roots[0].at);
-        EXPECT_TRUE(testing::frames_match(plain, frame())) << "radius " << radius;
+        EXPECT_TRUE(testing::frames_match(plain, draw_built(built))) << "radius " << radius;
         EXPECT_EQ(service.read32(segments[2] + 0xFFA1 + 12 * 5 + 8), 100u);  // vertex 5's z
     }
 }
@@ -390,12 +394,7 @@ TEST_F(ObjectDrawerAcrossSegments, AnUnclippedPolygonWhoseRecordOrEntriesWrapDra
         service.write_far(environment.record + 0,
                           segments[2] + static_cast<std::uint16_t>(0x10000 - 12 * 9 - (back % 12 + 1)));
         service.client().set_environment(environment.record);
-        service.call(101);
-        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
-            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
-        service.client().transform_scene_camera(scene.at);
-        service.client().draw_node(scene.roots[0].at);
-        EXPECT_TRUE(testing::frames_match(plain, frame())) << "record " << back << " bytes before FFFFh";
+        EXPECT_TRUE(testing::frames_match(plain, draw_built(built))) << "record " << back << " bytes before FFFFh";
     }
 }
 
