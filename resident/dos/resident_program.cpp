@@ -142,6 +142,8 @@ void DosPlatform::release_record(std::uint16_t bytes) {
 // service's own. A .COM program's code segment is its PSP. In a memory block too small for the
 // whole image the program can still find and remove a resident copy, or refuse a second one;
 // staying resident it cannot, and says so as the native program does when its block is short.
+// (While the installer and its stack reach past the image's end, as they do now, the start
+// needs a block larger than the image, and such a block never comes here.)
 // It runs once, from the installer's place (lumo3d.ld), and stays out of the resident image.
 extern "C" [[gnu::section(".installer.text"), gnu::regparm(0)]] void lumo3d_start(std::uint32_t whole_image) {
     Platform p;
