@@ -20,16 +20,15 @@ constexpr bool fits16(std::int32_t v) {
     return v >= -32768 && v <= 32767;
 }
 
-// The 16-bit build's loops over an edge's rows and over the spans (raster/dos/flat_filler.asm),
-// the twins of the loops of add_edge and fill_spans below.
-extern "C" void lumo3d_walk_edge(std::int16_t* entry, std::uint32_t rows, std::int32_t x, std::int32_t slope);
-extern "C" void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
-                                  std::uint32_t last_row, std::uint32_t colour);
-// Steps 2 to 9 in the 16-bit build: 1 for rows to fill, 0 for none, -1 where the C++ below
-// takes the polygon (a vertex across offset FFFFh, or mapped beyond the 32-bit walk's range).
-extern "C" std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n, std::int32_t x_shift,
-                                               std::int32_t y_shift, std::int32_t top, std::int32_t bottom,
-                                               std::int32_t rel_min_x, std::int32_t rel_max_x, EdgeTables* tables);
+// The 16-bit build's filler (raster/dos/flat_filler.asm): the spans, the twin of fill_spans
+// below.
+extern "C" [[gnu::regparm(0)]] void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
+                                                      std::uint32_t last_row, std::uint32_t colour);
+// Steps 2 to 9 in the 16-bit build: 1 for rows to fill, 0 for none.
+extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n, std::int32_t x_shift,
+                                                                   std::int32_t y_shift, std::int32_t top,
+                                                                   std::int32_t bottom, std::int32_t rel_min_x,
+                                                                   std::int32_t rel_max_x, EdgeTables* tables);
 
 // a / b toward zero. A dividend that fits in 32 bits takes the processor's division, exactly
 // as the 16-bit arithmetic does; a wider one, reachable only from coordinates near the 16-bit
@@ -137,11 +136,6 @@ void add_edge(Platform& p, EdgeTables& tables, FrameVertex a, FrameVertex b, std
     // Ends within the int16 range walk in 32 bits as the 16-bit arithmetic does: no entry
     // needs holding, and the 16.16 x and the slope fit.
     if (fits16(a.x) && fits16(b.x) && fits32(slope)) {
-        if constexpr (Platform::kernels_in_assembly) {
-            lumo3d_walk_edge(table + a.y, static_cast<std::uint32_t>(b.y - a.y + 1), static_cast<std::int32_t>(x),
-                             static_cast<std::int32_t>(slope));
-            return;
-        }
         auto x32 = static_cast<std::uint32_t>(x);
         const auto slope32 = static_cast<std::uint32_t>(slope);
         for (std::int32_t row = a.y; row <= b.y; ++row, x32 += slope32) {
@@ -232,13 +226,10 @@ void fill_flat_polygon(Platform& p, FarPtr polygon, FarPtr colour) {
     if constexpr (Platform::kernels_in_assembly) {
         const std::int32_t edges =
             lumo3d_fill_flat_edges(polygon, n, x_shift, y_shift, top, bottom, w.rel_min_x, w.rel_max_x, &tables);
-        if (edges == 0) {
-            return;
-        }
         if (edges > 0) {
             fill_frame_spans(p, tables, s.frame_buffer, p.peek8(colour));
-            return;
         }
+        return;
     }
     const Vertices vertices(p, polygon, n > 0 ? n : std::int16_t{0});
     if (misses_window_sides(vertices, n, w)) {

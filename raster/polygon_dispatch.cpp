@@ -74,11 +74,11 @@ private:
 };
 
 // The 16-bit build's projection of an unclipped polygon (raster/dos/polygon_dispatch.asm), the twin
-// of the loop of draw_polygon_unclipped: the points and pairs into the frame, or -1 where a
-// record or an entry lies across offset FFFFh.
-extern "C" std::int32_t lumo3d_project_vertices(FarPtr record, std::uint32_t last, FarPtr view_vertices,
-                                                std::int32_t scale, std::int32_t offset, std::uint16_t points,
-                                                std::uint16_t pairs);
+// of the loop of draw_polygon_unclipped: the points and pairs into the frame, their count.
+extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_project_vertices(FarPtr record, std::uint32_t last,
+                                                                    FarPtr view_vertices, std::int32_t scale,
+                                                                    std::int32_t offset, std::uint16_t points,
+                                                                    std::uint16_t pairs);
 
 }  // namespace
 
@@ -130,11 +130,9 @@ void draw_polygon_unclipped(Platform& p, std::int16_t polygon_number) {
             last < 0 ? 0
                      : lumo3d_project_vertices(polygon.at, static_cast<std::uint32_t>(last), s.view_vertex_buffer,
                                                scale, offset, points.offset, pairs.offset);
-        if (count >= 0) {
-            outline.appended(static_cast<std::int16_t>(count));
-            outline.draw(polygon);
-            return;
-        }
+        outline.appended(static_cast<std::int16_t>(count));
+        outline.draw(polygon);
+        return;
     }
     // The record and each vertex's entry through a span of their own: one look at the memory
     // for the record, one for an entry, instead of one for each field.

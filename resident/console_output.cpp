@@ -1,6 +1,5 @@
 #include "resident/console_output.hpp"
 
-#include "generated/lumo3d_messages.hpp"
 #include "resident/dos_calls.hpp"
 #include "resident/resident_data.hpp"
 
@@ -106,10 +105,6 @@ void print_formatted(Platform& p, const char* format, const FormatArgument* argu
         }
     }
     out.flush();
-}
-
-void set_console_colour(Platform& p, std::int16_t code) {
-    print(p, messages::colour, static_cast<std::int32_t>(code));
 }
 
 }  // namespace lumo3d

@@ -1,11 +1,15 @@
 #pragma once
-// The DOS services the resident uses, through interrupt 21h (dos_calls.cpp names their numbers).
+// The DOS services the resident uses, through interrupt 21h: the console's write in
+// dos_calls.cpp, the installer's calls in installer_dos_calls.cpp (each names its numbers).
 
 #include <cstdint>
 
 #include "platform/platform.hpp"
 
 namespace lumo3d {
+
+// Function `function` (AH) with AL = al and the other registers of `r`: what DOS returned.
+Registers dos_call(Platform& p, std::uint8_t function, std::uint8_t al, Registers r = {});
 
 FarPtr dos_get_vector(Platform& p, std::uint8_t vector);
 void dos_set_vector(Platform& p, std::uint8_t vector, FarPtr routine);

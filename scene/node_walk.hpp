@@ -10,10 +10,10 @@
 namespace lumo3d {
 
 // The deeper of the two walks' levels in LUMO3D.COM, as its stack shows them when it runs
-// (tests/resident/dos_program_stack_test.cpp): a level of the visibility walk spends 36
-// bytes, one of the hierarchy walk 28 (return address 4, three saved registers 12, the node,
-// the child and the loop's bound 12).
-inline constexpr std::uint16_t node_walk_frame_bytes = 36;
+// (tests/resident/dos_program_stack_test.cpp): a level of either walk spends 24 bytes (the
+// return address, three saved registers and two locals; the compiler passes the first three
+// arguments in registers).
+inline constexpr std::uint16_t node_walk_frame_bytes = 24;
 
 inline constexpr char node_walk_overflow[] = "the node tree is too deep or has a cycle";
 

@@ -75,7 +75,9 @@ struct SceneNode {
         return read_vector3(p, array_element(at + scene_node_field::model_offsets, m, Vector3::size));
     }
     std::int16_t last_child(Platform& p) const { return peek_s16(p, at + scene_node_field::last_child); }
-    SceneNode child(Platform& p, std::int16_t i) const {
+    // Inline in every build: the node walks call it at each level, and a call (its result
+    // through memory, its index on the stack) would add to every level's frame.
+    [[gnu::always_inline]] SceneNode child(Platform& p, std::int16_t i) const {
         return SceneNode{p.peek_far(array_element(at + scene_node_field::children, i, 4))};
     }
 };

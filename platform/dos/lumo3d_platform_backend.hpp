@@ -34,12 +34,12 @@ void lumo3d_fill_flat_polygon_entry();
 void lumo3d_draw_plane_polygon_outline_entry();
 
 // INT n with the registers of `regs`, which receives what the routine returned (flags too).
-void lumo3d_int86(std::uint32_t vector, pc98::Registers* regs);
+[[gnu::regparm(0)]] void lumo3d_int86(std::uint32_t vector, pc98::Registers* regs);
 // CALL FAR to a routine that may change AX, BX, CX, DX, ES, FS, GS and the high halves of
 // the 32-bit registers (the client routine convention); the filler form pushes two far
 // pointers, the first last, and removes them after the return.
-void lumo3d_far_call(pc98::FarPtr routine);
-void lumo3d_far_call_with_pointers(pc98::FarPtr routine, pc98::FarPtr first, pc98::FarPtr second);
+[[gnu::regparm(0)]] void lumo3d_far_call(pc98::FarPtr routine);
+[[gnu::regparm(0)]] void lumo3d_far_call_with_pointers(pc98::FarPtr routine, pc98::FarPtr first, pc98::FarPtr second);
 }
 
 namespace platform {
@@ -211,7 +211,10 @@ public:
     // a recursion needs no bookkeeping, only a check that the stack still holds it. A level
     // that would not fit stops the machine (CLI, HLT) rather than let the stack run down into
     // the service's data.
-    void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
+    // The cause is the native resident's to report; LUMO3D.COM halts without a word, so it is
+    // dropped here, before a call, and its text stays out of the program.
+    void reserve_stack(std::uint16_t bytes, const char* = nullptr) { reserve_stack_level(bytes); }
+    void reserve_stack_level(std::uint16_t bytes);
     void release_stack(std::uint16_t) { --m_levels; }
     // Records on the stack come from an area of the service's stack of their own.
     pc98::FarPtr reserve_record(std::uint16_t bytes);

@@ -1,6 +1,6 @@
-; LUMO3D.COM's inner loops of the flat filler: the twins of the edge walk of add_edge and of
-; fill_spans in raster/flat_filler.cpp, which the host build runs. The filler's C++ still maps,
-; clips and divides each edge, and hands over the loops of its rows.
+; LUMO3D.COM's flat filler from the horizontal reject on: the twins of the edge mapping, clipping
+; and walk of fill_flat_polygon and add_edge and of fill_spans in raster/flat_filler.cpp, which
+; the host build runs.
 ;
 ; Called from C++ as 32-bit cdecl functions; they keep EBX, ESI, EDI, EBP, DS and ES (ES = DS,
 ; the data segment, where the edge tables lie).
@@ -13,34 +13,6 @@ section .text progbits alloc exec nowrite align=1
 FRAME_COLUMNS equ 320
 LAST_COLUMN   equ FRAME_COLUMNS - 1
 UP_TABLE      equ 800                   ; edge_x_up after edge_x_down in EdgeTables
-
-; void lumo3d_walk_edge(int16_t* entry, uint32_t rows, int32_t x, int32_t slope)
-; rows (1 or more) entries from `entry` on: the upper word of the 16.16 x of each row, x
-; stepping by slope. The caller keeps the walk where 32 bits hold it.
-global lumo3d_walk_edge
-lumo3d_walk_edge:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    mov bp, sp
-    mov di, [bp + 20]                   ; above the saved registers and the return address
-    mov cx, [bp + 24]
-    mov dx, [bp + 28]                   ; x: the fraction in DX, the whole part in AX
-    mov ax, [bp + 30]
-    mov bx, [bp + 32]                   ; the slope: its fraction in BX, its whole part in SI
-    mov si, [bp + 34]
-.row:
-    stosw
-    add dx, bx
-    adc ax, si
-    dec cx
-    jnz .row
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
 
 ; void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, uint32_t first_row,
 ;                        uint32_t last_row, uint32_t colour)
@@ -119,9 +91,11 @@ lumo3d_fill_spans:
 ; Steps 2 to 9 of the filler, the twin of fill_flat_polygon's from the horizontal reject on: each
 ; edge mapped (x + x_shift, (y_shift - y) >> 1), cut to rows top .. bottom, halved and walked into
 ; its table, the extents grown. -> 1 when rows are to be filled, 0 when none are (rejected, or no
-; edge reached the rows), -1 when the C++ is to do it: a vertex that lies across offset FFFFh, or
-; one whose mapped x leaves -32767 .. 32767, where the C++ widens the walk past 32 bits. Every
-; product and quotient is the C++'s: a clip's product in EDX:EAX, its quotient within the edge.
+; edge reached the rows). Every product and quotient is the C++'s: a clip's product in EDX:EAX, its
+; quotient within the edge; the slope of a run wider than 32767 columns by long division, and its
+; walk, where the ends or the slope leave 16 and 32 bits, in 64 bits with each entry held to
+; -32768 .. 32767. The vertices are read a byte at a time, their offsets wrapping within the
+; segment, so that a word across offset FFFFh reads as the C++ reads it.
 %define FE_POLY_OFF word [bp + 22]
 %define FE_POLY_SEG word [bp + 24]
 %define FE_N        word [bp + 26]
@@ -139,18 +113,34 @@ lumo3d_fill_spans:
 %define FE_K        word [bp - 18]
 %define FE_TABLE    word [bp - 20]
 %define FE_CUT      word [bp - 22]
-%define FE_LOCALS   22
+%define FE_SLOPE_HI dword [bp - 26]
+%define FE_LOCALS   26
 SPAN_TOP_ROW    equ 1600                ; in EdgeTables
 SPAN_BOTTOM_ROW equ 1602
 
+; BX = a vertex's offset -> AX = the word %1 bytes on, read a byte at a time.
+%macro vertex_word 1
+    mov al, [fs:bx + %1]
+    mov ah, [fs:bx + %1 + 1]
+%endmacro
+
 ; BX = a vertex's offset -> EAX = its mapped x, EDX = its row. Uses nothing else.
 %macro mapped_vertex 0
-    movsx eax, word [fs:bx]
-    add eax, FE_X_SHIFT
-    movsx edx, word [fs:bx + 2]
+    vertex_word 2
+    movsx edx, ax
     neg edx
     add edx, FE_Y_SHIFT
     sar edx, 1
+    vertex_word 0
+    movsx eax, ax
+    add eax, FE_X_SHIFT
+%endmacro
+
+; Jumps to %1 unless EAX lies within -32768 .. 32767. Uses EDX.
+%macro jump_unless_fits16 1
+    lea edx, [eax + 32768]
+    cmp edx, 65535
+    ja %1
 %endmacro
 
 global lumo3d_fill_flat_edges
@@ -166,19 +156,13 @@ lumo3d_fill_flat_edges:
     xor eax, eax
     cmp FE_N, 0
     jle near .return                    ; no vertices: the horizontal reject's
-    ; The vertices: within the segment, the sides of the window, the range of a 32-bit walk.
-    movzx ecx, FE_N
-    lea ecx, [ecx * 4 + 6]
-    movzx ebx, FE_POLY_OFF
-    add ecx, ebx
-    cmp ecx, 10000h
-    ja near .not_taken
+    ; The sides of the window.
+    mov bx, FE_POLY_OFF
     add bx, 6
     mov cx, FE_N
     xor si, si                          ; bit 0: one lies right of the window's left side, bit 1: one left of its right side
-    xor di, di                          ; 1: one maps outside the 32-bit walk's range
 .scan:
-    mov ax, [fs:bx]
+    vertex_word 0
     cmp ax, FE_MIN_X
     jl .left_of_left
     or si, 1
@@ -187,22 +171,11 @@ lumo3d_fill_flat_edges:
     jg .right_of_right
     or si, 2
 .right_of_right:
-    movsx eax, ax
-    add eax, FE_X_SHIFT
-    cmp eax, 32767
-    jg .outside
-    cmp eax, -32767
-    jge .inside
-.outside:
-    mov di, 1
-.inside:
     add bx, 4
     loop .scan
     xor eax, eax
     cmp si, 3
     jne near .return                    ; wholly left or right of the window
-    test di, di
-    jnz near .not_taken
 
     mov FE_K, 0
 .edge:
@@ -295,18 +268,57 @@ lumo3d_fill_flat_edges:
     jle .bottom_row_kept
     mov [si + SPAN_BOTTOM_ROW], ax
 .bottom_row_kept:
-    ; the walk: each row's entry the whole part of the 16.16 x, stepping by the slope
+    ; the slope ((b.x - a.x) << 16) / (b.y - a.y), toward zero, into EAX (low) and FE_SLOPE_HI
     mov eax, FE_BX
     sub eax, FE_AX
-    shl eax, 16
     mov ecx, FE_BY
-    sub ecx, FE_AY
+    sub ecx, FE_AY                      ; above 0: a.y is above b.y
+    mov esi, eax
+    jump_unless_fits16 .wide_slope
+    shl eax, 16
     cdq
     idiv ecx
+    cdq
+    mov FE_SLOPE_HI, edx
+    jmp short .slope_found
+.wide_slope:                            ; |b.x - a.x| << 16 below 2^34: two unsigned divisions
+    mov eax, esi
+    test eax, eax
+    jns .wide_positive
+    neg eax
+.wide_positive:
+    mov edx, eax
+    shl eax, 16
+    shr edx, 16
+    push eax
+    mov eax, edx
+    xor edx, edx
+    div ecx
+    mov FE_SLOPE_HI, eax
+    pop eax
+    div ecx
+    test esi, esi
+    jns .slope_found
+    not FE_SLOPE_HI                     ; the quotient negated: toward zero either side
+    neg eax
+    jnz .slope_found
+    inc FE_SLOPE_HI
+.slope_found:
     mov di, FE_TABLE
     add di, [bp - 8]                    ; the first row's entry: a.y, whose upper half is 0
     add di, [bp - 8]
     inc cx                              ; rows
+    ; 16-bit ends and a 32-bit slope walk in 32 bits, as the C++ does
+    mov ebx, eax
+    sar ebx, 31
+    cmp ebx, FE_SLOPE_HI
+    jne .wide_walk
+    mov ebx, eax
+    mov eax, FE_AX
+    jump_unless_fits16 .wide_walk_slope_in_ebx
+    mov eax, FE_BX
+    jump_unless_fits16 .wide_walk_slope_in_ebx
+    mov eax, ebx
     mov bx, ax                          ; the slope's fraction in BX, its whole part in SI
     shr eax, 16
     mov si, ax
@@ -318,6 +330,34 @@ lumo3d_fill_flat_edges:
     adc ax, si
     dec cx
     jnz .row
+    jmp short .next_edge
+.wide_walk_slope_in_ebx:
+    mov eax, ebx
+.wide_walk:                             ; x in EBX:ESI, 64 bits; each entry x >> 16 held to 16 bits
+    mov edx, eax                        ; the slope's low half
+    mov esi, FE_AX
+    mov ebx, esi
+    sar ebx, 16
+    shl esi, 16
+.wide_row:
+    mov eax, esi
+    sar eax, 31
+    cmp eax, ebx
+    jne .wide_held
+    mov eax, esi
+    shr eax, 16
+    jmp short .wide_store
+.wide_held:
+    mov ax, 32767
+    test ebx, ebx
+    jns .wide_store
+    mov ax, -32768
+.wide_store:
+    stosw
+    add esi, edx
+    adc ebx, FE_SLOPE_HI
+    dec cx
+    jnz .wide_row
 .next_edge:
     inc FE_K
     mov ax, FE_K
@@ -329,9 +369,6 @@ lumo3d_fill_flat_edges:
     cmp dx, [si + SPAN_BOTTOM_ROW]
     jg .return
     inc eax
-    jmp short .return
-.not_taken:
-    mov eax, -1
 .return:
     mov sp, bp
     pop es

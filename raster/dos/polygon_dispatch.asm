@@ -28,6 +28,9 @@ ENTRY_BYTES     equ 12
 %define ARG_PAIRS      word [bp + 46]   ; the TexCoordList's first pair
 %define L_K            word [bp - 2]
 %define L_X            word [bp - 4]
+L_ENTRY  equ 16                         ; [bp - 16]: a copy of an entry across offset FFFFh
+L_RECORD equ 52                         ; [bp - 52]: a copy of a record across it
+L_BYTES  equ 52
 
 ; EAX = a coordinate, EBX = the divisor -> AX = the projection. Uses EDX.
 %macro project 0
@@ -44,11 +47,22 @@ ENTRY_BYTES     equ 12
 %%not_below:
 %endmacro
 
+; CX bytes from FS:SI, the offset wrapping within the segment, to DS:DI. Uses AL.
+%macro copy_wrapping 0
+%%byte:
+    mov al, [fs:si]
+    mov [di], al
+    inc si
+    inc di
+    loop %%byte
+%endmacro
+
 ; int32_t lumo3d_project_vertices(FarPtr record, uint32_t last, FarPtr view_vertices,
 ;                                 int32_t scale, int32_t offset, uint16_t* points,
 ;                                 uint8_t* pairs)
-; last from 0 -> last + 1, the points written; or -1, nothing written, where the record or a
-; vertex's entry lies across offset FFFFh (the C++ takes those).
+; last from 0 -> last + 1, the points written. A record or a vertex's entry that lies across
+; offset FFFFh (a 386 faults on a word there) is read from a copy taken a byte at a time, its
+; offsets wrapping within the segment as the C++'s do.
 global lumo3d_project_vertices
 lumo3d_project_vertices:
     push ebp
@@ -57,27 +71,20 @@ lumo3d_project_vertices:
     push ebx
     push es
     mov bp, sp
-    sub sp, 4
+    sub sp, L_BYTES
     mov fs, ARG_RECORD_SEG
     mov gs, ARG_VERTS_SEG
-    mov ax, ARG_RECORD_OFF
-    cmp ax, 10000h - RECORD_BYTES
-    ja .across
-    ; every entry first, before anything is written
-    mov si, ax
-    mov cx, ARG_LAST
-    inc cx
-.check:
-    mov ax, [fs:si + 3]
-    mov dx, ENTRY_BYTES
-    imul dx
-    add ax, ARG_VERTS_OFF
-    cmp ax, 10000h - ENTRY_BYTES
-    ja .across
-    add si, 2
-    loop .check
-    mov L_K, 0
     mov si, ARG_RECORD_OFF
+    cmp si, 10000h - RECORD_BYTES
+    jbe .record_whole
+    lea di, [bp - L_RECORD]
+    mov cx, RECORD_BYTES
+    copy_wrapping
+    mov ax, ss
+    mov fs, ax
+    lea si, [bp - L_RECORD]
+.record_whole:
+    mov L_K, 0
     mov di, ARG_POINTS
 .vertex:
     mov ax, [fs:si + 3]                 ; the vertex's number
@@ -85,11 +92,14 @@ lumo3d_project_vertices:
     imul dx
     mov bx, ax
     add bx, ARG_VERTS_OFF               ; its entry
+    cmp bx, 10000h - ENTRY_BYTES
+    ja .entry_across
     mov ecx, [gs:bx + 8]
-    add ecx, ARG_OFFSET                 ; the divisor z + O
-    mov eax, [gs:bx + 4]
-    push eax
+    mov edx, [gs:bx + 4]
     mov eax, [gs:bx]
+.entry_read:
+    add ecx, ARG_OFFSET                 ; the divisor z + O
+    push edx
     mov ebx, ecx
     project
     mov L_X, ax
@@ -110,10 +120,6 @@ lumo3d_project_vertices:
     cmp ax, ARG_LAST
     jle .vertex
     movzx eax, L_K
-    jmp short .done
-.across:
-    mov eax, -1
-.done:
     mov sp, bp
     pop es
     pop ebx
@@ -121,3 +127,21 @@ lumo3d_project_vertices:
     pop esi
     pop ebp
     o32 ret
+
+.entry_across:
+    push fs
+    push si
+    push di
+    mov ax, gs
+    mov fs, ax
+    mov si, bx
+    lea di, [bp - L_ENTRY]
+    mov cx, ENTRY_BYTES
+    copy_wrapping
+    pop di
+    pop si
+    pop fs
+    mov ecx, [bp - L_ENTRY + 8]
+    mov edx, [bp - L_ENTRY + 4]
+    mov eax, [bp - L_ENTRY]
+    jmp .entry_read

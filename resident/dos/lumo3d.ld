@@ -5,10 +5,12 @@
  *   D:0000     data: the resident record first, constants, initialised data, then the
  *              uninitialised data (cleared by the start) and the service's stack
  *
- * The installer (its code and constants, and the start's C++) is stored in the file after the
- * data, and runs from the bottom of the stack's room, where the start copies it: it is done by
- * the time the program stays resident, which keeps everything below the stack's top, and the
- * service's stack never reaches down to it while it runs (the start's stack keeps 1 KB above it).
+ * The installer (its code and constants, the DOS calls and console colours only it makes, and
+ * the start's C++) is stored in the file after the data, and runs from the bottom of the stack's
+ * room, where the start copies it, with 1 KB of the start's stack above it (past the stack's top where it must):
+ * it is done by the time the program stays resident, which keeps everything below the stack's
+ * top, and the service's stack never reaches down to it while it runs. No resident section may
+ * refer to it (NOCROSSREFS_TO below); the start calls it through an address only.
  *
  * D is the first paragraph after the code; the data sections are linked from offset 0 and
  * stored in the file right after the code. A .COM file holds at most FF00h bytes, and the
@@ -29,13 +31,14 @@ SECTIONS
     . = 0x100;
     .text : {
         KEEP(*(.startup))
-        *(EXCLUDE_FILE(*installer.cpp.o *service_state.cpp.o) .text EXCLUDE_FILE(*installer.cpp.o *service_state.cpp.o) .text.*)
+        *(EXCLUDE_FILE(*installer.cpp.o *installer_dos_calls.cpp.o *console_colour.cpp.o *service_state.cpp.o) .text
+          EXCLUDE_FILE(*installer.cpp.o *installer_dos_calls.cpp.o *console_colour.cpp.o *service_state.cpp.o) .text.*)
     }
     lumo3d_data_paragraph = (. + 15) >> 4;
 
     .data 0 : AT(lumo3d_data_paragraph << 4) {
         KEEP(*(.resident_data))
-        *(EXCLUDE_FILE(*installer.cpp.o) .rodata EXCLUDE_FILE(*installer.cpp.o) .rodata.*)
+        *(EXCLUDE_FILE(*installer.cpp.o *console_colour.cpp.o) .rodata EXCLUDE_FILE(*installer.cpp.o *console_colour.cpp.o) .rodata.*)
         *(.data.rel.ro .data.rel.ro.*)
         *(EXCLUDE_FILE(*installer.cpp.o) .data EXCLUDE_FILE(*installer.cpp.o) .data.*)
     }
@@ -63,13 +66,17 @@ SECTIONS
     /* The installer: code as linked at the stack's floor of the code segment's view, then its
        constants at the same place's data-segment offsets, both stored after the data. */
     .installer_text ((lumo3d_data_paragraph << 4) + lumo3d_stack_floor) : AT(LOADADDR(.data) + SIZEOF(.data)) {
-        *(.installer.text)
+        KEEP(*(.installer.text))
         *installer.cpp.o(.text .text.*)
+        *installer_dos_calls.cpp.o(.text .text.*)
+        *console_colour.cpp.o(.text .text.*)
         *service_state.cpp.o(.text .text.*)
     }
     .installer_data (lumo3d_stack_floor + SIZEOF(.installer_text)) : AT(LOADADDR(.installer_text) + SIZEOF(.installer_text)) {
         *installer.cpp.o(.rodata .rodata.* .data .data.*)
+        *console_colour.cpp.o(.rodata .rodata.*)
     }
+    lumo3d_installer_entry = ABSOLUTE(lumo3d_start);
     lumo3d_installer_stored = SIZEOF(.data);
     lumo3d_installer_bytes = SIZEOF(.installer_text) + SIZEOF(.installer_data);
     /* The last byte of the installer where the file puts it and where it runs (the start copies
@@ -79,6 +86,9 @@ SECTIONS
     /* What the start needs to run the installer (which then cannot stay resident): the code,
        the data, the installer and 1 KB of the stack above it. */
     lumo3d_run_paragraphs = lumo3d_data_paragraph + ((lumo3d_stack_floor + lumo3d_installer_bytes + 0x400 + 15) >> 4);
+    /* The start's stack top, in data-segment paragraphs: the image's end, or the end of the
+       installer's 1 KB of stack where the installer reaches past the stack's top. */
+    lumo3d_start_paragraphs = MAX(lumo3d_data_paragraphs, (lumo3d_stack_floor + lumo3d_installer_bytes + 0x400 + 15) >> 4);
     lumo3d_image_paragraphs = lumo3d_data_paragraph + lumo3d_data_paragraphs;
     lumo3d_code_bytes = SIZEOF(.text);
     lumo3d_data_bytes = SIZEOF(.data);
@@ -91,11 +101,13 @@ SECTIONS
     }
 }
 
+NOCROSSREFS_TO(.installer_text .text .data)
+
 ASSERT(SIZEOF(.init_array) == 0,
        "LUMO3D.COM: static constructors or destructors; use constexpr or constinit")
 ASSERT(SIZEOF(.got) == 0 && SIZEOF(.rel.dyn) == 0, "LUMO3D.COM: code that needs dynamic linking")
 ASSERT(lumo3d_data_paragraph <= 0x1000, "LUMO3D.COM: the code is over 64 KB")
 ASSERT(lumo3d_stack_top <= 0x10000, "LUMO3D.COM: data, uninitialised data and stack are over 64 KB")
 ASSERT(lumo3d_bss_end <= lumo3d_stack_floor, "LUMO3D.COM: the stack overlaps the data")
-ASSERT(lumo3d_installer_bytes + 0x400 <= LUMO3D_STACK_BYTES, "LUMO3D.COM: the installer and its stack are over the stack's room")
+ASSERT(lumo3d_stack_floor + lumo3d_installer_bytes + 0x400 <= 0x10000, "LUMO3D.COM: the installer and its stack are over 64 KB")
 ASSERT(LOADADDR(.installer_data) + SIZEOF(.installer_data) - 0x100 <= 0xFF00, "LUMO3D.COM: the file is over 64 KB")

@@ -22,7 +22,7 @@ math(EXPR resident_bytes "${image_paragraphs} * 16")
 math(EXPR run_bytes "${run_paragraphs} * 16")
 message(STATUS "LUMO3D.COM: ${file_bytes} bytes; resident ${image_paragraphs} paragraphs (${resident_bytes} bytes): "
                "PSP 256, code ${code_bytes}, data ${data_bytes}, uninitialised ${bss_bytes}, stack ${stack_bytes}; "
-               "the installer's ${installer_bytes} bytes run in the stack's room and stay out; "
+               "the installer's ${installer_bytes} bytes run from the stack's floor and stay out; "
                "${run_bytes} bytes to run")
 
 set(offsets "")

@@ -102,11 +102,12 @@ FarPtr DosPlatform::resident_data() const {
     return FarPtr::at(data_segment(), data_offset(&resident_record));
 }
 
-std::uint16_t DosPlatform::stack_segment() const {
+// Only the installer asks it (for what stays resident), so it stays out with the installer.
+[[gnu::section(".installer.text")]] std::uint16_t DosPlatform::stack_segment() const {
     return static_cast<std::uint16_t>(data_segment() + (data_offset(lumo3d_stack_top) >> 4) - 16);
 }
 
-void DosPlatform::reserve_stack(std::uint16_t bytes, const char*) {
+void DosPlatform::reserve_stack_level(std::uint16_t bytes) {
     if (m_levels == max_recursion_levels ||
         stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(bytes) + stack_headroom) {
         stop_machine();
@@ -141,8 +142,10 @@ void DosPlatform::release_record(std::uint16_t bytes) {
 // service's own. A .COM program's code segment is its PSP. In a memory block too small for the
 // whole image the program can still find and remove a resident copy, or refuse a second one;
 // staying resident it cannot, and says so as the native program does when its block is short.
+// (While the installer and its stack reach past the image's end, as they do now, the start
+// needs a block larger than the image, and such a block never comes here.)
 // It runs once, from the installer's place (lumo3d.ld), and stays out of the resident image.
-extern "C" [[gnu::section(".installer.text")]] void lumo3d_start(std::uint32_t whole_image) {
+extern "C" [[gnu::section(".installer.text"), gnu::regparm(0)]] void lumo3d_start(std::uint32_t whole_image) {
     Platform p;
     resident_record.own_psp = p.routine_address(Routine::service_entry).segment;
     reset_service_state(p.state(), p.routine_address(Routine::fill_flat_polygon),
@@ -155,7 +158,7 @@ extern "C" [[gnu::section(".installer.text")]] void lumo3d_start(std::uint32_t w
 }
 
 // Interrupt 7Ah after the entry has saved the caller's registers (service_entry.asm).
-extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint32_t outermost) {
     start_call(outermost);
     if (stack_pointer() < data_offset(lumo3d_stack_floor) + static_cast<std::uint32_t>(call_room)) {
         stop_machine();
@@ -164,16 +167,18 @@ extern "C" void lumo3d_dispatch(std::uint32_t function, FarPtr block, std::uint3
     dispatch_service_call(p, static_cast<std::uint16_t>(function), block);
 }
 
-extern "C" void lumo3d_draw_object_body(std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_draw_object_body(std::uint32_t outermost) {
     run_drawer<draw_object_body>(outermost);
 }
-extern "C" void lumo3d_draw_object_outlines_body(std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_draw_object_outlines_body(std::uint32_t outermost) {
     run_drawer<draw_object_outlines_body>(outermost);
 }
-extern "C" void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_fill_flat_polygon_body(FarPtr polygon, FarPtr colour,
+                                                                  std::uint32_t outermost) {
     run_filler<fill_flat_polygon_body>(polygon, colour, outermost);
 }
-extern "C" void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour, std::uint32_t outermost) {
+extern "C" [[gnu::regparm(0)]] void lumo3d_draw_plane_polygon_outline_body(FarPtr polygon, FarPtr colour,
+                                                                           std::uint32_t outermost) {
     run_filler<draw_plane_polygon_outline_body>(polygon, colour, outermost);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -233,14 +234,15 @@ protected:
         polygon = service.allocate(6 + 4 * 8);
         colour = service.allocate(2);
     }
-    Frame fill(const Vertices& v, std::uint8_t c) {
-        service.write16(polygon + 4, static_cast<std::uint16_t>(v.size()));
+    Frame fill(const Vertices& v, std::uint8_t c) { return fill_at(polygon, v, c); }
+    Frame fill_at(FarPtr at, const Vertices& v, std::uint8_t c) {
+        service.write16(at + 4, static_cast<std::uint16_t>(v.size()));
         for (std::size_t k = 0; k < v.size(); ++k) {
-            service.write16(polygon + static_cast<std::uint32_t>(6 + 4 * k), static_cast<std::uint16_t>(v[k].first));
-            service.write16(polygon + static_cast<std::uint32_t>(8 + 4 * k), static_cast<std::uint16_t>(v[k].second));
+            service.write16(at + static_cast<std::uint32_t>(6 + 4 * k), static_cast<std::uint16_t>(v[k].first));
+            service.write16(at + static_cast<std::uint32_t>(8 + 4 * k), static_cast<std::uint16_t>(v[k].second));
         }
         service.write8(colour, c);
-        service.client().fill_flat_polygon(polygon, colour);
+        service.client().fill_flat_polygon(at, colour);
         return service.read_block(environment.frame_buffer, 64000);
     }
 
@@ -277,6 +279,23 @@ TEST_F(FunctionTwentyTwo, AWindowMovesTheOriginAndCutsTheRows) {
         rows.push_back({r, 50, 51});
     }
     EXPECT_TRUE(testing::frames_match(testing::frame_with_spans(rows, 8), tall));
+}
+
+// A polygon whose vertices end the segment at every place, so that each word of them in turn
+// lies across offset FFFFh: read wrapping within the segment, it fills as it does from a plain
+// place.
+TEST_F(FunctionTwentyTwo, VerticesAcrossTheSegmentsEndFillAsAnyOther) {
+    service.call(14);
+    const Vertices hexagon{{-200, 0}, {-100, 150}, {100, 150}, {200, 0}, {100, -150}, {-100, -150}};
+    const Frame plain = fill(hexagon, 3);
+    ASSERT_GT(std::count(plain.begin(), plain.end(), 3), 10000);
+    const FarPtr segment = service.allocate(0x10000);
+    for (std::uint16_t back = 1; back <= 6 + 4 * 6; ++back) {
+        service.call(101);
+        EXPECT_TRUE(
+            testing::frames_match(plain, fill_at(segment + static_cast<std::uint16_t>(0x10000 - back), hexagon, 3)))
+            << "the record " << back << " bytes before the end";
+    }
 }
 
 // The filler as the 16-bit registers compute it (Arithmetic::sixteen_bit, noting whether any
@@ -439,6 +458,25 @@ TEST_F(FunctionTwentyTwo, RandomTrianglesInEitherWindowAreTheExactResult) {
         service.call(101);
         const Frame expected = ReferenceFiller(Arithmetic::exact).draw(small ? small_window : default_window, v, 9);
         ASSERT_TRUE(testing::frames_match(expected, fill(v, 9)))
+            << "(" << v[0].first << ", " << v[0].second << ") (" << v[1].first << ", " << v[1].second << ") ("
+            << v[2].first << ", " << v[2].second << ")";
+    }
+}
+
+// In a window whose centre is an odd column, the field's two sides map 32,768 columns apart: an
+// edge between them one row high has a slope beyond 32 bits, in either direction, and fills as
+// exact arithmetic does.
+TEST_F(FunctionTwentyTwo, AnEdgeAcrossTheWholeFieldInOneRowIsTheExactResult) {
+    service.call(14);
+    service.call_with_words(19, std::vector<std::uint16_t>{638, 399, 0, 0});
+    constexpr ClipWindow odd_centre{0, 0, 638, 399, 0, 0, 638, 399, -319, 318, -199, 0, 0, 639, 399};
+    for (const Vertices& v :
+         {Vertices{{-32768, 100}, {32767, 98}, {0, -100}}, Vertices{{-32768, 98}, {32767, 100}, {0, -100}},
+          Vertices{{32767, 98}, {-32768, 100}, {-32768, -100}}}) {
+        service.call(101);
+        const Frame expected = ReferenceFiller(Arithmetic::exact).draw(odd_centre, v, 9);
+        ASSERT_GT(std::count(expected.begin(), expected.end(), 9), 1000);
+        EXPECT_TRUE(testing::frames_match(expected, fill(v, 9)))
             << "(" << v[0].first << ", " << v[0].second << ") (" << v[1].first << ", " << v[1].second << ") ("
             << v[2].first << ", " << v[2].second << ")";
     }

@@ -322,6 +322,15 @@ protected:
                            environment.polygon_normal_buffer},
           segments{service.allocate(0x10000), service.allocate(0x10000), service.allocate(0x10000),
                    service.allocate(0x10000)} {}
+    // The frame a node at view z 100 draws with the model already built, in a cleared frame.
+    Frame draw_built(FarPtr built) {
+        service.call(101);
+        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
+            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
+        service.client().transform_scene_camera(scene.at);
+        service.client().draw_node(scene.roots[0].at);
+        return frame();
+    }
     FarPtr standard_buffers[3];
     FarPtr segments[4];
 };
@@ -356,13 +365,36 @@ TEST_F(ObjectDrawerAcrossSegments, ArraysAndBuffersAcrossTheSegmentsEndTransform
         service.write_far(environment.record + 4, segments[2] + 0x7F93);
         service.write_far(environment.record + 8, segments[3] + 0xFFD9);  // normals: 60 bytes
         service.client().set_environment(environment.record);
-        service.call(101);
-        const client::BuiltScene scene = service.records().add_scene(client::SceneDescription{
-            .roots = {client::NodeDescription{.local_position = {0, 0, 100}, .models = {built}}}});
-        service.client().transform_scene_camera(scene.at);
-        service.client().draw_node(scene.roots[0].at);
-        EXPECT_TRUE(testing::frames_match(plain, frame())) << "radius " << radius;
+        EXPECT_TRUE(testing::frames_match(plain, draw_built(built))) << "radius " << radius;
         EXPECT_EQ(service.read32(segments[2] + 0xFFA1 + 12 * 5 + 8), 100u);  // vertex 5's z
+    }
+}
+
+// A decagon projected without clipping, its record and the view vertices' buffer ending their
+// segments at every place: whichever field or entry lies across offset FFFFh, the picture is the
+// one it draws from plain places.
+TEST_F(ObjectDrawerAcrossSegments, AnUnclippedPolygonWhoseRecordOrEntriesWrapDrawsAsAnyOther) {
+    ModelDescription model{.radius = 50, .polygons = {flat({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 7)}};
+    constexpr std::int16_t corners[10][2] = {{40, 0},  {32, 24},   {12, 38},   {-12, 38}, {-32, 24},
+                                             {-40, 0}, {-32, -24}, {-12, -38}, {12, -38}, {32, -24}};
+    for (const auto& c : corners) {
+        model.vertices.push_back({c[0], c[1], 0});
+    }
+    service.write_far(environment.record + 0, standard_buffers[0]);
+    service.client().set_environment(environment.record);
+    const Frame plain = draw(model);
+    ASSERT_GT(std::count(plain.begin(), plain.end(), 7), 1000);
+    const FarPtr built = service.records().add_model(model);
+    const std::vector<std::uint8_t> record = service.read_block(service.read_far(built + 14), 35);
+    for (std::uint16_t back = 1; back <= 35; ++back) {
+        const FarPtr polygons = segments[0] + static_cast<std::uint16_t>(0x10000 - back);
+        service.write_block(polygons, record);
+        service.write_far(built + 14, polygons);
+        // The ten entries of 12 bytes end 1 to 12 bytes before the segment's end, and go on at its start.
+        service.write_far(environment.record + 0,
+                          segments[2] + static_cast<std::uint16_t>(0x10000 - 12 * 9 - (back % 12 + 1)));
+        service.client().set_environment(environment.record);
+        EXPECT_TRUE(testing::frames_match(plain, draw_built(built))) << "record " << back << " bytes before FFFFh";
     }
 }
 

@@ -110,7 +110,7 @@ TEST(InstructionBudget, ANativeWalkOfEveryPathOfASharedTreeRunsOutOfItsFrames) {
     EXPECT_EQ(r.exit_code, exit_failure);
     EXPECT_EQ(r.errors,
               "test.l3d:20: machine fault: the budget of 1000000 native stack frames in one call ran out at "
-              "0324:1F8E (the node tree is too deep or has a cycle)\n");
+              "0324:1FA6 (the node tree is too deep or has a cycle)\n");
 }
 
 }  // namespace
