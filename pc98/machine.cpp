@@ -153,32 +153,13 @@ bool Machine::enter_native_routine(FarPtr entry) {
     return true;
 }
 
-void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
-    // SP = 0 is the top of a whole segment: the next push goes to FFFEh, as a .COM program's
-    // INT 20h does after its RET has taken the zero word from FFFEh.
-    const std::uint32_t room = m_cpu.sp == 0 ? 0x10000u : m_cpu.sp;
-    const bool wraps = room < bytes;
-    const bool below_floor = m_cpu.ss == m_stack_limit.ss && room - bytes < m_stack_limit.floor;
-    if (wraps || below_floor) {
-        std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
-                              address_text(FarPtr::at(m_cpu.ss, m_cpu.sp)) + " would run past the end of the stack";
-        if (cause) {
-            message += std::string(" (") + cause + ")";
-        }
-        throw MachineFault(message);
+void Machine::stack_overflow(std::uint16_t bytes, const char* cause) const {
+    std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
+                          address_text(FarPtr::at(m_cpu.ss, m_cpu.sp)) + " would run past the end of the stack";
+    if (cause) {
+        message += std::string(" (") + cause + ")";
     }
-}
-
-void Machine::push16(std::uint16_t value) {
-    check_stack(2);
-    m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - 2);
-    m_memory.write16(FarPtr::at(m_cpu.ss, m_cpu.sp), value);
-}
-
-std::uint16_t Machine::pop16() {
-    const std::uint16_t value = m_memory.read16(FarPtr::at(m_cpu.ss, m_cpu.sp));
-    m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + 2);
-    return value;
+    throw MachineFault(message);
 }
 
 void Machine::reserve_stack(std::uint16_t bytes, const char* cause) {

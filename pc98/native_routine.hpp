@@ -4,6 +4,7 @@
 // for a far routine. Vectors and far code pointers hold the stub's address, so they are saved,
 // chained, compared and restored exactly as on the real machine.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,22 +36,32 @@ class NativeRoutines {
 public:
     void add(LinearAddress at, NativeRoutine routine) {
         m_routines[at.value] = std::move(routine);
-        ++m_generation;
+        changed();
     }
+    // Through a small cache of the routines found last: a frame's interrupts and calls reach
+    // the same few stubs again and again.
     const NativeRoutine* find(LinearAddress at) const {
+        Found::Slot& cached = m_found.slots[at.value % Found::size];
+        if (cached.routine != nullptr && cached.address == at.value) {
+            return cached.routine;
+        }
         auto it = m_routines.find(at.value);
-        return it == m_routines.end() ? nullptr : &it->second;
+        if (it == m_routines.end()) {
+            return nullptr;
+        }
+        cached = Found::Slot{at.value, &it->second};
+        return cached.routine;
     }
     // Forget the routines whose stubs lie in [first, first + size): their memory was released.
     void remove_range(LinearAddress first, std::uint32_t size) {
         m_routines.erase(m_routines.lower_bound(first.value), m_routines.lower_bound(first.value + size));
-        ++m_generation;
+        changed();
     }
     // Back to the routines of a copy made before (Machine::restore); the generation moves on, so
     // that a processor looks at the stubs again.
     void restore(const NativeRoutines& saved) {
         m_routines = saved.m_routines;
-        ++m_generation;
+        changed();
     }
     // Changes whenever a routine comes or goes, so a processor can tell that its list is stale.
     std::uint32_t generation() const { return m_generation; }
@@ -62,8 +73,32 @@ public:
     }
 
 private:
+    // Routines found, by stub address modulo `size`; a copy of the table starts with none, as
+    // the slots point into the table's own entries.
+    struct Found {
+        struct Slot {
+            std::uint32_t address = 0;
+            const NativeRoutine* routine = nullptr;
+        };
+        static constexpr std::uint32_t size = 16;
+        Found() = default;
+        Found(const Found&) {}
+        Found& operator=(const Found&) {
+            clear();
+            return *this;
+        }
+        void clear() { slots = {}; }
+        std::array<Slot, size> slots{};
+    };
+
+    void changed() {
+        m_found.clear();
+        ++m_generation;
+    }
+
     std::map<std::uint32_t, NativeRoutine> m_routines;
     std::uint32_t m_generation = 0;
+    mutable Found m_found;
 };
 
 }  // namespace lumo3d::pc98
