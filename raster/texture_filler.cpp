@@ -184,18 +184,22 @@ void walk_row(Store store, const TexelSource texels, std::int32_t from, std::int
     }
 }
 
-// The row's bytes: through the host's where the row lies in one piece of plain memory inside
-// its segment, else through the span's stores.
+// The row's bytes, `row_start` into the frame: through the host's where the frame lies in one
+// piece of plain memory inside its segment, else through the span's stores.
 template <int step>
-void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::int32_t to, std::int32_t u,
-              std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
-    if (std::uint8_t* host = row.host()) {
-        walk_row<step>([host](std::int32_t x, std::uint8_t texel) { host[x] = texel; }, texels, from, to, u, v, du, dv,
+void walk_row(FarSpan& frame, std::uint32_t row_start, const TexelSource& texels, std::int32_t from, std::int32_t to,
+              std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
+    if (std::uint8_t* host = frame.host()) {
+        std::uint8_t* row = host + row_start;
+        walk_row<step>([row](std::int32_t x, std::uint8_t texel) { row[x] = texel; }, texels, from, to, u, v, du, dv,
                        zero);
         return;
     }
-    walk_row<step>([&row](std::int32_t x, std::uint8_t texel) { row.store8(static_cast<std::uint16_t>(x), texel); },
-                   texels, from, to, u, v, du, dv, zero);
+    walk_row<step>(
+        [&frame, row_start](std::int32_t x, std::uint8_t texel) {
+            frame.store8(row_start + static_cast<std::uint16_t>(x), texel);
+        },
+        texels, from, to, u, v, du, dv, zero);
 }
 
 // One row of texels from the left entry's column toward the right entry's, both ends included.
@@ -203,8 +207,8 @@ void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::i
 // "right" entry left of the other; u and v step by (difference / width) from the first column
 // either way. Columns outside the frame are not drawn, but the texture steps past them as if
 // they were, so a row cut at the frame's side samples the texture where the whole row would.
-void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Crossing& left, const Crossing& right,
-              TexelZero zero) {
+void draw_row(Platform& p, const TexelSource& texels, FarSpan& frame, std::uint32_t row_start, const Crossing& left,
+              const Crossing& right, TexelZero zero) {
     std::int32_t from = left.column;
     std::int32_t to = right.column;
     if (from == to) {
@@ -237,11 +241,25 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Cr
     if (beyond(to, exit_side)) {
         to = exit_side;
     }
-    FarSpan row = p.span(row_start, static_cast<std::uint32_t>(frame_columns));
     if (rightward) {
-        walk_row<1>(row, texels, from, to, u, v, du_step, dv_step, zero);
+        walk_row<1>(frame, row_start, texels, from, to, u, v, du_step, dv_step, zero);
     } else {
-        walk_row<-1>(row, texels, from, to, u, v, du_step, dv_step, zero);
+        walk_row<-1>(frame, row_start, texels, from, to, u, v, du_step, dv_step, zero);
+    }
+}
+
+// Rows `first` to `last`, on each of which `a` and `b` are the first two active entries: their
+// walks live in the loop, stepped from row to row.
+void draw_rows(Platform& p, const TexelSource& texels, FarSpan& frame, const EdgeEntry& a, const EdgeEntry& b,
+               std::int16_t first, std::int16_t last, TexelZero zero) {
+    EdgeWalk walk_a, walk_b;
+    walk_a.row = EdgeWalk::first_use;
+    walk_b.row = EdgeWalk::first_use;
+    for (std::int16_t y = first; y <= last; ++y) {
+        Crossing left, right;
+        cross(p, a, walk_a, y, left);
+        cross(p, b, walk_b, y, right);
+        draw_row(p, texels, frame, static_cast<std::uint16_t>(y * frame_columns), left, right, zero);
     }
 }
 
@@ -361,11 +379,9 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
         return;
     }
     const TexelSource texels(p, s.texture_window.segment, row_length);
-    EdgeWalk walks[max_textured_vertices];
-    for (std::int16_t k = 0; k < edge_count; ++k) {
-        walks[k].row = EdgeWalk::first_use;
-    }
-    for (std::int16_t y = top; y <= bottom; ++y) {
+    FarSpan frame_span = p.span(frame, frame_bytes);
+    std::int16_t y = top;
+    while (y <= bottom) {
         std::int16_t active[2] = {0, 0};
         std::uint8_t found = 0;
         for (std::int16_t k = 0; k < edge_count && found < 2; ++k) {
@@ -374,12 +390,21 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
             }
         }
         if (found < 2) {
+            ++y;
             continue;
         }
-        Crossing left, right;
-        cross(p, edges[active[0]], walks[active[0]], y, left);
-        cross(p, edges[active[1]], walks[active[1]], y, right);
-        draw_row(p, texels, frame_row(frame, y), left, right, zero);
+        // The same two stay first down to where one of them ends or another entry begins.
+        std::int16_t last = bottom;
+        for (const std::int16_t k : active) {
+            last = edges[k].row_last < last ? edges[k].row_last : last;
+        }
+        for (std::int16_t k = 0; k < edge_count; ++k) {
+            if (edges[k].row_first > y && edges[k].row_first <= last) {
+                last = static_cast<std::int16_t>(edges[k].row_first - 1);
+            }
+        }
+        draw_rows(p, texels, frame_span, edges[active[0]], edges[active[1]], y, last, zero);
+        y = static_cast<std::int16_t>(last + 1);
     }
 }
 
