@@ -78,54 +78,52 @@ public:
     }
 
 private:
-    // Set by start(), before any other use (left out of construction: a polygon's table of walks
-    // is made for every polygon).
-    std::int32_t m_divisor, m_floor, m_rest, m_step_floor, m_step_rest, m_step, m_n;
-    std::int32_t m_sign;  // -1 for a negative divisor, else 0
+    std::int32_t m_divisor = 1, m_floor = 0, m_rest = 0, m_step_floor = 0, m_step_rest = 0, m_step = 0, m_n = 0;
+    std::int32_t m_sign = 0;  // -1 for a negative divisor, else 0
 };
 
-// An entry's slope, and its parameter t and crossing column on the rows it is used for, carried
-// from row to row while it is used on consecutive rows.
-struct EdgeWalk {
-    std::int32_t row;  // the row t and column stand at; first_use before the first
-    SteppedQuotient t, column;
-    static constexpr std::int32_t first_use = -2147483647 - 1;
-};
-
-// Where entry `e` crosses row y, with the texture coordinates there (13 fraction bits): t =
-// ((y - y_start) 8192) / rise and the column x_start + ((y - y_start) 8192) / slope, each
-// truncated toward zero as a division of the row gives them.
-// (Into `out`, field by field: a whole Crossing returned through memory and loaded back in
-// wider pieces stalled the host at each call.)
-void cross(Platform& p, const EdgeEntry& e, EdgeWalk& walk, std::int32_t y, Crossing& out) {
-    const std::int32_t rise = wrapping_sub(e.y_end, e.y_start);
-    if (walk.row == EdgeWalk::first_use || y != walk.row + 1) {
+// An entry's parameter t and crossing column, carried from row to row down a run of rows: t =
+// ((y - y_start) 8192) / rise and the column x_start + ((y - y_start) 8192) / slope on row y, each
+// truncated toward zero as a division of the row gives them. Inlined into the loop over the rows,
+// so that its state stays in the loop's registers.
+class EdgeWalk {
+public:
+    [[gnu::always_inline]] void start(Platform& p, const EdgeEntry& e, std::int32_t y) {
         const std::int32_t down_rows = wrapping_mul(wrapping_sub(y, e.y_start), texture_one);
-        walk.t.start(p, down_rows, rise, texture_one);
+        m_row = y;
+        m_t.start(p, down_rows, wrapping_sub(e.y_end, e.y_start), texture_one);
         if (e.slope != 0) {
-            walk.column.start(p, down_rows, e.slope, texture_one);
-        }
-    } else {
-        walk.t.next();
-        if (e.slope != 0) {
-            walk.column.next();
+            m_column.start(p, down_rows, e.slope, texture_one);
         }
     }
-    walk.row = y;
-    const std::int32_t t = walk.t.value();
-    std::int32_t column;
-    if (e.slope == 0) {
-        column = y > e.y_start ? flat_edge_column : -flat_edge_column;
-    } else {
-        column = wrapping_add(e.x_start, walk.column.value());
+    [[gnu::always_inline]] void next(const EdgeEntry& e) {
+        ++m_row;
+        m_t.next();
+        if (e.slope != 0) {
+            m_column.next();
+        }
     }
-    const auto along = [t](std::int32_t from, std::int32_t to) {
-        return wrapping_add(wrapping_mul(from, texture_one), wrapping_mul(wrapping_sub(to, from), t));
-    };
-    out.column = column;
-    out.u = along(e.u_start, e.u_end);
-    out.v = along(e.v_start, e.v_end);
-}
+    // Where the entry crosses the walk's row, with the texture coordinates there (13 fraction
+    // bits). (Into `out`, field by field: a whole Crossing returned through memory and loaded
+    // back in wider pieces stalled the host at each call.)
+    [[gnu::always_inline]] void cross(const EdgeEntry& e, Crossing& out) const {
+        const std::int32_t t = m_t.value();
+        if (e.slope == 0) {
+            out.column = m_row > e.y_start ? flat_edge_column : -flat_edge_column;
+        } else {
+            out.column = wrapping_add(e.x_start, m_column.value());
+        }
+        const auto along = [t](std::int32_t from, std::int32_t to) {
+            return wrapping_add(wrapping_mul(from, texture_one), wrapping_mul(wrapping_sub(to, from), t));
+        };
+        out.u = along(e.u_start, e.u_end);
+        out.v = along(e.v_start, e.v_end);
+    }
+
+private:
+    std::int32_t m_row = 0;
+    SteppedQuotient m_t, m_column;
+};
 
 // The slope of entry `e`: (rise 8192) / run, toward zero; a vertical edge takes +-262144000.
 std::int32_t slope_of(Platform& p, const EdgeEntry& e) {
@@ -253,13 +251,18 @@ void draw_row(Platform& p, const TexelSource& texels, FarSpan& frame, std::uint3
 void draw_rows(Platform& p, const TexelSource& texels, FarSpan& frame, const EdgeEntry& a, const EdgeEntry& b,
                std::int16_t first, std::int16_t last, TexelZero zero) {
     EdgeWalk walk_a, walk_b;
-    walk_a.row = EdgeWalk::first_use;
-    walk_b.row = EdgeWalk::first_use;
-    for (std::int16_t y = first; y <= last; ++y) {
+    walk_a.start(p, a, first);
+    walk_b.start(p, b, first);
+    for (std::int16_t y = first;; ++y) {
         Crossing left, right;
-        cross(p, a, walk_a, y, left);
-        cross(p, b, walk_b, y, right);
+        walk_a.cross(a, left);
+        walk_b.cross(b, right);
         draw_row(p, texels, frame, static_cast<std::uint16_t>(y * frame_columns), left, right, zero);
+        if (y == last) {
+            return;
+        }
+        walk_a.next(a);
+        walk_b.next(b);
     }
 }
 
