@@ -57,6 +57,7 @@ bool Memory::set_page(std::uint32_t index, Page page) {
         return false;
     }
     entry = page;
+    ++m_table_version;
     return true;
 }
 
@@ -103,6 +104,12 @@ std::uint8_t* Memory::host_run_of_pages(FarPtr p, std::uint32_t n) const {
     if (last > LinearAddress::mask) {
         return nullptr;
     }
+    FoundRun& found = m_found_runs[(first >> page_shift) % found_runs];
+    if (found.table_version == m_table_version && found.first == first && found.bytes == n &&
+        found.offset == p.offset) {
+        return found.host;
+    }
+    found = FoundRun{first, n, p.offset, m_table_version, nullptr};
     const Page& start = m_pages[first >> page_shift];
     if (!start.host) {
         return nullptr;
@@ -112,7 +119,8 @@ std::uint8_t* Memory::host_run_of_pages(FarPtr p, std::uint32_t n) const {
             return nullptr;
         }
     }
-    return start.host + (first & (page_size - 1));
+    found.host = start.host + (first & (page_size - 1));
+    return found.host;
 }
 
 void Memory::fill(FarPtr start, std::uint32_t count, std::uint8_t value) {

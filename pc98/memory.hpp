@@ -154,8 +154,22 @@ private:
     void changed(std::uint32_t first_page, std::uint32_t count);
     std::uint8_t* host_run_of_pages(FarPtr p, std::uint32_t n) const;
 
+    // Runs of several pages found before, by their first page: the hot loops ask for the same few
+    // (a frame buffer, the texture's pages) call after call. An entry holds while the page table
+    // stays as it was when the run was found.
+    struct FoundRun {
+        std::uint32_t first = 0;
+        std::uint32_t bytes = 0;
+        std::uint16_t offset = 0;
+        std::uint64_t table_version = 0;  // of m_table_version; 0 is never one
+        std::uint8_t* host = nullptr;
+    };
+    static constexpr std::uint32_t found_runs = 8;
+
     std::unique_ptr<std::uint8_t[]> m_ram;
     Page m_pages[page_count];
+    std::uint64_t m_table_version = 1;  // one up whenever an entry of m_pages changes
+    mutable std::array<FoundRun, found_runs> m_found_runs{};
     RemapListener m_on_remap;
 };
 
