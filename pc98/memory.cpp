@@ -104,18 +104,21 @@ std::uint8_t* Memory::host_run_of_pages(FarPtr p, std::uint32_t n) const {
     if (last > LinearAddress::mask) {
         return nullptr;
     }
-    FoundRun& found = m_found_runs[(first >> page_shift) % found_runs];
+    // Spread so that runs a few pages apart (the four 16 KB pages of a window) take slots of
+    // their own.
+    const std::uint32_t page = first >> page_shift;
+    FoundRun& found = m_found_runs[(page ^ page >> 2) % found_runs];
     if (found.table_version == m_table_version && found.first == first && found.bytes == n &&
         found.offset == p.offset) {
         return found.host;
     }
     found = FoundRun{first, n, p.offset, m_table_version, nullptr};
-    const Page& start = m_pages[first >> page_shift];
+    const Page& start = m_pages[page];
     if (!start.host) {
         return nullptr;
     }
-    for (std::uint32_t page = (first >> page_shift) + 1, k = 1; page <= last >> page_shift; ++page, ++k) {
-        if (m_pages[page].host != start.host + k * page_size) {
+    for (std::uint32_t next = page + 1, k = 1; next <= last >> page_shift; ++next, ++k) {
+        if (m_pages[next].host != start.host + k * page_size) {
             return nullptr;
         }
     }
