@@ -147,17 +147,33 @@ public:
             m_direct = m_direct && m_pages[k] != nullptr;
         }
     }
+    // Whether every page is plain memory in one piece: then direct_fetch() serves.
+    bool direct() const { return m_direct; }
     std::uint8_t at(std::int32_t u, std::int32_t v) const {
-        const std::int32_t column = shift_right_flooring(u, texture_fraction_bits);
-        const std::int32_t row = shift_right_flooring(v, texture_fraction_bits);
-        const std::uint16_t offset = narrow16_unsigned(wrapping_add(wrapping_mul(row, m_row_length), column));
+        const std::uint16_t offset = offset_of(u, v, m_row_length);
         if (m_direct) {
             return m_pages[offset / page_bytes][offset % page_bytes];
         }
         return m_p.peek8(FarPtr::at(m_segment, offset));
     }
+    // A texel of a direct source, from copies of its fields that a loop's stores cannot reach.
+    auto direct_fetch() const {
+        return [row_length = m_row_length, p0 = m_pages[0], p1 = m_pages[1], p2 = m_pages[2], p3 = m_pages[3]](
+                   std::int32_t u, std::int32_t v) {
+            const std::uint16_t offset = offset_of(u, v, row_length);
+            const std::uint8_t* const pages[4] = {p0, p1, p2, p3};
+            return pages[offset / page_bytes][offset % page_bytes];
+        };
+    }
 
 private:
+    // The texel's offset in the window: (row * row length + column) mod 65536.
+    static std::uint16_t offset_of(std::int32_t u, std::int32_t v, std::int32_t row_length) {
+        const std::int32_t column = shift_right_flooring(u, texture_fraction_bits);
+        const std::int32_t row = shift_right_flooring(v, texture_fraction_bits);
+        return narrow16_unsigned(wrapping_add(wrapping_mul(row, row_length), column));
+    }
+
     Platform& m_p;
     std::uint16_t m_segment;
     std::int32_t m_row_length;
@@ -166,15 +182,15 @@ private:
 };
 
 // Columns `from` to `to` of a row, `step` (1 or -1) at a time, the texture stepping by `du`, `dv`
-// per column; `store(x, texel)` writes a texel. One walk for both directions; each direction
-// gets its own loop, with a constant step, as fast as one written out for it.
-// The texels come by value: a copy of the source's fields the loop's stores cannot reach.
-template <int step, class Store>
-void walk_row(Store store, const TexelSource texels, std::int32_t from, std::int32_t to, std::int32_t u, std::int32_t v,
-              std::int32_t du, std::int32_t dv, TexelZero zero) {
+// per column; `fetch(u, v)` reads a texel, `store(x, texel)` writes one, and a transparent walk
+// skips the zeros. Each direction and each way with zeros gets its own loop, with its step and
+// its test fixed, as fast as one written out for it.
+template <int step, TexelZero zero, class Fetch, class Store>
+void walk_texels(Fetch fetch, Store store, std::int32_t from, std::int32_t to, std::int32_t u, std::int32_t v,
+                 std::int32_t du, std::int32_t dv) {
     for (std::int32_t x = from; step > 0 ? x <= to : x >= to; x += step) {
-        const std::uint8_t texel = texels.at(u, v);
-        if (texel != 0 || zero == TexelZero::opaque) {
+        const std::uint8_t texel = fetch(u, v);
+        if (zero == TexelZero::opaque || texel != 0) {
             store(x, texel);
         }
         u = wrapping_add(u, du);
@@ -183,21 +199,35 @@ void walk_row(Store store, const TexelSource texels, std::int32_t from, std::int
 }
 
 // The row's bytes, `row_start` into the frame: through the host's where the frame lies in one
-// piece of plain memory inside its segment, else through the span's stores.
+// piece of plain memory inside its segment and the texture's pages are plain, else through the
+// span's stores and the page table.
 template <int step>
 void walk_row(FarSpan& frame, std::uint32_t row_start, const TexelSource& texels, std::int32_t from, std::int32_t to,
               std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
-    if (std::uint8_t* host = frame.host()) {
-        std::uint8_t* row = host + row_start;
-        walk_row<step>([row](std::int32_t x, std::uint8_t texel) { row[x] = texel; }, texels, from, to, u, v, du, dv,
-                       zero);
+    std::uint8_t* const host = frame.host();
+    if (host != nullptr && texels.direct()) {
+        std::uint8_t* const row = host + row_start;
+        const auto store = [row](std::int32_t x, std::uint8_t texel) { row[x] = texel; };
+        if (zero == TexelZero::opaque) {
+            walk_texels<step, TexelZero::opaque>(texels.direct_fetch(), store, from, to, u, v, du, dv);
+        } else {
+            walk_texels<step, TexelZero::transparent>(texels.direct_fetch(), store, from, to, u, v, du, dv);
+        }
         return;
     }
-    walk_row<step>(
-        [&frame, row_start](std::int32_t x, std::uint8_t texel) {
-            frame.store8(row_start + static_cast<std::uint16_t>(x), texel);
-        },
-        texels, from, to, u, v, du, dv, zero);
+    // Every texel to the store, which leaves out the zeros itself where it should.
+    walk_texels<step, TexelZero::opaque>([&texels](std::int32_t tu, std::int32_t tv) { return texels.at(tu, tv); },
+                                         [&frame, host, row_start, zero](std::int32_t x, std::uint8_t texel) {
+                                             if (texel == 0 && zero == TexelZero::transparent) {
+                                                 return;
+                                             }
+                                             if (host != nullptr) {
+                                                 host[row_start + static_cast<std::uint16_t>(x)] = texel;
+                                             } else {
+                                                 frame.store8(row_start + static_cast<std::uint16_t>(x), texel);
+                                             }
+                                         },
+                                         from, to, u, v, du, dv);
 }
 
 // One row of texels from the left entry's column toward the right entry's, both ends included.
