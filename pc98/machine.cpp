@@ -1,6 +1,7 @@
 #include "pc98/machine.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "pc98/display/crt_bios.hpp"
@@ -86,11 +87,27 @@ void Machine::interrupt(std::uint8_t n) {
             m_trace(ServiceCall{n, m_cpu});
         }
     }
+    push_interrupt_frame();
+    m_cpu.flags &= static_cast<std::uint16_t>(~(flag::interrupt | flag::trap));
+    run_routine(target);
+}
+
+// Flags, CS and IP, as three pushes leave them: in one go where the stack has room for all three
+// and they lie in one piece of plain memory, else push by push (which faults where they would).
+void Machine::push_interrupt_frame() {
+    const std::uint16_t sp = m_cpu.sp;
+    const bool room = sp >= 6 && !(m_cpu.ss == m_stack_limit.ss && sp - 6 < m_stack_limit.floor);
+    if (std::uint8_t* frame =
+            room ? m_memory.host_run(FarPtr::at(m_cpu.ss, static_cast<std::uint16_t>(sp - 6)), 6) : nullptr) {
+        std::memcpy(frame, &m_cpu.ip, 2);
+        std::memcpy(frame + 2, &m_cpu.cs, 2);
+        std::memcpy(frame + 4, &m_cpu.flags, 2);
+        m_cpu.sp = static_cast<std::uint16_t>(sp - 6);
+        return;
+    }
     push16(m_cpu.flags);
     push16(m_cpu.cs);
     push16(m_cpu.ip);
-    m_cpu.flags &= static_cast<std::uint16_t>(~(flag::interrupt | flag::trap));
-    run_routine(target);
 }
 
 void Machine::call_far(FarPtr routine) {
@@ -142,10 +159,24 @@ bool Machine::enter_native_routine(FarPtr entry) {
         m_cpu.ip = entry.offset;
         body(*this);
     }
-    m_cpu.ip = pop16();
-    m_cpu.cs = pop16();
+    // The return frame, in one go where it lies in one piece of plain memory.
+    const std::uint16_t frame_bytes = return_by == ReturnBy::iret ? 6 : 4;
+    std::uint16_t saved = 0;
+    if (const std::uint8_t* frame = m_memory.host_run(FarPtr::at(m_cpu.ss, m_cpu.sp), frame_bytes)) {
+        std::memcpy(&m_cpu.ip, frame, 2);
+        std::memcpy(&m_cpu.cs, frame + 2, 2);
+        if (return_by == ReturnBy::iret) {
+            std::memcpy(&saved, frame + 4, 2);
+        }
+        m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + frame_bytes);
+    } else {
+        m_cpu.ip = pop16();
+        m_cpu.cs = pop16();
+        if (return_by == ReturnBy::iret) {
+            saved = pop16();
+        }
+    }
     if (return_by == ReturnBy::iret) {
-        const std::uint16_t saved = pop16();
         m_cpu.flags = role == RoutineRole::system_service
                           ? static_cast<std::uint16_t>((saved & ~status_flags) | (m_cpu.flags & status_flags))
                           : saved;

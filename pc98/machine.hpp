@@ -216,6 +216,7 @@ public:
 
 private:
     void run_routine(FarPtr entry, CodeEntry how = CodeEntry::call);
+    void push_interrupt_frame();
     void check_stack(std::uint16_t bytes, const char* cause = nullptr) const {
         // SP = 0 is the top of a whole segment: the next push goes to FFFEh, as a .COM program's
         // INT 20h does after its RET has taken the zero word from FFFEh.
