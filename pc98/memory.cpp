@@ -104,14 +104,8 @@ std::uint8_t* Memory::host_run_of_pages(FarPtr p, std::uint32_t n) const {
     if (last > LinearAddress::mask) {
         return nullptr;
     }
-    // Spread so that runs a few pages apart (the four 16 KB pages of a window) take slots of
-    // their own.
     const std::uint32_t page = first >> page_shift;
-    FoundRun& found = m_found_runs[(page ^ page >> 2) % found_runs];
-    if (found.table_version == m_table_version && found.first == first && found.bytes == n &&
-        found.offset == p.offset) {
-        return found.host;
-    }
+    FoundRun& found = m_found_runs[found_slot(first)];
     found = FoundRun{first, n, p.offset, m_table_version, nullptr};
     const Page& start = m_pages[page];
     if (!start.host) {

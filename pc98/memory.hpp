@@ -145,6 +145,12 @@ public:
             const Page& pg = m_pages[p.linear().value >> page_shift];
             return pg.host ? pg.host + in_page : nullptr;  // within one page, the usual short run
         }
+        const std::uint32_t first = p.linear().value;
+        const FoundRun& found = m_found_runs[found_slot(first)];
+        if (found.table_version == m_table_version && found.first == first && found.bytes == n &&
+            found.offset == p.offset) {
+            return found.host;
+        }
         return host_run_of_pages(p, n);
     }
 
@@ -165,6 +171,12 @@ private:
         std::uint8_t* host = nullptr;
     };
     static constexpr std::uint32_t found_runs = 8;
+    // Spread so that runs a few pages apart (the four 16 KB pages of a window) take slots of
+    // their own.
+    static constexpr std::uint32_t found_slot(std::uint32_t first) {
+        const std::uint32_t page = first >> page_shift;
+        return (page ^ page >> 2) % found_runs;
+    }
 
     std::unique_ptr<std::uint8_t[]> m_ram;
     Page m_pages[page_count];
