@@ -58,6 +58,8 @@ public:
 
     // The RAM behind every page that is not remapped, 1 MiB, at a fixed host address.
     std::uint8_t* ram() { return m_ram.get(); }
+    // Moves on whenever an entry of the page table changes: equal versions, equal tables.
+    std::uint64_t table_version() const { return m_table_version; }
 
     // The RAM's bytes and the page table, kept to be put back (Machine::restore). The table's
     // host bytes and devices are the machine's own, so a saved state fits its machine only.
