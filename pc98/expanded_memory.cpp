@@ -151,6 +151,12 @@ std::uint8_t ExpandedMemory::map(std::uint8_t physical_page, std::uint16_t logic
     if (physical_page >= physical_pages) {
         return ems_status::physical_page_out_of_range;
     }
+    // The page it shows already, the table as it was then: a frame entry names only a handle's
+    // page that was checked when it was set (freeing the handle clears it), so the answer stands.
+    if (logical_page != no_page && m_state.frame[physical_page] == Mapping{handle, logical_page} &&
+        m_shown[physical_page].table_version == m_memory.table_version()) {
+        return ems_status::ok;
+    }
     if (!valid_handle(handle)) {
         return ems_status::invalid_handle;
     }
