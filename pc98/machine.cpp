@@ -149,15 +149,16 @@ bool Machine::enter_native_routine(FarPtr entry) {
     if (!native) {
         return false;
     }
-    // The body may add or remove routines, so nothing of the table entry is used after it.
+    // The body, or a refresh told before it, may add or remove routines: what they take away
+    // stays until the routines running have ended, so the entry holds while this one runs.
+    const NativeRoutines::Running running(m_routines);
     const ReturnBy return_by = native->return_by;
     const RoutineRole role = native->role;
-    const auto body = native->body;
     m_clock.spend_native_call();  // a refresh told here may stop the machine: nothing has run yet
-    if (body) {
+    if (native->body) {
         m_cpu.cs = entry.segment;
         m_cpu.ip = entry.offset;
-        body(*this);
+        native->body(*this);
     }
     // The return frame, in one go where it lies in one piece of plain memory.
     const std::uint16_t frame_bytes = return_by == ReturnBy::iret ? 6 : 4;

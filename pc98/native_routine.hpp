@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pc98/address.hpp"
 
@@ -35,7 +36,10 @@ inline constexpr std::uint8_t retf_opcode = 0xCB;
 class NativeRoutines {
 public:
     void add(LinearAddress at, NativeRoutine routine) {
-        m_routines[at.value] = std::move(routine);
+        if (auto it = m_routines.find(at.value); it != m_routines.end()) {
+            retire(it);
+        }
+        m_routines.emplace(at.value, std::move(routine));
         changed();
     }
     // Through a small cache of the routines found last: a frame's interrupts and calls reach
@@ -54,15 +58,38 @@ public:
     }
     // Forget the routines whose stubs lie in [first, first + size): their memory was released.
     void remove_range(LinearAddress first, std::uint32_t size) {
-        m_routines.erase(m_routines.lower_bound(first.value), m_routines.lower_bound(first.value + size));
+        for (auto it = m_routines.lower_bound(first.value); it != m_routines.end() && it->first < first.value + size;) {
+            retire(it++);
+        }
         changed();
     }
     // Back to the routines of a copy made before (Machine::restore); the generation moves on, so
     // that a processor looks at the stubs again.
     void restore(const NativeRoutines& saved) {
+        while (!m_routines.empty()) {
+            retire(m_routines.begin());
+        }
         m_routines = saved.m_routines;
         changed();
     }
+    // While one lives, a routine that goes away (removed, replaced, restored over) is kept until
+    // the outermost one ends: a body may take away the routine it runs in, or the one that called
+    // it, and so a running body is called where it stands instead of through a copy.
+    class Running {
+    public:
+        explicit Running(NativeRoutines& routines) : m_routines(routines) { ++m_routines.m_running; }
+        ~Running() {
+            if (--m_routines.m_running == 0 && !m_routines.m_retired.nodes.empty()) {
+                m_routines.m_retired.nodes.clear();
+            }
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        NativeRoutines& m_routines;
+    };
+
     // Changes whenever a routine comes or goes, so a processor can tell that its list is stale.
     std::uint32_t generation() const { return m_generation; }
     template <typename Visit>
@@ -91,14 +118,33 @@ private:
         std::array<Slot, size> slots{};
     };
 
+    using Table = std::map<std::uint32_t, NativeRoutine>;
+
+    // Routines taken away while a body runs; a copy of the table holds none.
+    struct Retired {
+        Retired() = default;
+        Retired(const Retired&) {}
+        Retired& operator=(const Retired&) { return *this; }
+        std::vector<Table::node_type> nodes;
+    };
+
+    void retire(Table::iterator it) {
+        if (m_running > 0) {
+            m_retired.nodes.push_back(m_routines.extract(it));
+        } else {
+            m_routines.erase(it);
+        }
+    }
     void changed() {
         m_found.clear();
         ++m_generation;
     }
 
-    std::map<std::uint32_t, NativeRoutine> m_routines;
+    Table m_routines;
     std::uint32_t m_generation = 0;
     mutable Found m_found;
+    int m_running = 0;  // bodies running now, of Running
+    Retired m_retired;
 };
 
 }  // namespace lumo3d::pc98

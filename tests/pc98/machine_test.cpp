@@ -161,6 +161,32 @@ TEST_F(MachineTest, ARoutineReplacedOrRemovedIsSeenAtTheNextCall) {
     EXPECT_EQ(ran, "1n12n");
 }
 
+// A body that takes its own routine away, or puts another in its place, runs on to its end with
+// what it holds (the sanitizer build would see it read freed memory otherwise), and the change
+// shows at the next call.
+TEST_F(MachineTest, ABodyThatTakesItsOwnRoutineAwayRunsOnToItsEnd) {
+    const FarPtr at = FarPtr::at(0x3000, 0x0040);
+    std::string ran;
+    const std::string held(64, 'x');  // long enough to live on the heap in the body's copy
+    m.add_routine(at, {"goes", ReturnBy::retf, RoutineRole::program, [&ran, &at, held](Machine& machine) {
+                           machine.remove_routines(at.linear(), 1);
+                           ran += held.substr(0, 1);
+                       }});
+    m.call_far(at);
+    EXPECT_EQ(ran, "x");
+    EXPECT_FALSE(m.has_routine(at));
+
+    m.add_routine(
+        at,
+        {"replaced", ReturnBy::retf, RoutineRole::program, [&ran, &at, held](Machine& machine) {
+             machine.add_routine(at, {"after", ReturnBy::retf, RoutineRole::program, [&ran](Machine&) { ran += "a"; }});
+             ran += held.substr(1, 1);
+         }});
+    m.call_far(at);
+    m.call_far(at);
+    EXPECT_EQ(ran, "xxa");
+}
+
 TEST_F(MachineTest, TheStackRunsOutAtItsFloorWithAFault) {
     m.cpu().ss = 0x3000;
     m.cpu().sp = 0x0104;
