@@ -103,6 +103,10 @@ std::uint8_t* ExpandedMemory::board_page(std::uint16_t index) {
 }
 
 void ExpandedMemory::show(std::uint8_t physical_page, std::uint8_t* host) {
+    Shown& shown = m_shown[physical_page];
+    if (shown.table_version == m_memory.table_version() && shown.host == host) {
+        return;
+    }
     const std::uint32_t first =
         (static_cast<std::uint32_t>(m_state.frame_segment) * 16u + physical_page * page_bytes) >> Memory::page_shift;
     if (host) {
@@ -110,6 +114,7 @@ void ExpandedMemory::show(std::uint8_t physical_page, std::uint8_t* host) {
     } else {
         m_memory.map_device(first, memory_pages_per_page, m_open_bus);
     }
+    shown = Shown{host, m_memory.table_version()};
 }
 
 ExpandedMemory::Allocation ExpandedMemory::allocate(std::uint16_t pages) {
@@ -145,6 +150,12 @@ ExpandedMemory::Allocation ExpandedMemory::allocate(std::uint16_t pages) {
 std::uint8_t ExpandedMemory::map(std::uint8_t physical_page, std::uint16_t logical_page, std::uint16_t handle) {
     if (physical_page >= physical_pages) {
         return ems_status::physical_page_out_of_range;
+    }
+    // The page it shows already, the table as it was then: a frame entry names only a handle's
+    // page that was checked when it was set (freeing the handle clears it), so the answer stands.
+    if (logical_page != no_page && m_state.frame[physical_page] == Mapping{handle, logical_page} &&
+        m_shown[physical_page].table_version == m_memory.table_version()) {
+        return ems_status::ok;
     }
     if (!valid_handle(handle)) {
         return ems_status::invalid_handle;

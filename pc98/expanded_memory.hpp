@@ -129,6 +129,14 @@ private:
     std::vector<std::unique_ptr<std::uint8_t[]>> m_board;  // a page's bytes exist once it is used
     std::vector<bool> m_in_use;
     State m_state;
+    // What each physical page was last shown as, and the memory's table version just after:
+    // while the version stays, the entries are still those, and showing the same again changes
+    // nothing (a filler maps its texture's pages again for every polygon).
+    struct Shown {
+        std::uint8_t* host = nullptr;
+        std::uint64_t table_version = 0;  // 0: never shown
+    };
+    Shown m_shown[physical_pages];
 };
 
 }  // namespace lumo3d::pc98

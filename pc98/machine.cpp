@@ -1,6 +1,7 @@
 #include "pc98/machine.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "pc98/display/crt_bios.hpp"
@@ -86,11 +87,27 @@ void Machine::interrupt(std::uint8_t n) {
             m_trace(ServiceCall{n, m_cpu});
         }
     }
+    push_interrupt_frame();
+    m_cpu.flags &= static_cast<std::uint16_t>(~(flag::interrupt | flag::trap));
+    run_routine(target);
+}
+
+// Flags, CS and IP, as three pushes leave them: in one go where the stack has room for all three
+// and they lie in one piece of plain memory, else push by push (which faults where they would).
+void Machine::push_interrupt_frame() {
+    const std::uint16_t sp = m_cpu.sp;
+    const bool room = sp >= 6 && !(m_cpu.ss == m_stack_limit.ss && sp - 6 < m_stack_limit.floor);
+    if (std::uint8_t* frame =
+            room ? m_memory.host_run(FarPtr::at(m_cpu.ss, static_cast<std::uint16_t>(sp - 6)), 6) : nullptr) {
+        std::memcpy(frame, &m_cpu.ip, 2);
+        std::memcpy(frame + 2, &m_cpu.cs, 2);
+        std::memcpy(frame + 4, &m_cpu.flags, 2);
+        m_cpu.sp = static_cast<std::uint16_t>(sp - 6);
+        return;
+    }
     push16(m_cpu.flags);
     push16(m_cpu.cs);
     push16(m_cpu.ip);
-    m_cpu.flags &= static_cast<std::uint16_t>(~(flag::interrupt | flag::trap));
-    run_routine(target);
 }
 
 void Machine::call_far(FarPtr routine) {
@@ -132,20 +149,35 @@ bool Machine::enter_native_routine(FarPtr entry) {
     if (!native) {
         return false;
     }
-    // The body may add or remove routines, so nothing of the table entry is used after it.
+    // The body, or a refresh told before it, may add or remove routines: what they take away
+    // stays until the routines running have ended, so the entry holds while this one runs.
+    const NativeRoutines::Running running(m_routines);
     const ReturnBy return_by = native->return_by;
     const RoutineRole role = native->role;
-    const auto body = native->body;
     m_clock.spend_native_call();  // a refresh told here may stop the machine: nothing has run yet
-    if (body) {
+    if (native->body) {
         m_cpu.cs = entry.segment;
         m_cpu.ip = entry.offset;
-        body(*this);
+        native->body(*this);
     }
-    m_cpu.ip = pop16();
-    m_cpu.cs = pop16();
+    // The return frame, in one go where it lies in one piece of plain memory.
+    const std::uint16_t frame_bytes = return_by == ReturnBy::iret ? 6 : 4;
+    std::uint16_t saved = 0;
+    if (const std::uint8_t* frame = m_memory.host_run(FarPtr::at(m_cpu.ss, m_cpu.sp), frame_bytes)) {
+        std::memcpy(&m_cpu.ip, frame, 2);
+        std::memcpy(&m_cpu.cs, frame + 2, 2);
+        if (return_by == ReturnBy::iret) {
+            std::memcpy(&saved, frame + 4, 2);
+        }
+        m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + frame_bytes);
+    } else {
+        m_cpu.ip = pop16();
+        m_cpu.cs = pop16();
+        if (return_by == ReturnBy::iret) {
+            saved = pop16();
+        }
+    }
     if (return_by == ReturnBy::iret) {
-        const std::uint16_t saved = pop16();
         m_cpu.flags = role == RoutineRole::system_service
                           ? static_cast<std::uint16_t>((saved & ~status_flags) | (m_cpu.flags & status_flags))
                           : saved;
@@ -153,32 +185,13 @@ bool Machine::enter_native_routine(FarPtr entry) {
     return true;
 }
 
-void Machine::check_stack(std::uint16_t bytes, const char* cause) const {
-    // SP = 0 is the top of a whole segment: the next push goes to FFFEh, as a .COM program's
-    // INT 20h does after its RET has taken the zero word from FFFEh.
-    const std::uint32_t room = m_cpu.sp == 0 ? 0x10000u : m_cpu.sp;
-    const bool wraps = room < bytes;
-    const bool below_floor = m_cpu.ss == m_stack_limit.ss && room - bytes < m_stack_limit.floor;
-    if (wraps || below_floor) {
-        std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
-                              address_text(FarPtr::at(m_cpu.ss, m_cpu.sp)) + " would run past the end of the stack";
-        if (cause) {
-            message += std::string(" (") + cause + ")";
-        }
-        throw MachineFault(message);
+void Machine::stack_overflow(std::uint16_t bytes, const char* cause) const {
+    std::string message = "stack overflow: " + std::to_string(bytes) + " more bytes at " +
+                          address_text(FarPtr::at(m_cpu.ss, m_cpu.sp)) + " would run past the end of the stack";
+    if (cause) {
+        message += std::string(" (") + cause + ")";
     }
-}
-
-void Machine::push16(std::uint16_t value) {
-    check_stack(2);
-    m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - 2);
-    m_memory.write16(FarPtr::at(m_cpu.ss, m_cpu.sp), value);
-}
-
-std::uint16_t Machine::pop16() {
-    const std::uint16_t value = m_memory.read16(FarPtr::at(m_cpu.ss, m_cpu.sp));
-    m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + 2);
-    return value;
+    throw MachineFault(message);
 }
 
 void Machine::reserve_stack(std::uint16_t bytes, const char* cause) {

@@ -137,8 +137,17 @@ public:
     static constexpr const char* divide_handler_returned =
         "divide error: the routine on vector 0 returned, and the division would fault again";
 
-    void push16(std::uint16_t value);
-    std::uint16_t pop16();
+    // Inline: every interrupt and far call of a native routine pushes and pops its frame.
+    void push16(std::uint16_t value) {
+        check_stack(2);
+        m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp - 2);
+        m_memory.write16(FarPtr::at(m_cpu.ss, m_cpu.sp), value);
+    }
+    std::uint16_t pop16() {
+        const std::uint16_t value = m_memory.read16(FarPtr::at(m_cpu.ss, m_cpu.sp));
+        m_cpu.sp = static_cast<std::uint16_t>(m_cpu.sp + 2);
+        return value;
+    }
     // Space for a frame of `bytes` on the current stack, as a routine's locals take it. When
     // the stack would run out, the fault names `cause` if there is one.
     void reserve_stack(std::uint16_t bytes, const char* cause = nullptr);
@@ -207,7 +216,16 @@ public:
 
 private:
     void run_routine(FarPtr entry, CodeEntry how = CodeEntry::call);
-    void check_stack(std::uint16_t bytes, const char* cause = nullptr) const;
+    void push_interrupt_frame();
+    void check_stack(std::uint16_t bytes, const char* cause = nullptr) const {
+        // SP = 0 is the top of a whole segment: the next push goes to FFFEh, as a .COM program's
+        // INT 20h does after its RET has taken the zero word from FFFEh.
+        const std::uint32_t room = m_cpu.sp == 0 ? 0x10000u : m_cpu.sp;
+        if (room < bytes || (m_cpu.ss == m_stack_limit.ss && room - bytes < m_stack_limit.floor)) [[unlikely]] {
+            stack_overflow(bytes, cause);
+        }
+    }
+    [[noreturn]] void stack_overflow(std::uint16_t bytes, const char* cause) const;
 
     Memory m_memory;
     MachineClock m_clock;

@@ -57,6 +57,7 @@ bool Memory::set_page(std::uint32_t index, Page page) {
         return false;
     }
     entry = page;
+    ++m_table_version;
     return true;
 }
 
@@ -103,16 +104,20 @@ std::uint8_t* Memory::host_run_of_pages(FarPtr p, std::uint32_t n) const {
     if (last > LinearAddress::mask) {
         return nullptr;
     }
-    const Page& start = m_pages[first >> page_shift];
+    const std::uint32_t page = first >> page_shift;
+    FoundRun& found = m_found_runs[found_slot(first)];
+    found = FoundRun{first, n, p.offset, m_table_version, nullptr};
+    const Page& start = m_pages[page];
     if (!start.host) {
         return nullptr;
     }
-    for (std::uint32_t page = (first >> page_shift) + 1, k = 1; page <= last >> page_shift; ++page, ++k) {
-        if (m_pages[page].host != start.host + k * page_size) {
+    for (std::uint32_t next = page + 1, k = 1; next <= last >> page_shift; ++next, ++k) {
+        if (m_pages[next].host != start.host + k * page_size) {
             return nullptr;
         }
     }
-    return start.host + (first & (page_size - 1));
+    found.host = start.host + (first & (page_size - 1));
+    return found.host;
 }
 
 void Memory::fill(FarPtr start, std::uint32_t count, std::uint8_t value) {

@@ -58,6 +58,8 @@ public:
 
     // The RAM behind every page that is not remapped, 1 MiB, at a fixed host address.
     std::uint8_t* ram() { return m_ram.get(); }
+    // Moves on whenever an entry of the page table changes: equal versions, equal tables.
+    std::uint64_t table_version() const { return m_table_version; }
 
     // The RAM's bytes and the page table, kept to be put back (Machine::restore). The table's
     // host bytes and devices are the machine's own, so a saved state fits its machine only.
@@ -145,6 +147,12 @@ public:
             const Page& pg = m_pages[p.linear().value >> page_shift];
             return pg.host ? pg.host + in_page : nullptr;  // within one page, the usual short run
         }
+        const std::uint32_t first = p.linear().value;
+        const FoundRun& found = m_found_runs[found_slot(first)];
+        if (found.table_version == m_table_version && found.first == first && found.bytes == n &&
+            found.offset == p.offset) {
+            return found.host;
+        }
         return host_run_of_pages(p, n);
     }
 
@@ -154,8 +162,28 @@ private:
     void changed(std::uint32_t first_page, std::uint32_t count);
     std::uint8_t* host_run_of_pages(FarPtr p, std::uint32_t n) const;
 
+    // Runs of several pages found before, by their first page: the hot loops ask for the same few
+    // (a frame buffer, the texture's pages) call after call. An entry holds while the page table
+    // stays as it was when the run was found.
+    struct FoundRun {
+        std::uint32_t first = 0;
+        std::uint32_t bytes = 0;
+        std::uint16_t offset = 0;
+        std::uint64_t table_version = 0;  // of m_table_version; 0 is never one
+        std::uint8_t* host = nullptr;
+    };
+    static constexpr std::uint32_t found_runs = 8;
+    // Spread so that runs a few pages apart (the four 16 KB pages of a window) take slots of
+    // their own.
+    static constexpr std::uint32_t found_slot(std::uint32_t first) {
+        const std::uint32_t page = first >> page_shift;
+        return (page ^ page >> 2) % found_runs;
+    }
+
     std::unique_ptr<std::uint8_t[]> m_ram;
     Page m_pages[page_count];
+    std::uint64_t m_table_version = 1;  // one up whenever an entry of m_pages changes
+    mutable std::array<FoundRun, found_runs> m_found_runs{};
     RemapListener m_on_remap;
 };
 

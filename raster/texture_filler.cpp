@@ -86,54 +86,52 @@ public:
     }
 
 private:
-    // Set by start(), before any other use (left out of construction: a polygon's table of walks
-    // is made for every polygon).
-    std::int32_t m_divisor, m_floor, m_rest, m_step_floor, m_step_rest, m_step, m_n;
-    std::int32_t m_sign;  // -1 for a negative divisor, else 0
+    std::int32_t m_divisor = 1, m_floor = 0, m_rest = 0, m_step_floor = 0, m_step_rest = 0, m_step = 0, m_n = 0;
+    std::int32_t m_sign = 0;  // -1 for a negative divisor, else 0
 };
 
-// An entry's slope, and its parameter t and crossing column on the rows it is used for, carried
-// from row to row while it is used on consecutive rows.
-struct EdgeWalk {
-    std::int32_t row;  // the row t and column stand at; first_use before the first
-    SteppedQuotient t, column;
-    static constexpr std::int32_t first_use = -2147483647 - 1;
-};
-
-// Where entry `e` crosses row y, with the texture coordinates there (13 fraction bits): t =
-// ((y - y_start) 8192) / rise and the column x_start + ((y - y_start) 8192) / slope, each
-// truncated toward zero as a division of the row gives them.
-// (Into `out`, field by field: a whole Crossing returned through memory and loaded back in
-// wider pieces stalled the host at each call.)
-void cross(Platform& p, const EdgeEntry& e, EdgeWalk& walk, std::int32_t y, Crossing& out) {
-    const std::int32_t rise = wrapping_sub(e.y_end, e.y_start);
-    if (walk.row == EdgeWalk::first_use || y != walk.row + 1) {
+// An entry's parameter t and crossing column, carried from row to row down a run of rows: t =
+// ((y - y_start) 8192) / rise and the column x_start + ((y - y_start) 8192) / slope on row y, each
+// truncated toward zero as a division of the row gives them. Inlined into the loop over the rows,
+// so that its state stays in the loop's registers.
+class EdgeWalk {
+public:
+    [[gnu::always_inline]] void start(Platform& p, const EdgeEntry& e, std::int32_t y) {
         const std::int32_t down_rows = wrapping_mul(wrapping_sub(y, e.y_start), texture_one);
-        walk.t.start(p, down_rows, rise, texture_one);
+        m_row = y;
+        m_t.start(p, down_rows, wrapping_sub(e.y_end, e.y_start), texture_one);
         if (e.slope != 0) {
-            walk.column.start(p, down_rows, e.slope, texture_one);
-        }
-    } else {
-        walk.t.next();
-        if (e.slope != 0) {
-            walk.column.next();
+            m_column.start(p, down_rows, e.slope, texture_one);
         }
     }
-    walk.row = y;
-    const std::int32_t t = walk.t.value();
-    std::int32_t column;
-    if (e.slope == 0) {
-        column = y > e.y_start ? flat_edge_column : -flat_edge_column;
-    } else {
-        column = wrapping_add(e.x_start, walk.column.value());
+    [[gnu::always_inline]] void next(const EdgeEntry& e) {
+        ++m_row;
+        m_t.next();
+        if (e.slope != 0) {
+            m_column.next();
+        }
     }
-    const auto along = [t](std::int32_t from, std::int32_t to) {
-        return wrapping_add(wrapping_mul(from, texture_one), wrapping_mul(wrapping_sub(to, from), t));
-    };
-    out.column = column;
-    out.u = along(e.u_start, e.u_end);
-    out.v = along(e.v_start, e.v_end);
-}
+    // Where the entry crosses the walk's row, with the texture coordinates there (13 fraction
+    // bits). (Into `out`, field by field: a whole Crossing returned through memory and loaded
+    // back in wider pieces stalled the host at each call.)
+    [[gnu::always_inline]] void cross(const EdgeEntry& e, Crossing& out) const {
+        const std::int32_t t = m_t.value();
+        if (e.slope == 0) {
+            out.column = m_row > e.y_start ? flat_edge_column : -flat_edge_column;
+        } else {
+            out.column = wrapping_add(e.x_start, m_column.value());
+        }
+        const auto along = [t](std::int32_t from, std::int32_t to) {
+            return wrapping_add(wrapping_mul(from, texture_one), wrapping_mul(wrapping_sub(to, from), t));
+        };
+        out.u = along(e.u_start, e.u_end);
+        out.v = along(e.v_start, e.v_end);
+    }
+
+private:
+    std::int32_t m_row = 0;
+    SteppedQuotient m_t, m_column;
+};
 
 // The slope of entry `e`: (rise 8192) / run, toward zero; a vertical edge takes +-262144000.
 std::int32_t slope_of(Platform& p, const EdgeEntry& e) {
@@ -157,17 +155,33 @@ public:
             m_direct = m_direct && m_pages[k] != nullptr;
         }
     }
+    // Whether every page is plain memory in one piece: then direct_fetch() serves.
+    bool direct() const { return m_direct; }
     std::uint8_t at(std::int32_t u, std::int32_t v) const {
-        const std::int32_t column = shift_right_flooring(u, texture_fraction_bits);
-        const std::int32_t row = shift_right_flooring(v, texture_fraction_bits);
-        const std::uint16_t offset = narrow16_unsigned(wrapping_add(wrapping_mul(row, m_row_length), column));
+        const std::uint16_t offset = offset_of(u, v, m_row_length);
         if (m_direct) {
             return m_pages[offset / page_bytes][offset % page_bytes];
         }
         return m_p.peek8(FarPtr::at(m_segment, offset));
     }
+    // A texel of a direct source, from copies of its fields that a loop's stores cannot reach.
+    auto direct_fetch() const {
+        return [row_length = m_row_length, p0 = m_pages[0], p1 = m_pages[1], p2 = m_pages[2], p3 = m_pages[3]](
+                   std::int32_t u, std::int32_t v) {
+            const std::uint16_t offset = offset_of(u, v, row_length);
+            const std::uint8_t* const pages[4] = {p0, p1, p2, p3};
+            return pages[offset / page_bytes][offset % page_bytes];
+        };
+    }
 
 private:
+    // The texel's offset in the window: (row * row length + column) mod 65536.
+    static std::uint16_t offset_of(std::int32_t u, std::int32_t v, std::int32_t row_length) {
+        const std::int32_t column = shift_right_flooring(u, texture_fraction_bits);
+        const std::int32_t row = shift_right_flooring(v, texture_fraction_bits);
+        return narrow16_unsigned(wrapping_add(wrapping_mul(row, row_length), column));
+    }
+
     Platform& m_p;
     std::uint16_t m_segment;
     std::int32_t m_row_length;
@@ -176,15 +190,15 @@ private:
 };
 
 // Columns `from` to `to` of a row, `step` (1 or -1) at a time, the texture stepping by `du`, `dv`
-// per column; `store(x, texel)` writes a texel. One walk for both directions; each direction
-// gets its own loop, with a constant step, as fast as one written out for it.
-// The texels come by value: a copy of the source's fields the loop's stores cannot reach.
-template <int step, class Store>
-void walk_row(Store store, const TexelSource texels, std::int32_t from, std::int32_t to, std::int32_t u, std::int32_t v,
-              std::int32_t du, std::int32_t dv, TexelZero zero) {
+// per column; `fetch(u, v)` reads a texel, `store(x, texel)` writes one, and a transparent walk
+// skips the zeros. Each direction and each way with zeros gets its own loop, with its step and
+// its test fixed, as fast as one written out for it.
+template <int step, TexelZero zero, class Fetch, class Store>
+void walk_texels(Fetch fetch, Store store, std::int32_t from, std::int32_t to, std::int32_t u, std::int32_t v,
+                 std::int32_t du, std::int32_t dv) {
     for (std::int32_t x = from; step > 0 ? x <= to : x >= to; x += step) {
-        const std::uint8_t texel = texels.at(u, v);
-        if (texel != 0 || zero == TexelZero::opaque) {
+        const std::uint8_t texel = fetch(u, v);
+        if (zero == TexelZero::opaque || texel != 0) {
             store(x, texel);
         }
         u = wrapping_add(u, du);
@@ -192,18 +206,36 @@ void walk_row(Store store, const TexelSource texels, std::int32_t from, std::int
     }
 }
 
-// The row's bytes: through the host's where the row lies in one piece of plain memory inside
-// its segment, else through the span's stores.
+// The row's bytes, `row_start` into the frame: through the host's where the frame lies in one
+// piece of plain memory inside its segment and the texture's pages are plain, else through the
+// span's stores and the page table.
 template <int step>
-void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::int32_t to, std::int32_t u,
-              std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
-    if (std::uint8_t* host = row.host()) {
-        walk_row<step>([host](std::int32_t x, std::uint8_t texel) { host[x] = texel; }, texels, from, to, u, v, du, dv,
-                       zero);
+void walk_row(FarSpan& frame, std::uint32_t row_start, const TexelSource& texels, std::int32_t from, std::int32_t to,
+              std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, TexelZero zero) {
+    std::uint8_t* const host = frame.host();
+    if (host != nullptr && texels.direct()) {
+        std::uint8_t* const row = host + row_start;
+        const auto store = [row](std::int32_t x, std::uint8_t texel) { row[x] = texel; };
+        if (zero == TexelZero::opaque) {
+            walk_texels<step, TexelZero::opaque>(texels.direct_fetch(), store, from, to, u, v, du, dv);
+        } else {
+            walk_texels<step, TexelZero::transparent>(texels.direct_fetch(), store, from, to, u, v, du, dv);
+        }
         return;
     }
-    walk_row<step>([&row](std::int32_t x, std::uint8_t texel) { row.store8(static_cast<std::uint16_t>(x), texel); },
-                   texels, from, to, u, v, du, dv, zero);
+    // Every texel to the store, which leaves out the zeros itself where it should.
+    walk_texels<step, TexelZero::opaque>([&texels](std::int32_t tu, std::int32_t tv) { return texels.at(tu, tv); },
+                                         [&frame, host, row_start, zero](std::int32_t x, std::uint8_t texel) {
+                                             if (texel == 0 && zero == TexelZero::transparent) {
+                                                 return;
+                                             }
+                                             if (host != nullptr) {
+                                                 host[row_start + static_cast<std::uint16_t>(x)] = texel;
+                                             } else {
+                                                 frame.store8(row_start + static_cast<std::uint16_t>(x), texel);
+                                             }
+                                         },
+                                         from, to, u, v, du, dv);
 }
 
 // One row of texels from the left entry's column toward the right entry's, both ends included.
@@ -211,8 +243,8 @@ void walk_row(FarSpan& row, const TexelSource& texels, std::int32_t from, std::i
 // "right" entry left of the other; u and v step by (difference / width) from the first column
 // either way. Columns outside the frame are not drawn, but the texture steps past them as if
 // they were, so a row cut at the frame's side samples the texture where the whole row would.
-void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Crossing& left, const Crossing& right,
-              TexelZero zero) {
+void draw_row(Platform& p, const TexelSource& texels, FarSpan& frame, std::uint32_t row_start, const Crossing& left,
+              const Crossing& right, TexelZero zero) {
     std::int32_t from = left.column;
     std::int32_t to = right.column;
     if (from == to) {
@@ -245,11 +277,30 @@ void draw_row(Platform& p, const TexelSource& texels, FarPtr row_start, const Cr
     if (beyond(to, exit_side)) {
         to = exit_side;
     }
-    FarSpan row = p.span(row_start, static_cast<std::uint32_t>(frame_columns));
     if (rightward) {
-        walk_row<1>(row, texels, from, to, u, v, du_step, dv_step, zero);
+        walk_row<1>(frame, row_start, texels, from, to, u, v, du_step, dv_step, zero);
     } else {
-        walk_row<-1>(row, texels, from, to, u, v, du_step, dv_step, zero);
+        walk_row<-1>(frame, row_start, texels, from, to, u, v, du_step, dv_step, zero);
+    }
+}
+
+// Rows `first` to `last`, on each of which `a` and `b` are the first two active entries: their
+// walks live in the loop, stepped from row to row.
+void draw_rows(Platform& p, const TexelSource& texels, FarSpan& frame, const EdgeEntry& a, const EdgeEntry& b,
+               std::int16_t first, std::int16_t last, TexelZero zero) {
+    EdgeWalk walk_a, walk_b;
+    walk_a.start(p, a, first);
+    walk_b.start(p, b, first);
+    for (std::int16_t y = first;; ++y) {
+        Crossing left, right;
+        walk_a.cross(a, left);
+        walk_b.cross(b, right);
+        draw_row(p, texels, frame, static_cast<std::uint16_t>(y * frame_columns), left, right, zero);
+        if (y == last) {
+            return;
+        }
+        walk_a.next(a);
+        walk_b.next(b);
     }
 }
 
@@ -397,11 +448,9 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
         return;
     }
     const TexelSource texels(p, s.texture_window.segment, row_length);
-    EdgeWalk walks[max_textured_vertices];
-    for (std::int16_t k = 0; k < edge_count; ++k) {
-        walks[k].row = EdgeWalk::first_use;
-    }
-    for (std::int16_t y = top; y <= bottom; ++y) {
+    FarSpan frame_span = p.span(frame, frame_bytes);
+    std::int16_t y = top;
+    while (y <= bottom) {
         std::int16_t active[2] = {0, 0};
         std::uint8_t found = 0;
         for (std::int16_t k = 0; k < edge_count && found < 2; ++k) {
@@ -410,12 +459,21 @@ void fill_textured(Platform& p, FarPtr descriptor, FarPtr polygon, FarPtr tex_co
             }
         }
         if (found < 2) {
+            ++y;
             continue;
         }
-        Crossing left, right;
-        cross(p, edges[active[0]], walks[active[0]], y, left);
-        cross(p, edges[active[1]], walks[active[1]], y, right);
-        draw_row(p, texels, frame_row(frame, y), left, right, zero);
+        // The same two stay first down to where one of them ends or another entry begins.
+        std::int16_t last = bottom;
+        for (const std::int16_t k : active) {
+            last = edges[k].row_last < last ? edges[k].row_last : last;
+        }
+        for (std::int16_t k = 0; k < edge_count; ++k) {
+            if (edges[k].row_first > y && edges[k].row_first <= last) {
+                last = static_cast<std::int16_t>(edges[k].row_first - 1);
+            }
+        }
+        draw_rows(p, texels, frame_span, edges[active[0]], edges[active[1]], y, last, zero);
+        y = static_cast<std::int16_t>(last + 1);
     }
 }
 

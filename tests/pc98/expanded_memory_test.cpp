@@ -173,6 +173,26 @@ TEST_F(ExpandedMemoryTest, WritePagesFillsLogicalPagesWithoutTouchingTheFrame) {
     EXPECT_EQ(ems_board.write_pages(9, 0, bytes), ems_status::invalid_handle);
 }
 
+// Mapping a page again that already shows costs no new entries, but a frame page that something
+// else mapped over in the meantime shows the expanded memory again after the call.
+TEST_F(ExpandedMemoryTest, MappingAgainShowsThePageEvenWhereTheTableWasChangedMeanwhile) {
+    const std::uint16_t handle = allocate(2);
+    ASSERT_EQ(map(0, 0, handle), ems_status::ok);
+    m.memory().write8(frame(0), 0x3C);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> remaps;
+    m.memory().set_remap_listener([&](std::uint32_t first, std::uint32_t count) { remaps.push_back({first, count}); });
+    ASSERT_EQ(map(0, 0, handle), ems_status::ok);
+    EXPECT_TRUE(remaps.empty());
+
+    const std::uint32_t first_page = frame(0).linear().value / Memory::page_size;
+    m.memory().map_ram(first_page, 4);  // RAM over the window's first page, behind the manager's back
+    EXPECT_NE(m.memory().read8(frame(0)), 0x3C);
+    ASSERT_EQ(map(0, 0, handle), ems_status::ok);
+    EXPECT_EQ(m.memory().read8(frame(0)), 0x3C);
+    ASSERT_EQ(map(0, 1, handle), ems_status::ok);
+    EXPECT_EQ(m.memory().read8(frame(0)), 0x00);
+}
+
 class ExpandedMemoryAtD000 : public ExpandedMemoryTest {
 protected:
     ExpandedMemoryAtD000() : ExpandedMemoryTest(MachineConfig{{0xD000, 16, 4}}) {}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pc98/dos/dos.hpp"
 #include "pc98/machine_fault.hpp"
 
@@ -49,6 +51,63 @@ TEST_F(MachineTest, InterruptPushesAFrameAndIretRestoresTheFlags) {
     EXPECT_FALSE(m.cpu().carry());
 }
 
+// The frame of an interrupt is the three words that pushes of flags, CS and IP leave, wherever
+// the stack stands: inside a page, across a page's end, at the top of the segment.
+TEST_F(MachineTest, AnInterruptsFrameIsThreePushesWhereverTheStackStands) {
+    struct Case {
+        const char* name;
+        std::uint16_t ss, sp;
+    };
+    const Case cases[] = {
+        {"inside a page", 0x3000, 0x0800},
+        {"across a page's end", 0x3000, 0x1004},
+        {"at the top of the segment", 0x3000, 0x0000},
+        {"across the end of RAM's first page", 0x0000, 0x1002},
+    };
+    for (const Case& c : cases) {
+        Machine machine;
+        std::uint16_t seen_sp = 0;
+        std::uint16_t frame[3] = {};
+        const FarPtr routine =
+            machine.add_system_routine({"probe", ReturnBy::iret, RoutineRole::program, [&](Machine& inside) {
+                                            seen_sp = inside.cpu().sp;
+                                            for (std::uint16_t k = 0; k < 3; ++k) {
+                                                frame[k] = inside.memory().read16(FarPtr::at(
+                                                    inside.cpu().ss, static_cast<std::uint16_t>(seen_sp + 2 * k)));
+                                            }
+                                        }});
+        machine.set_vector(0x60, routine);
+        machine.cpu().ss = c.ss;
+        machine.cpu().sp = c.sp;
+        machine.cpu().cs = 0x1234;
+        machine.cpu().ip = 0x5678;
+        machine.cpu().flags = flag::reserved_one | flag::interrupt | flag::carry;
+        machine.interrupt(0x60);
+        EXPECT_EQ(seen_sp, static_cast<std::uint16_t>(c.sp - 6)) << c.name;
+        EXPECT_EQ(frame[0], 0x5678) << c.name;
+        EXPECT_EQ(frame[1], 0x1234) << c.name;
+        EXPECT_EQ(frame[2], flag::reserved_one | flag::interrupt | flag::carry) << c.name;
+        EXPECT_EQ(machine.cpu().sp, c.sp) << c.name;
+        EXPECT_EQ(machine.cpu().cs, 0x1234) << c.name;
+        EXPECT_EQ(machine.cpu().ip, 0x5678) << c.name;
+        EXPECT_EQ(machine.cpu().flags, flag::reserved_one | flag::interrupt | flag::carry) << c.name;
+    }
+}
+
+// A frame that does not fit above the floor faults at the push that would pass it, as three
+// pushes would.
+TEST_F(MachineTest, AnInterruptsFrameThatDoesNotFitFaultsAtThePushThatWouldPassTheFloor) {
+    m.cpu().ss = 0x3000;
+    m.cpu().sp = 0x0104;
+    m.set_stack_limit({0x3000, 0x0100});
+    try {
+        m.interrupt(0x60);
+        FAIL();
+    } catch (const MachineFault& fault) {
+        EXPECT_STREQ(fault.what(), "stack overflow: 2 more bytes at 3000:0100 would run past the end of the stack");
+    }
+}
+
 TEST_F(MachineTest, SystemServicesHandBackTheirStatusFlags) {
     m.set_vector(0x60, m.add_system_routine({"status", ReturnBy::iret, RoutineRole::system_service,
                                              [](Machine& machine) { machine.cpu().set_carry(true); }}));
@@ -79,6 +138,53 @@ TEST_F(MachineTest, FarCallRunsTheRoutineAndItsRetfPopsTheReturnAddress) {
     EXPECT_EQ(m.cpu().sp, sp);
     m.remove_routines(FarPtr::at(0x3000, 0).linear(), 0x100);
     EXPECT_THROW(m.call_far(FarPtr::at(0x3000, 0x0010)), MachineFault);
+}
+
+// A routine found once is found again through what was found last; one put in its place, or
+// one taken away, is seen at the next call.
+TEST_F(MachineTest, ARoutineReplacedOrRemovedIsSeenAtTheNextCall) {
+    const FarPtr at = FarPtr::at(0x3000, 0x0020);
+    const FarPtr neighbour = FarPtr::at(0x3000, 0x0030);  // the same slot of what was found last
+    std::string ran;
+    m.add_routine(at, {"first", ReturnBy::retf, RoutineRole::program, [&](Machine&) { ran += "1"; }});
+    m.add_routine(neighbour, {"neighbour", ReturnBy::retf, RoutineRole::program, [&](Machine&) { ran += "n"; }});
+    m.call_far(at);
+    m.call_far(neighbour);
+    m.call_far(at);
+    m.add_routine(at, {"second", ReturnBy::retf, RoutineRole::program, [&](Machine&) { ran += "2"; }});
+    m.call_far(at);
+    EXPECT_EQ(ran, "1n12");
+    m.remove_routines(at.linear(), 1);
+    EXPECT_FALSE(m.has_routine(at));
+    EXPECT_THROW(m.call_far(at), MachineFault);
+    m.call_far(neighbour);
+    EXPECT_EQ(ran, "1n12n");
+}
+
+// A body that takes its own routine away, or puts another in its place, runs on to its end with
+// what it holds (the sanitizer build would see it read freed memory otherwise), and the change
+// shows at the next call.
+TEST_F(MachineTest, ABodyThatTakesItsOwnRoutineAwayRunsOnToItsEnd) {
+    const FarPtr at = FarPtr::at(0x3000, 0x0040);
+    std::string ran;
+    const std::string held(64, 'x');  // long enough to live on the heap in the body's copy
+    m.add_routine(at, {"goes", ReturnBy::retf, RoutineRole::program, [&ran, &at, held](Machine& machine) {
+                           machine.remove_routines(at.linear(), 1);
+                           ran += held.substr(0, 1);
+                       }});
+    m.call_far(at);
+    EXPECT_EQ(ran, "x");
+    EXPECT_FALSE(m.has_routine(at));
+
+    m.add_routine(
+        at,
+        {"replaced", ReturnBy::retf, RoutineRole::program, [&ran, &at, held](Machine& machine) {
+             machine.add_routine(at, {"after", ReturnBy::retf, RoutineRole::program, [&ran](Machine&) { ran += "a"; }});
+             ran += held.substr(1, 1);
+         }});
+    m.call_far(at);
+    m.call_far(at);
+    EXPECT_EQ(ran, "xxa");
 }
 
 TEST_F(MachineTest, TheStackRunsOutAtItsFloorWithAFault) {

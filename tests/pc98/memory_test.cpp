@@ -137,5 +137,32 @@ TEST(Memory, AHostRunNeedsPlainPagesThatFollowOneAnotherOnTheHost) {
     EXPECT_EQ(m.host_run(FarPtr::at(0x4000, 0x0000), 1), nullptr);
 }
 
+// A run asked for again is answered from what was found before, but never past a change of the
+// table, and never for another segment's view of the same bytes.
+TEST(Memory, AHostRunAskedForAgainFollowsEveryChangeOfTheTable) {
+    Memory m;
+    std::vector<std::uint8_t> other(2 * Memory::page_size);
+    OpenBus bus;
+    const FarPtr run = FarPtr::at(0x3000, 0x0000);
+    ASSERT_EQ(m.host_run(run, 0x2000), m.ram() + 0x30000);
+    ASSERT_EQ(m.host_run(run, 0x2000), m.ram() + 0x30000);
+
+    m.map_device(0x31, 1, bus);
+    EXPECT_EQ(m.host_run(run, 0x2000), nullptr);
+    m.map_host(0x30, 2, other.data());
+    EXPECT_EQ(m.host_run(run, 0x2000), other.data());
+    m.map_ram(0x30, 2);
+    EXPECT_EQ(m.host_run(run, 0x2000), m.ram() + 0x30000);
+
+    // The same first byte and length from a segment whose end the run would pass.
+    EXPECT_EQ(m.host_run(FarPtr::at(0x2F00, 0x1000), 0xF001), nullptr);
+    EXPECT_EQ(m.host_run(FarPtr::at(0x3000, 0x0000), 0xF001), m.ram() + 0x30000);
+    EXPECT_EQ(m.host_run(FarPtr::at(0x2F00, 0x1000), 0xF001), nullptr);
+    // Another length from the same byte is looked at afresh.
+    m.map_device(0x3F, 1, bus);
+    EXPECT_EQ(m.host_run(run, 0xE000), m.ram() + 0x30000);
+    EXPECT_EQ(m.host_run(run, 0xF001), nullptr);
+}
+
 }  // namespace
 }  // namespace lumo3d::pc98
