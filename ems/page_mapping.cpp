@@ -1,6 +1,7 @@
 #include "ems/page_mapping.hpp"
 
 #include "generated/lumo3d_messages.hpp"
+#include "platform/assembly_routine.hpp"
 #include "resident/console_output.hpp"
 
 namespace lumo3d {
@@ -9,8 +10,8 @@ namespace {
 
 // The 16-bit build's call (ems/dos/page_mapping.asm): the same INT 67h with the registers loaded
 // directly, its status back.
-extern "C" [[gnu::regparm(0)]] std::uint32_t lumo3d_map_ems_page(std::uint32_t physical_page,
-                                                                 std::uint32_t logical_page, std::uint32_t handle);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE std::uint32_t lumo3d_map_ems_page(std::uint32_t physical_page,
+                                                                     std::uint32_t logical_page, std::uint32_t handle);
 
 std::uint8_t mapping_status(Platform& p, std::uint8_t physical_page, std::uint16_t logical_page, std::uint16_t handle) {
     if constexpr (Platform::kernels_in_assembly) {

@@ -2,6 +2,7 @@
 
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
+#include "platform/assembly_routine.hpp"
 #include "raster/frame_buffer.hpp"
 #include "raster/screen_polygon.hpp"
 #include "resident/service_state.hpp"
@@ -22,13 +23,15 @@ constexpr bool fits16(std::int32_t v) {
 
 // The 16-bit build's filler (raster/dos/flat_filler.asm): the spans, the twin of fill_spans
 // below.
-extern "C" [[gnu::regparm(0)]] void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables, std::uint32_t first_row,
-                                                      std::uint32_t last_row, std::uint32_t colour);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE void lumo3d_fill_spans(FarPtr frame, const EdgeTables* tables,
+                                                          std::uint32_t first_row, std::uint32_t last_row,
+                                                          std::uint32_t colour);
 // Steps 2 to 9 in the 16-bit build: 1 for rows to fill, 0 for none.
-extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n, std::int32_t x_shift,
-                                                                   std::int32_t y_shift, std::int32_t top,
-                                                                   std::int32_t bottom, std::int32_t rel_min_x,
-                                                                   std::int32_t rel_max_x, EdgeTables* tables);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE std::int32_t lumo3d_fill_flat_edges(FarPtr polygon, std::int32_t n,
+                                                                       std::int32_t x_shift, std::int32_t y_shift,
+                                                                       std::int32_t top, std::int32_t bottom,
+                                                                       std::int32_t rel_min_x, std::int32_t rel_max_x,
+                                                                       EdgeTables* tables);
 
 // a / b toward zero. A dividend that fits in 32 bits takes the processor's division, exactly
 // as the 16-bit arithmetic does; a wider one, reachable only from coordinates near the 16-bit

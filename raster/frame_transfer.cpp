@@ -1,6 +1,7 @@
 #include "raster/frame_transfer.hpp"
 
 #include "display/display_ports.hpp"
+#include "platform/assembly_routine.hpp"
 #include "resident/service_state.hpp"
 
 namespace lumo3d {
@@ -93,7 +94,7 @@ struct PlaneSpans {
 
 // The 16-bit build's loop over the chunks (raster/dos/frame_transfer.asm), the same exchanges
 // in assembly.
-extern "C" [[gnu::regparm(0)]] void lumo3d_transfer_planes(FarPtr frame);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE void lumo3d_transfer_planes(FarPtr frame);
 
 template <FarSpan::Wrap W>
 [[gnu::always_inline]] inline void load_pair(const FarSpan& frame, std::uint16_t at, std::uint32_t (&words)[4]) {

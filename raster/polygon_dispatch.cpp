@@ -2,6 +2,7 @@
 
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
+#include "platform/assembly_routine.hpp"
 #include "raster/clip_project.hpp"
 #include "raster/clipped_outline.hpp"
 #include "raster/flat_filler.hpp"
@@ -75,10 +76,10 @@ private:
 
 // The 16-bit build's projection of an unclipped polygon (raster/dos/polygon_dispatch.asm), the twin
 // of the loop of draw_polygon_unclipped: the points and pairs into the frame, their count.
-extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_project_vertices(FarPtr record, std::uint32_t last,
-                                                                    FarPtr view_vertices, std::int32_t scale,
-                                                                    std::int32_t offset, std::uint16_t points,
-                                                                    std::uint16_t pairs);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE std::int32_t lumo3d_project_vertices(FarPtr record, std::uint32_t last,
+                                                                        FarPtr view_vertices, std::int32_t scale,
+                                                                        std::int32_t offset, std::uint16_t points,
+                                                                        std::uint16_t pairs);
 
 }  // namespace
 

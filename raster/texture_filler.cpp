@@ -5,6 +5,7 @@
 #include "ems/page_mapping.hpp"
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
+#include "platform/assembly_routine.hpp"
 #include "raster/frame_buffer.hpp"
 #include "raster/screen_polygon.hpp"
 #include "raster/texture_records.hpp"
@@ -32,17 +33,17 @@ static_assert(offsetof(EdgeEntry, x_start) == 4 && offsetof(EdgeEntry, v_end) ==
 
 // The 16-bit build's rows (raster/dos/texture_filler.asm): step 7 with the divisions of the
 // definition, the texel offsets stepped exactly; the twin of the rows below.
-extern "C" [[gnu::regparm(0)]] void lumo3d_texture_rows(const EdgeEntry* entries, std::uint32_t count,
-                                                        std::uint32_t top, std::uint32_t bottom, FarPtr frame,
-                                                        std::uint32_t texture_segment, std::int32_t row_length,
-                                                        std::uint32_t transparent);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE void lumo3d_texture_rows(const EdgeEntry* entries, std::uint32_t count,
+                                                            std::uint32_t top, std::uint32_t bottom, FarPtr frame,
+                                                            std::uint32_t texture_segment, std::int32_t row_length,
+                                                            std::uint32_t transparent);
 // Its steps 1 and 2 (1: drawn on, 0: rejected) and 4 to 6 (the entries' count, the rows in
 // `rows`), the twins of frame_vertices and build_entries below.
-extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_texture_vertices(FarPtr polygon, std::int32_t n,
-                                                                    ScreenPoint* points);
-extern "C" [[gnu::regparm(0)]] std::int32_t lumo3d_texture_entries(FarPtr tex_coords, std::int32_t n,
-                                                                   const ScreenPoint* points, EdgeEntry* entries,
-                                                                   std::int16_t* rows);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE std::int32_t lumo3d_texture_vertices(FarPtr polygon, std::int32_t n,
+                                                                        ScreenPoint* points);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE std::int32_t lumo3d_texture_entries(FarPtr tex_coords, std::int32_t n,
+                                                                       const ScreenPoint* points, EdgeEntry* entries,
+                                                                       std::int16_t* rows);
 
 struct Crossing {
     std::int32_t column;  // 32 bits: see the contract

@@ -1,5 +1,6 @@
 #include "scene/depth_sort.hpp"
 
+#include "platform/assembly_routine.hpp"
 #include "scene/record_array.hpp"
 #include "scene/selection_replay.hpp"
 
@@ -161,11 +162,11 @@ constexpr std::uint32_t host_scratch_words = selection_replay::grouped_scratch_w
 // The 16-bit build's assembly (scene/dos/depth_sort.asm) takes its scratch from the service's
 // stack: groups of up to 512 entries (four bytes an entry and 512), beyond them a tournament of
 // 128 leaves (16 bytes a leaf).
-extern "C" [[gnu::regparm(0)]] void lumo3d_replay_grouped(std::uint32_t n, FarPtr keys, FarPtr companions,
-                                                          std::uint32_t companion_entry);
-extern "C" [[gnu::regparm(0)]] void lumo3d_replay_tournament(std::uint32_t n, FarPtr keys, FarPtr companions,
-                                                             std::uint32_t companion_entry, std::uint32_t leaves,
-                                                             std::uint32_t alias_period);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE void lumo3d_replay_grouped(std::uint32_t n, FarPtr keys, FarPtr companions,
+                                                              std::uint32_t companion_entry);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE void lumo3d_replay_tournament(std::uint32_t n, FarPtr keys, FarPtr companions,
+                                                                 std::uint32_t companion_entry, std::uint32_t leaves,
+                                                                 std::uint32_t alias_period);
 constexpr std::uint16_t assembly_grouped_capacity = 512;
 constexpr std::uint16_t assembly_tournament_leaves = 128;
 // Beyond the scratch: the replay's own frame and the paragraph its tree is aligned to.

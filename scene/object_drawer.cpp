@@ -2,6 +2,7 @@
 
 #include "fixmath/fixed_point.hpp"
 #include "fixmath/vector_types.hpp"
+#include "platform/assembly_routine.hpp"
 #include "raster/polygon_dispatch.hpp"
 #include "resident/service_state.hpp"
 #include "scene/depth_sort.hpp"
@@ -32,9 +33,9 @@ std::uint32_t pass_count(std::int16_t last) {
 static_assert(sizeof(Placement) == 48, "scene/dos/transform.asm reads the placement as 12 doublewords");
 
 // The 16-bit build's pass (scene/dos/transform.asm), the twin of the loop below.
-extern "C" [[gnu::regparm(0)]] void lumo3d_transform_pass(FarPtr source, std::uint32_t stride, FarPtr destination,
-                                                          std::uint32_t count, const Placement* placement,
-                                                          std::uint32_t points);
+extern "C" LUMO3D_ASSEMBLY_ROUTINE void lumo3d_transform_pass(FarPtr source, std::uint32_t stride, FarPtr destination,
+                                                              std::uint32_t count, const Placement* placement,
+                                                              std::uint32_t points);
 
 template <Pass pass>
 void transform_pass(Platform& p, const Placement& placement, FarPtr source, std::uint16_t stride, FarPtr destination,
