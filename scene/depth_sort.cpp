@@ -171,16 +171,27 @@ constexpr std::uint16_t assembly_grouped_capacity = 512;
 constexpr std::uint16_t assembly_tournament_leaves = 128;
 // Beyond the scratch: the replay's own frame and the paragraph its tree is aligned to.
 constexpr std::uint16_t assembly_frame_bytes = 64;
-std::uint32_t assembly_scratch_bytes(std::uint16_t n) {
-    return n <= assembly_grouped_capacity && n <= key_alias_period ? 4u * n + 512u : 16u * assembly_tournament_leaves;
+constexpr std::uint32_t assembly_grouped_bytes(std::uint16_t n) {
+    return 4u * n + 512u + assembly_frame_bytes;
+}
+constexpr std::uint32_t assembly_tournament_bytes = 16u * assembly_tournament_leaves + assembly_frame_bytes;
+
+// Which replay the 16-bit build runs: by groups where the entries are few enough and the stack
+// holds their scratch, else the tournament, whose scratch is smaller, where the stack holds that.
+enum class Replay : std::uint8_t { none, grouped, tournament };
+Replay assembly_replay(Platform& p, std::uint16_t n) {
+    if (n <= assembly_grouped_capacity && n <= key_alias_period && p.stack_holds(assembly_grouped_bytes(n))) {
+        return Replay::grouped;
+    }
+    return p.stack_holds(assembly_tournament_bytes) ? Replay::tournament : Replay::none;
 }
 
 [[gnu::noinline]] void sort_by_replay(Platform& p, std::int16_t last, FarPtr keys, FarPtr companions,
-                                      std::uint16_t companion_entry) {
+                                      std::uint16_t companion_entry, Replay replay) {
     const auto n = static_cast<std::uint16_t>(last + 1);
     const std::uint16_t alias_period = n > key_alias_period ? key_alias_period : 0;
     if constexpr (Platform::kernels_in_assembly) {
-        if (alias_period == 0 && n <= assembly_grouped_capacity) {
+        if (replay == Replay::grouped) {
             lumo3d_replay_grouped(n, keys, companions, companion_entry);
         } else {
             lumo3d_replay_tournament(n, keys, companions, companion_entry, assembly_tournament_leaves, alias_period);
@@ -202,9 +213,11 @@ void sort_in_memory(Platform& p, std::int16_t last, FarPtr keys, FarPtr companio
     }
     // A call nested deep in others (a client's filler calling the service) may find too little
     // stack left for the scratch.
-    if (replayable(p, last, keys, companions, companion_entry) &&
-        p.stack_holds(assembly_scratch_bytes(static_cast<std::uint16_t>(last + 1)) + assembly_frame_bytes)) {
-        sort_by_replay(p, last, keys, companions, companion_entry);
+    const Replay replay = replayable(p, last, keys, companions, companion_entry)
+                              ? assembly_replay(p, static_cast<std::uint16_t>(last + 1))
+                              : Replay::none;
+    if (replay != Replay::none) {
+        sort_by_replay(p, last, keys, companions, companion_entry, replay);
     } else {
         sort_by_selection(p, last, keys, companions, companion_entry);
     }
