@@ -5,6 +5,8 @@
 ; Called from C++ as 32-bit cdecl functions; they keep EBX, ESI, EDI, EBP, DS and ES (ES = DS,
 ; the data segment, where the edge tables lie).
 
+%include "platform/dos/routine_frame.inc"
+
 bits 16
 cpu 386
 
@@ -22,12 +24,7 @@ UP_TABLE      equ 800                   ; edge_x_up after edge_x_down in EdgeTab
 ; above have been written, as the C++ reads them.
 global lumo3d_fill_spans
 lumo3d_fill_spans:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     mov di, [bp + 22]                   ; the frame's offset, then each row's
     mov es, [bp + 24]
     mov si, [bp + 26]                   ; the tables
@@ -78,12 +75,7 @@ lumo3d_fill_spans:
     add di, FRAME_COLUMNS
     add esi, 10002h
     jnc .row
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine
 
 ; int32_t lumo3d_fill_flat_edges(FarPtr polygon, int32_t n, int32_t x_shift, int32_t y_shift,
 ;                                int32_t top, int32_t bottom, int32_t rel_min_x, int32_t rel_max_x,
@@ -145,12 +137,7 @@ SPAN_BOTTOM_ROW equ 1602
 
 global lumo3d_fill_flat_edges
 lumo3d_fill_flat_edges:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     sub sp, FE_LOCALS
     mov fs, FE_POLY_SEG
     xor eax, eax
@@ -371,9 +358,4 @@ lumo3d_fill_flat_edges:
     inc eax
 .return:
     mov sp, bp
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine

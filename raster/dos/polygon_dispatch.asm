@@ -8,6 +8,8 @@
 ; Called from C++ as a 32-bit cdecl function; keeps EBX, ESI, EDI, EBP, DS and ES. A division
 ; that faults raises the divide error, as the C++'s does.
 
+%include "platform/dos/routine_frame.inc"
+
 bits 16
 cpu 386
 
@@ -65,12 +67,7 @@ L_BYTES  equ 52
 ; offsets wrapping within the segment as the C++'s do.
 global lumo3d_project_vertices
 lumo3d_project_vertices:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     sub sp, L_BYTES
     mov fs, ARG_RECORD_SEG
     mov gs, ARG_VERTS_SEG
@@ -121,12 +118,7 @@ lumo3d_project_vertices:
     jle .vertex
     movzx eax, L_K
     mov sp, bp
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine
 
 .entry_across:
     push fs

@@ -22,6 +22,8 @@
 ; Called from C++ as a 32-bit cdecl function; keeps EBX, ESI, EDI, EBP, DS and ES. The frame is
 ; written through ES, the texture read through FS; DS and SS are the same segment.
 
+%include "platform/dos/routine_frame.inc"
+
 bits 16
 cpu 386
 
@@ -175,12 +177,7 @@ LOCALS equ -WALK_1
 ;                          uint32_t transparent)
 global lumo3d_texture_rows
 lumo3d_texture_rows:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     sub sp, LOCALS
     mov fs, ARG_TEXTURE
     mov es, ARG_FRAME_SEG
@@ -422,12 +419,7 @@ lumo3d_texture_rows:
 
 .done:
     mov sp, bp
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine
 
 ; SI = an entry -> DI = its walk stepped onto L_ROW where it stood on the row before, else 0.
 walk_on:
@@ -611,12 +603,7 @@ texel_loop texels_leftward_transparent, dec, 1
 %define TV_POINTS   word [bp + 30]
 global lumo3d_texture_vertices
 lumo3d_texture_vertices:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     mov es, TV_POLY_SEG
     mov bx, TV_POLY_OFF
     add bx, 6
@@ -676,12 +663,7 @@ lumo3d_texture_vertices:
     jne .return
     inc eax
 .return:
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine
 .read_wrapped:
     push bx
     mov al, [es:bx]
@@ -722,12 +704,7 @@ lumo3d_texture_vertices:
 VERTICAL_SLOPE equ 262144000
 global lumo3d_texture_entries
 lumo3d_texture_entries:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     sub sp, TE_LOCALS
     mov es, TE_LIST_SEG
     mov bx, TE_LIST_OFF
@@ -873,9 +850,4 @@ lumo3d_texture_entries:
     mov [si + 2], dx
     movzx eax, TE_COUNT
     mov sp, bp
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine

@@ -9,6 +9,8 @@
 ; a segment continue at its start, as array_element addresses them; the caller keeps away
 ; arrays with an entry across offset FFFFh, which a 386 would fault on.
 
+%include "platform/dos/routine_frame.inc"
+
 bits 16
 cpu 386
 
@@ -30,12 +32,7 @@ NODE        equ 8               ; a tournament node: the key (dword), 2 x its po
 %define ARG_ALIAS    word [bp + 42]     ; tournament only: 0, or the period of the key entries
 
 %macro enter_replay 1                   ; %1 = bytes of locals
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     sub sp, %1
     mov fs, ARG_KEYS_SEG
     mov gs, ARG_COMP_SEG
@@ -43,12 +40,7 @@ NODE        equ 8               ; a tournament node: the key (dword), 2 x its po
 
 %macro leave_replay 0
     mov sp, bp
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine
 %endmacro
 
 ; Swaps entries AX and DX: the companions, then the keys, as the selection sort does. Uses BX,

@@ -8,6 +8,8 @@
 ; 16-bit, so arrays wrap within their segments; a point whose words would lie across offset
 ; FFFFh (a 386 would fault there) goes through copies on the stack, byte by byte.
 
+%include "platform/dos/routine_frame.inc"
+
 bits 16
 cpu 386
 
@@ -49,12 +51,7 @@ SOURCE_LIMIT equ 0FFFBh                 ; the first source offset whose Vector3 
 ; with the translation when `points` is not 0, else Vector3.
 global lumo3d_transform_pass
 lumo3d_transform_pass:
-    push ebp
-    push esi
-    push edi
-    push ebx
-    push es
-    mov bp, sp
+    enter_routine
     sub sp, F_SIZE
     mov di, sp
     mov si, [bp + 38]                   ; the placement, into the frame
@@ -142,12 +139,7 @@ lumo3d_transform_pass:
 .done:
     mov sp, bp
     add sp, F_SIZE
-    pop es
-    pop ebx
-    pop edi
-    pop esi
-    pop ebp
-    o32 ret
+    return_from_routine
 
 ; AX = the bytes to a limit (1 or more), CX = the points wanted: CX := at most the points whose
 ; offsets, F_STRIDE apart, stay below the limit. Uses AX; keeps BX and DX.
